@@ -1,0 +1,59 @@
+# One module is one folder: its .cpp files form a static library, its *_test.cpp
+# files one GoogleTest binary, and its *_bench.cpp files one benchmark binary.
+# Sources include headers by their path from the repository root.
+#
+#   hv_module(<target> [RECURSIVE] [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
+#             [TEST_LABELS ...] [TEST_ENVIRONMENT ...])
+function(hv_module name)
+  cmake_parse_arguments(ARG "RECURSIVE" ""
+    "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_LABELS;TEST_ENVIRONMENT" ${ARGN})
+  if(ARG_RECURSIVE)
+    set(glob GLOB_RECURSE)
+  else()
+    set(glob GLOB)
+  endif()
+  file(${glob} all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(sources ${all_sources})
+  list(FILTER sources EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
+  set(tests ${all_sources})
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+  set(benches ${all_sources})
+  list(FILTER benches INCLUDE REGEX "_bench\\.cpp$")
+
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+
+  if(tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS}
+      GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
+    gtest_discover_tests(${name}_tests
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_TEST_LABELS}" ENVIRONMENT "${ARG_TEST_ENVIRONMENT}")
+  endif()
+
+  if(benches AND HORAVANTA_BENCHMARKS)
+    add_executable(${name}_bench ${benches})
+    target_link_libraries(${name}_bench PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS}
+      benchmark::benchmark benchmark::benchmark_main)
+  endif()
+endfunction()
+
+# Adds every module folder below `root` (a folder holding a CMakeLists.txt).
+# Parents never add their children, so nested modules stay independent.
+function(hv_add_modules root)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(list_file ${lists})
+    get_filename_component(dir ${list_file} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
