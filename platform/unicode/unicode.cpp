@@ -1,0 +1,241 @@
+#include "platform/unicode/unicode.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+namespace horavanta::platform::unicode {
+
+namespace {
+
+constexpr char32_t replacement_character = 0xFFFD;
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Converts to UTF-16 with our own decoder so that malformed input is replaced
+// exactly as everywhere else in this module.
+std::u16string to_utf16(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (std::size_t offset = 0; offset < utf8.size();) {
+        auto decoded = decode_next(utf8, offset);
+        offset += decoded.length;
+        char32_t c = decoded.code_point;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+std::string from_utf16(const std::u16string& utf16)
+{
+    std::string out;
+    out.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t c = utf16[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        }
+        append_utf8(out, c);
+    }
+    return out;
+}
+
+enum class Case { Lower, Upper };
+
+std::string map_case(std::string_view utf8, Case target)
+{
+    auto source = to_utf16(utf8);
+    if (source.empty())
+        return {};
+    // Full case mappings grow a text by at most a factor of three; the loop
+    // retries once with the exact size ICU asks for should that ever change.
+    std::u16string mapped(source.size() * 3, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto* destination = reinterpret_cast<UChar*>(mapped.data());
+        auto capacity = static_cast<int32_t>(mapped.size());
+        auto* input = reinterpret_cast<const UChar*>(source.data());
+        auto input_length = static_cast<int32_t>(source.size());
+        int32_t length = target == Case::Lower
+            ? u_strToLower(destination, capacity, input, input_length, "", &status)
+            : u_strToUpper(destination, capacity, input, input_length, "", &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            mapped.assign(static_cast<std::size_t>(length), u'\0');
+            continue;
+        }
+        if (U_FAILURE(status))
+            return std::string(utf8);
+        mapped.resize(static_cast<std::size_t>(length));
+        return from_utf16(mapped);
+    }
+    return std::string(utf8);
+}
+
+}
+
+DecodedChar decode_next(std::string_view utf8, std::size_t offset)
+{
+    if (offset >= utf8.size())
+        return {};
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[offset + i]); };
+    std::size_t available = utf8.size() - offset;
+    unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return { lead, 1 };
+
+    std::size_t needed = 0;
+    char32_t code_point = 0;
+    // The accepted range of the second byte excludes overlong forms,
+    // surrogates and values past U+10FFFF (Unicode table 3-7).
+    unsigned char second_low = 0x80, second_high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+        code_point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        code_point = lead & 0x0F;
+        if (lead == 0xE0)
+            second_low = 0xA0;
+        if (lead == 0xED)
+            second_high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        code_point = lead & 0x07;
+        if (lead == 0xF0)
+            second_low = 0x90;
+        if (lead == 0xF4)
+            second_high = 0x8F;
+    } else {
+        return { replacement_character, 1 };
+    }
+
+    for (std::size_t i = 1; i <= needed; ++i) {
+        if (i >= available)
+            return { replacement_character, i };
+        unsigned char next = byte(i);
+        bool valid = i == 1 ? (next >= second_low && next <= second_high) : is_continuation(next);
+        if (!valid)
+            return { replacement_character, i };
+        code_point = (code_point << 6) | (next & 0x3F);
+    }
+    return { code_point, needed + 1 };
+}
+
+std::u32string decode_utf8(std::string_view utf8)
+{
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (std::size_t offset = 0; offset < utf8.size();) {
+        auto decoded = decode_next(utf8, offset);
+        out.push_back(decoded.code_point);
+        offset += decoded.length;
+    }
+    return out;
+}
+
+void append_utf8(std::string& out, char32_t c)
+{
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = replacement_character;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+bool is_white_space(char32_t code_point)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_WHITE_SPACE) != 0;
+}
+
+std::string_view trim_white_space(std::string_view utf8)
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool seen_content = false;
+    for (std::size_t offset = 0; offset < utf8.size();) {
+        auto decoded = decode_next(utf8, offset);
+        if (!is_white_space(decoded.code_point)) {
+            if (!seen_content)
+                begin = offset;
+            seen_content = true;
+            end = offset + decoded.length;
+        }
+        offset += decoded.length;
+    }
+    if (!seen_content)
+        return utf8.substr(utf8.size());
+    return utf8.substr(begin, end - begin);
+}
+
+std::vector<std::string_view> split_white_space(std::string_view utf8)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t piece_start = 0;
+    bool in_piece = false;
+    for (std::size_t offset = 0; offset < utf8.size();) {
+        auto decoded = decode_next(utf8, offset);
+        bool white = is_white_space(decoded.code_point);
+        if (white && in_piece) {
+            pieces.push_back(utf8.substr(piece_start, offset - piece_start));
+            in_piece = false;
+        } else if (!white && !in_piece) {
+            piece_start = offset;
+            in_piece = true;
+        }
+        offset += decoded.length;
+    }
+    if (in_piece)
+        pieces.push_back(utf8.substr(piece_start));
+    return pieces;
+}
+
+std::string to_lowercase(std::string_view utf8) { return map_case(utf8, Case::Lower); }
+
+std::string to_uppercase(std::string_view utf8) { return map_case(utf8, Case::Upper); }
+
+bool is_grapheme_extend(char32_t code_point)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_GRAPHEME_EXTEND) != 0;
+}
+
+bool is_printable(char32_t code_point)
+{
+    if (code_point == U' ')
+        return true;
+    if (code_point > 0x10FFFF)
+        return false;
+    switch (u_charType(static_cast<UChar32>(code_point))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+        return false;
+    default:
+        return true;
+    }
+}
+
+}
