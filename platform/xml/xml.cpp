@@ -1,0 +1,582 @@
+#include "platform/xml/xml.h"
+
+#include <cassert>
+#include <limits>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include <expat.h>
+#include <fmt/format.h>
+
+namespace horavanta::platform::xml {
+
+namespace detail {
+
+inline constexpr std::uint32_t no_node = std::numeric_limits<std::uint32_t>::max();
+
+struct NodeData {
+    NodeKind kind { NodeKind::Element };
+    bool from_entity { false };
+    std::string local_name;
+    std::string prefix;
+    std::string namespace_uri;
+    std::string text;
+    ByteRange range;
+    ByteRange start_tag;
+    std::vector<Attribute> attributes;
+    std::uint32_t parent { no_node };
+    std::uint32_t last_child { no_node };
+    std::uint32_t next_sibling { no_node };
+    // One past the last descendant: descendants are the indices in between.
+    std::uint32_t subtree_end { 0 };
+};
+
+struct Tree {
+    std::vector<NodeData> nodes;
+    std::uint32_t root { no_node };
+};
+
+}
+
+using detail::no_node;
+using detail::NodeData;
+using detail::Tree;
+
+std::string Attribute::qualified_name() const
+{
+    return prefix.empty() ? local_name : prefix + ":" + local_name;
+}
+
+Node NodeIterator::operator*() const { return Node(m_tree, m_index); }
+
+NodeIterator& NodeIterator::operator++()
+{
+    if (m_siblings)
+        m_index = m_tree->nodes[m_index].next_sibling;
+    else
+        ++m_index;
+    return *this;
+}
+
+const NodeData& Node::data() const { return m_tree->nodes[m_index]; }
+NodeKind Node::kind() const { return data().kind; }
+std::string_view Node::local_name() const { return data().local_name; }
+std::string_view Node::prefix() const { return data().prefix; }
+std::string_view Node::namespace_uri() const { return data().namespace_uri; }
+std::string_view Node::text() const { return data().text; }
+ByteRange Node::range() const { return data().range; }
+ByteRange Node::start_tag_range() const { return data().start_tag; }
+bool Node::from_entity() const { return data().from_entity; }
+std::span<const Attribute> Node::attributes() const { return data().attributes; }
+
+std::string Node::qualified_name() const
+{
+    const auto& node = data();
+    return node.prefix.empty() ? node.local_name : node.prefix + ":" + node.local_name;
+}
+
+const Attribute* Node::find_attribute(std::string_view local_name) const
+{
+    for (const auto& attribute : data().attributes) {
+        if (attribute.prefix.empty() && attribute.namespace_uri.empty() && attribute.local_name == local_name)
+            return &attribute;
+    }
+    return nullptr;
+}
+
+const Attribute* Node::find_attribute(std::string_view namespace_uri, std::string_view local_name) const
+{
+    for (const auto& attribute : data().attributes) {
+        if (attribute.namespace_uri == namespace_uri && attribute.local_name == local_name)
+            return &attribute;
+    }
+    return nullptr;
+}
+
+std::optional<std::string_view> Node::attribute(std::string_view local_name) const
+{
+    if (const auto* found = find_attribute(local_name))
+        return std::string_view(found->value);
+    return std::nullopt;
+}
+
+std::optional<Node> Node::parent() const
+{
+    auto parent = data().parent;
+    if (parent == no_node)
+        return std::nullopt;
+    return Node(m_tree, parent);
+}
+
+NodeRange Node::children() const
+{
+    const auto& node = data();
+    // The first child, when there is one, directly follows its parent.
+    auto first = node.subtree_end > m_index + 1 ? m_index + 1 : no_node;
+    return NodeRange(NodeIterator(m_tree, first, true), NodeIterator(m_tree, no_node, true));
+}
+
+NodeRange Node::descendants() const
+{
+    return NodeRange(NodeIterator(m_tree, m_index + 1, false), NodeIterator(m_tree, data().subtree_end, false));
+}
+
+namespace {
+
+// Separates URI, local name and prefix in the names expat reports. It cannot
+// occur in an XML 1.0 document, not even as a character reference.
+constexpr char name_separator = '\x01';
+
+struct SplitName {
+    std::string_view namespace_uri;
+    std::string_view local_name;
+    std::string_view prefix;
+};
+
+SplitName split_name(std::string_view name)
+{
+    auto first = name.find(name_separator);
+    if (first == std::string_view::npos)
+        return { {}, name, {} };
+    SplitName split { name.substr(0, first), name.substr(first + 1), {} };
+    auto second = split.local_name.find(name_separator);
+    if (second != std::string_view::npos) {
+        split.prefix = split.local_name.substr(second + 1);
+        split.local_name = split.local_name.substr(0, second);
+    }
+    return split;
+}
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+struct RawAttribute {
+    std::string_view qualified_name;
+    ByteRange range;
+    ByteRange value_range;
+};
+
+// Finds the attributes in the bytes of a start tag that expat has already
+// found well-formed. Returns false if the bytes do not look like one.
+bool scan_start_tag(std::string_view text, ByteRange tag, std::vector<RawAttribute>& out)
+{
+    std::size_t end = tag.end;
+    std::size_t at = tag.start;
+    if (end > text.size() || at >= end || text[at] != '<')
+        return false;
+    ++at;
+    while (at < end && !is_xml_space(text[at]) && text[at] != '/' && text[at] != '>')
+        ++at;
+    for (;;) {
+        while (at < end && is_xml_space(text[at]))
+            ++at;
+        if (at >= end)
+            return false;
+        if (text[at] == '/' || text[at] == '>')
+            return true;
+        std::size_t name_start = at;
+        while (at < end && !is_xml_space(text[at]) && text[at] != '=')
+            ++at;
+        std::size_t name_end = at;
+        while (at < end && is_xml_space(text[at]))
+            ++at;
+        if (at >= end || text[at] != '=')
+            return false;
+        ++at;
+        while (at < end && is_xml_space(text[at]))
+            ++at;
+        if (at >= end || (text[at] != '"' && text[at] != '\''))
+            return false;
+        char quote = text[at];
+        std::size_t value_start = ++at;
+        while (at < end && text[at] != quote)
+            ++at;
+        if (at >= end)
+            return false;
+        std::size_t value_end = at++;
+        out.push_back({ text.substr(name_start, name_end - name_start), { name_start, at }, { value_start, value_end } });
+    }
+}
+
+struct NamespaceDeclaration {
+    std::string prefix; // empty for the default namespace
+    std::string uri;
+};
+
+struct Builder {
+    std::string_view text;
+    XML_Parser parser { nullptr };
+    Tree tree;
+    std::vector<std::uint32_t> open;
+    std::vector<NamespaceDeclaration> declarations;
+    std::vector<RawAttribute> raw_attributes;
+    std::string failure;
+    bool in_cdata { false };
+    std::uint32_t last_top_level { no_node };
+
+    void fail(std::string message)
+    {
+        if (failure.empty())
+            failure = std::move(message);
+        XML_StopParser(parser, XML_FALSE);
+    }
+
+    ByteRange event_range() const
+    {
+        auto index = XML_GetCurrentByteIndex(parser);
+        auto count = XML_GetCurrentByteCount(parser);
+        if (index < 0)
+            return { text.size(), text.size() };
+        auto start = std::min(static_cast<std::size_t>(index), text.size());
+        auto end = std::min(start + static_cast<std::size_t>(count < 0 ? 0 : count), text.size());
+        return { start, end };
+    }
+
+    // Appends a node as the last child of the innermost open element.
+    std::uint32_t append(NodeData node)
+    {
+        if (tree.nodes.size() >= no_node - 1) {
+            fail("too many nodes");
+            return no_node;
+        }
+        auto index = static_cast<std::uint32_t>(tree.nodes.size());
+        node.parent = open.empty() ? no_node : open.back();
+        node.subtree_end = index + 1;
+        if (node.parent != no_node) {
+            auto& parent = tree.nodes[node.parent];
+            if (parent.last_child != no_node)
+                tree.nodes[parent.last_child].next_sibling = index;
+            parent.last_child = index;
+        } else {
+            // Top-level nodes are siblings too, so that nothing is unreachable.
+            if (last_top_level != no_node)
+                tree.nodes[last_top_level].next_sibling = index;
+            last_top_level = index;
+        }
+        tree.nodes.push_back(std::move(node));
+        return index;
+    }
+
+    // The text node that character data at this point continues, if any.
+    NodeData* open_text()
+    {
+        if (open.empty())
+            return nullptr;
+        auto last = tree.nodes[open.back()].last_child;
+        if (last == no_node || tree.nodes[last].kind != NodeKind::Text)
+            return nullptr;
+        // Only data directly after the text continues it.
+        if (last + 1 != tree.nodes.size())
+            return nullptr;
+        return &tree.nodes[last];
+    }
+
+    void add_text(std::string_view data, ByteRange range)
+    {
+        if (auto* text_node = open_text()) {
+            text_node->text.append(data);
+            text_node->range.end = std::max(text_node->range.end, range.end);
+            return;
+        }
+        NodeData node;
+        node.kind = NodeKind::Text;
+        node.text = data;
+        node.range = range;
+        node.from_entity = range.start < text.size() && text[range.start] == '&' && !in_cdata
+            && !text.substr(range.start).starts_with("&#") && !is_predefined_reference(range);
+        append(std::move(node));
+    }
+
+    bool is_predefined_reference(ByteRange range) const
+    {
+        auto reference = text.substr(range.start, range.size());
+        return reference == "&lt;" || reference == "&gt;" || reference == "&amp;" || reference == "&apos;"
+            || reference == "&quot;";
+    }
+
+    void start_element(const XML_Char* name, const XML_Char** atts)
+    {
+        NodeData node;
+        auto split = split_name(name);
+        node.local_name = split.local_name;
+        node.prefix = split.prefix;
+        node.namespace_uri = split.namespace_uri;
+        node.start_tag = event_range();
+        node.range = node.start_tag;
+        node.from_entity = node.start_tag.start >= text.size() || text[node.start_tag.start] != '<';
+
+        int specified = XML_GetSpecifiedAttributeCount(parser);
+        raw_attributes.clear();
+        if (!node.from_entity && !scan_start_tag(text, node.start_tag, raw_attributes)) {
+            fail("unreadable start tag");
+            return;
+        }
+        if (node.from_entity)
+            collect_entity_attributes(node, atts, specified);
+        else if (!collect_attributes(node, atts, specified))
+            return;
+        declarations.clear();
+
+        auto index = append(std::move(node));
+        if (index != no_node)
+            open.push_back(index);
+    }
+
+    bool collect_attributes(NodeData& node, const XML_Char** atts, int specified)
+    {
+        for (const auto& raw : raw_attributes) {
+            Attribute attribute;
+            attribute.range = raw.range;
+            attribute.value_range = raw.value_range;
+            auto name = raw.qualified_name;
+            if (name == "xmlns" || name.starts_with("xmlns:")) {
+                attribute.namespace_uri = xmlns_namespace;
+                auto declared = name == "xmlns" ? std::string_view {} : name.substr(6);
+                attribute.prefix = declared.empty() ? "" : "xmlns";
+                attribute.local_name = declared.empty() ? "xmlns" : declared;
+                for (const auto& declaration : declarations) {
+                    if (declaration.prefix == declared)
+                        attribute.value = declaration.uri;
+                }
+                node.attributes.push_back(std::move(attribute));
+                continue;
+            }
+            auto colon = name.find(':');
+            auto prefix = colon == std::string_view::npos ? std::string_view {} : name.substr(0, colon);
+            auto local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+            bool matched = false;
+            for (int i = 0; i + 1 < specified && atts[i]; i += 2) {
+                auto split = split_name(atts[i]);
+                if (split.local_name == local && split.prefix == prefix) {
+                    attribute.local_name = split.local_name;
+                    attribute.prefix = split.prefix;
+                    attribute.namespace_uri = split.namespace_uri;
+                    attribute.value = atts[i + 1];
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched) {
+                fail(fmt::format("attribute {} not reported by the parser", name));
+                return false;
+            }
+            node.attributes.push_back(std::move(attribute));
+        }
+        return true;
+    }
+
+    // Attributes of markup from an entity have no bytes of their own.
+    void collect_entity_attributes(NodeData& node, const XML_Char** atts, int specified)
+    {
+        ByteRange empty { node.start_tag.start, node.start_tag.start };
+        for (const auto& declaration : declarations) {
+            Attribute attribute;
+            attribute.namespace_uri = xmlns_namespace;
+            attribute.prefix = declaration.prefix.empty() ? "" : "xmlns";
+            attribute.local_name = declaration.prefix.empty() ? "xmlns" : declaration.prefix;
+            attribute.value = declaration.uri;
+            attribute.range = attribute.value_range = empty;
+            node.attributes.push_back(std::move(attribute));
+        }
+        for (int i = 0; i + 1 < specified && atts[i]; i += 2) {
+            auto split = split_name(atts[i]);
+            Attribute attribute;
+            attribute.local_name = split.local_name;
+            attribute.prefix = split.prefix;
+            attribute.namespace_uri = split.namespace_uri;
+            attribute.value = atts[i + 1];
+            attribute.range = attribute.value_range = empty;
+            node.attributes.push_back(std::move(attribute));
+        }
+    }
+
+    void end_element()
+    {
+        if (open.empty())
+            return;
+        auto index = open.back();
+        open.pop_back();
+        auto& node = tree.nodes[index];
+        auto range = event_range();
+        // An empty-element tag reports an end event of no bytes; markup from
+        // an entity reports the reference for both events.
+        if (!node.from_entity && range.size() > 0)
+            node.range.end = range.end;
+        node.subtree_end = static_cast<std::uint32_t>(tree.nodes.size());
+        if (open.empty() && tree.root == no_node)
+            tree.root = index;
+    }
+
+    void add_markup(NodeKind kind, std::string_view name, std::string_view data)
+    {
+        NodeData node;
+        node.kind = kind;
+        node.local_name = name;
+        node.text = data;
+        node.range = event_range();
+        node.from_entity = node.range.start >= text.size() || text[node.range.start] != '<';
+        append(std::move(node));
+    }
+
+    void start_cdata()
+    {
+        auto range = event_range();
+        if (auto* text_node = open_text())
+            text_node->range.end = std::max(text_node->range.end, range.end);
+        else {
+            NodeData node;
+            node.kind = NodeKind::Text;
+            node.range = range;
+            node.from_entity = range.start >= text.size() || text[range.start] != '<';
+            append(std::move(node));
+        }
+        in_cdata = true;
+    }
+
+    void end_cdata()
+    {
+        in_cdata = false;
+        if (auto* text_node = open_text())
+            text_node->range.end = std::max(text_node->range.end, event_range().end);
+    }
+};
+
+Builder& builder_of(void* user_data) { return *static_cast<Builder*>(user_data); }
+
+// Exceptions must not unwind through expat's C frames: catch them here.
+template<typename Function>
+void guarded(void* user_data, Function&& function)
+{
+    auto& builder = builder_of(user_data);
+    try {
+        function(builder);
+    } catch (const std::bad_alloc&) {
+        builder.fail("out of memory");
+    } catch (...) {
+        builder.fail("internal error while building the tree");
+    }
+}
+
+void on_start_element(void* user_data, const XML_Char* name, const XML_Char** atts)
+{
+    guarded(user_data, [&](Builder& builder) { builder.start_element(name, atts); });
+}
+
+void on_end_element(void* user_data, const XML_Char*)
+{
+    guarded(user_data, [&](Builder& builder) { builder.end_element(); });
+}
+
+void on_character_data(void* user_data, const XML_Char* data, int length)
+{
+    guarded(user_data, [&](Builder& builder) {
+        builder.add_text(std::string_view(data, static_cast<std::size_t>(length)), builder.event_range());
+    });
+}
+
+void on_comment(void* user_data, const XML_Char* data)
+{
+    guarded(user_data, [&](Builder& builder) { builder.add_markup(NodeKind::Comment, {}, data); });
+}
+
+void on_processing_instruction(void* user_data, const XML_Char* target, const XML_Char* data)
+{
+    guarded(user_data,
+        [&](Builder& builder) { builder.add_markup(NodeKind::ProcessingInstruction, target, data); });
+}
+
+void on_start_namespace(void* user_data, const XML_Char* prefix, const XML_Char* uri)
+{
+    guarded(user_data, [&](Builder& builder) {
+        builder.declarations.push_back({ prefix ? prefix : "", uri ? uri : "" });
+    });
+}
+
+void on_start_cdata(void* user_data)
+{
+    guarded(user_data, [&](Builder& builder) { builder.start_cdata(); });
+}
+
+void on_end_cdata(void* user_data)
+{
+    guarded(user_data, [&](Builder& builder) { builder.end_cdata(); });
+}
+
+// A face file is outside input: nothing it names is ever read.
+int on_external_entity(XML_Parser parser, const XML_Char*, const XML_Char*, const XML_Char* system_id,
+    const XML_Char*)
+{
+    auto& builder = builder_of(XML_GetUserData(parser));
+    try {
+        builder.failure = fmt::format("external entity \"{}\" is not loaded at line {}, column {}",
+            system_id ? system_id : "", XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1);
+    } catch (...) {
+        builder.failure = "external entity is not loaded";
+    }
+    return XML_STATUS_ERROR;
+}
+
+struct ParserDeleter {
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
+}
+
+Document::Document(std::unique_ptr<detail::Tree> tree)
+    : m_tree(std::move(tree))
+{
+}
+
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+Node Document::root() const { return Node(m_tree.get(), m_tree->root); }
+
+NodeRange Document::nodes() const
+{
+    auto count = static_cast<std::uint32_t>(m_tree->nodes.size());
+    return NodeRange(NodeIterator(m_tree.get(), 0, false), NodeIterator(m_tree.get(), count, false));
+}
+
+std::size_t Document::node_count() const { return m_tree->nodes.size(); }
+
+Result<Document> Document::parse(std::string_view text)
+{
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return error("document too large");
+
+    // The text is UTF-8 whatever it declares: the byte ranges are into it.
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS("UTF-8", name_separator));
+    if (!parser)
+        return error("out of memory");
+    Builder builder;
+    builder.text = text;
+    builder.parser = parser.get();
+
+    XML_SetUserData(parser.get(), &builder);
+    XML_SetReturnNSTriplet(parser.get(), XML_TRUE);
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetElementHandler(parser.get(), on_start_element, on_end_element);
+    XML_SetCharacterDataHandler(parser.get(), on_character_data);
+    XML_SetCommentHandler(parser.get(), on_comment);
+    XML_SetProcessingInstructionHandler(parser.get(), on_processing_instruction);
+    XML_SetStartNamespaceDeclHandler(parser.get(), on_start_namespace);
+    XML_SetCdataSectionHandler(parser.get(), on_start_cdata, on_end_cdata);
+    XML_SetExternalEntityRefHandler(parser.get(), on_external_entity);
+
+    auto status = XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE);
+    if (!builder.failure.empty())
+        return error(std::move(builder.failure));
+    if (status != XML_STATUS_OK) {
+        auto code = XML_GetErrorCode(parser.get());
+        return error(fmt::format("{} at line {}, column {}", XML_ErrorString(code),
+            XML_GetCurrentLineNumber(parser.get()), XML_GetCurrentColumnNumber(parser.get()) + 1));
+    }
+    if (builder.tree.root == no_node)
+        return error("no element found");
+
+    return Document(std::make_unique<Tree>(std::move(builder.tree)));
+}
+
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+// A read-only XML tree over a UTF-8 text, with the byte range of every node
+// and attribute in that text, so that callers can rewrite pieces of the text
+// and copy the rest byte for byte. Namespaces are resolved. Document type
+// declarations are allowed; external DTDs and entities are never loaded.
+//
+// Nodes are stored in document order, so the descendants of a node are a
+// contiguous run: walking, searching and destroying never recurse, however
+// deep the document.
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/base/result.h"
+
+namespace horavanta::platform::xml {
+
+// Byte offsets into the parsed text, `end` exclusive.
+struct ByteRange {
+    std::size_t start { 0 };
+    std::size_t end { 0 };
+
+    [[nodiscard]] std::size_t size() const { return end - start; }
+    [[nodiscard]] bool empty() const { return start == end; }
+    bool operator==(const ByteRange&) const = default;
+};
+
+enum class NodeKind : std::uint8_t {
+    Element,
+    Text, // character data, also from CDATA sections; consecutive pieces merged
+    Comment,
+    ProcessingInstruction,
+};
+
+// The namespace URI of namespace declarations (xmlns and xmlns:p).
+inline constexpr std::string_view xmlns_namespace = "http://www.w3.org/2000/xmlns/";
+inline constexpr std::string_view xlink_namespace = "http://www.w3.org/1999/xlink";
+
+struct Attribute {
+    std::string local_name;    // "href" for xlink:href
+    std::string prefix;        // "xlink" for xlink:href; empty when written without one
+    std::string namespace_uri; // empty for an attribute written without a prefix
+    std::string value;         // entities and character references resolved
+    // From the first byte of the name to just after the closing quote.
+    ByteRange range;
+    // The raw value text between the quotes (entities not resolved).
+    ByteRange value_range;
+
+    // The name as written: "prefix:local" or "local".
+    [[nodiscard]] std::string qualified_name() const;
+};
+
+namespace detail {
+struct NodeData;
+struct Tree;
+}
+
+class Node;
+
+// Iterates nodes by index; `step` chooses document order or sibling order.
+class NodeIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Node;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Node;
+
+    NodeIterator() = default;
+    NodeIterator(const detail::Tree* tree, std::uint32_t index, bool siblings)
+        : m_tree(tree)
+        , m_index(index)
+        , m_siblings(siblings)
+    {
+    }
+
+    Node operator*() const;
+    NodeIterator& operator++();
+    NodeIterator operator++(int)
+    {
+        auto copy = *this;
+        ++*this;
+        return copy;
+    }
+    bool operator==(const NodeIterator& other) const { return m_index == other.m_index; }
+
+private:
+    const detail::Tree* m_tree { nullptr };
+    std::uint32_t m_index { 0 };
+    bool m_siblings { false };
+};
+
+// A range of nodes usable in range-for.
+class NodeRange {
+public:
+    NodeRange(NodeIterator begin, NodeIterator end)
+        : m_begin(begin)
+        , m_end(end)
+    {
+    }
+    [[nodiscard]] NodeIterator begin() const { return m_begin; }
+    [[nodiscard]] NodeIterator end() const { return m_end; }
+    [[nodiscard]] bool empty() const { return m_begin == m_end; }
+
+private:
+    NodeIterator m_begin;
+    NodeIterator m_end;
+};
+
+// A small handle to one node of a Document. It stays valid while the
+// Document lives (also after the Document is moved).
+class Node {
+public:
+    [[nodiscard]] NodeKind kind() const;
+    [[nodiscard]] bool is_element() const { return kind() == NodeKind::Element; }
+
+    // Element: local name ("path" for svg:path). Processing instruction: its
+    // target. Empty for other kinds.
+    [[nodiscard]] std::string_view local_name() const;
+    // Element: the namespace prefix as written, empty when none.
+    [[nodiscard]] std::string_view prefix() const;
+    // Element: the resolved namespace URI, empty when in no namespace.
+    [[nodiscard]] std::string_view namespace_uri() const;
+    // Element: "prefix:local" or "local", as in the start tag.
+    [[nodiscard]] std::string qualified_name() const;
+
+    // Text: the character data (entities resolved). Comment: the text
+    // between "<!--" and "-->". Processing instruction: its data. Empty for
+    // elements.
+    [[nodiscard]] std::string_view text() const;
+
+    // Element: from its '<' to just after the '>' of its end tag or its "/>".
+    // Other kinds: the bytes of their markup or character data.
+    // A node that came out of an internal entity reference gets the range of
+    // that reference (and its attributes empty ranges at its start).
+    [[nodiscard]] ByteRange range() const;
+    // Element: from its '<' to just after the '>' of its start tag.
+    [[nodiscard]] ByteRange start_tag_range() const;
+    // True when the node came out of an internal entity's replacement text.
+    [[nodiscard]] bool from_entity() const;
+
+    // Element: its attributes in the order written, namespace declarations
+    // included (in `xmlns_namespace`). Attributes defaulted by a DTD are not
+    // listed: they have no text. Empty for other kinds.
+    [[nodiscard]] std::span<const Attribute> attributes() const;
+    // The attribute written without a prefix of this local name, or nullptr.
+    [[nodiscard]] const Attribute* find_attribute(std::string_view local_name) const;
+    // The attribute of this namespace URI and local name, or nullptr.
+    [[nodiscard]] const Attribute* find_attribute(std::string_view namespace_uri, std::string_view local_name) const;
+    // The value of the attribute written without a prefix, or nullopt.
+    [[nodiscard]] std::optional<std::string_view> attribute(std::string_view local_name) const;
+
+    // The parent element, or nullopt for top-level nodes (the root element
+    // and the comments and processing instructions around it).
+    [[nodiscard]] std::optional<Node> parent() const;
+    // Direct children of every kind, in document order.
+    [[nodiscard]] NodeRange children() const;
+    // All nodes below this one, of every kind, in document order.
+    [[nodiscard]] NodeRange descendants() const;
+
+    // Position in document order among all nodes of the document.
+    [[nodiscard]] std::size_t index() const { return m_index; }
+    bool operator==(const Node& other) const { return m_tree == other.m_tree && m_index == other.m_index; }
+
+private:
+    friend class Document;
+    friend class NodeIterator;
+    Node(const detail::Tree* tree, std::uint32_t index)
+        : m_tree(tree)
+        , m_index(index)
+    {
+    }
+    [[nodiscard]] const detail::NodeData& data() const;
+
+    const detail::Tree* m_tree { nullptr };
+    std::uint32_t m_index { 0 };
+};
+
+class Document {
+public:
+    // Parses a whole UTF-8 document (whatever encoding it declares).
+    // Document type declarations and internal entities are allowed; external
+    // entities make the parse fail, and so does entity amplification beyond
+    // expat's limits. Fails with the parser's message and position, such as
+    // "mismatched tag at line 3, column 5".
+    [[nodiscard]] static Result<Document> parse(std::string_view text);
+
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    ~Document();
+
+    // The document element (every parsed document has one).
+    [[nodiscard]] Node root() const;
+    // Every node of the document in document order, the top-level comments
+    // and processing instructions included.
+    [[nodiscard]] NodeRange nodes() const;
+    [[nodiscard]] std::size_t node_count() const;
+
+private:
+    explicit Document(std::unique_ptr<detail::Tree> tree);
+    std::unique_ptr<detail::Tree> m_tree;
+};
+
+}
