@@ -75,3 +75,196 @@ TEST(XmlRanges, AttributeRangesWithBothQuotesAndEntities)
 
 }
 }
+
+namespace horavanta::platform::xml {
+namespace {
+
+TEST(XmlTree, NamespacesOfElementsAndAttributes)
+{
+    const std::string_view text = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+                                  "<svg:use xmlns:svg=\"http://www.w3.org/2000/svg\" xlink:href=\"#a\" href=\"#b\"/>"
+                                  "<plain xmlns=\"\"/></svg>";
+    auto document = Document::parse(text);
+    ASSERT_TRUE(document.has_value()) << document.error();
+    auto root = document->root();
+    EXPECT_EQ(root.local_name(), "svg");
+    EXPECT_EQ(root.namespace_uri(), "http://www.w3.org/2000/svg");
+    EXPECT_EQ(root.prefix(), "");
+
+    auto use = *root.children().begin();
+    EXPECT_EQ(use.local_name(), "use");
+    EXPECT_EQ(use.prefix(), "svg");
+    EXPECT_EQ(use.qualified_name(), "svg:use");
+    EXPECT_EQ(use.namespace_uri(), "http://www.w3.org/2000/svg");
+    ASSERT_NE(use.find_attribute(xlink_namespace, "href"), nullptr);
+    EXPECT_EQ(use.find_attribute(xlink_namespace, "href")->value, "#a");
+    EXPECT_EQ(use.find_attribute(xlink_namespace, "href")->qualified_name(), "xlink:href");
+    // A prefixed attribute never answers for the plain name.
+    EXPECT_EQ(use.attribute("href"), "#b");
+
+    const auto* declaration = use.find_attribute(xmlns_namespace, "svg");
+    ASSERT_NE(declaration, nullptr);
+    EXPECT_EQ(declaration->value, "http://www.w3.org/2000/svg");
+    EXPECT_EQ(slice(text, declaration->range), "xmlns:svg=\"http://www.w3.org/2000/svg\"");
+
+    auto plain = *std::next(root.children().begin());
+    EXPECT_EQ(plain.namespace_uri(), "");
+}
+
+TEST(XmlTree, PrologDoctypeCommentsAndTextAreKeptInOrder)
+{
+    const std::string_view text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+                                  "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\n"
+                                  "  <!ENTITY colour \"#00ff00\">\n]>\n"
+                                  "<!-- before -->\n<svg fill=\"&colour;\">a&lt;b<![CDATA[<c>]]><!--in--><?pi data?></svg>\n"
+                                  "<!-- after -->\n";
+    auto document = Document::parse(text);
+    ASSERT_TRUE(document.has_value()) << document.error();
+    EXPECT_EQ(document->root().attribute("fill"), "#00ff00");
+    EXPECT_EQ(slice(text, document->root().find_attribute("fill")->value_range), "&colour;");
+
+    struct Seen {
+        NodeKind kind;
+        std::string_view text;
+        std::string_view source;
+        bool top_level;
+    };
+    const std::vector<Seen> expected {
+        { NodeKind::Comment, " before ", "<!-- before -->", true },
+        { NodeKind::Element, "", text.substr(text.find("<svg"), text.find("</svg>") + 6 - text.find("<svg")), true },
+        { NodeKind::Text, "a<b<c>", "a&lt;b<![CDATA[<c>]]>", false },
+        { NodeKind::Comment, "in", "<!--in-->", false },
+        { NodeKind::ProcessingInstruction, "data", "<?pi data?>", false },
+        { NodeKind::Comment, " after ", "<!-- after -->", true },
+    };
+    ASSERT_EQ(document->node_count(), expected.size());
+    std::size_t i = 0;
+    for (auto node : document->nodes()) {
+        EXPECT_EQ(node.kind(), expected[i].kind) << i;
+        EXPECT_EQ(node.text(), expected[i].text) << i;
+        EXPECT_EQ(slice(text, node.range()), expected[i].source) << i;
+        EXPECT_EQ(!node.parent().has_value(), expected[i].top_level) << i;
+        ++i;
+    }
+}
+
+TEST(XmlTree, ChildrenDescendantsAndParents)
+{
+    auto document = Document::parse("<a><b><c/><d>t</d></b><e/></a>");
+    ASSERT_TRUE(document.has_value()) << document.error();
+    auto names = [](NodeRange range) {
+        std::string out;
+        for (auto node : range)
+            out += node.is_element() ? std::string(node.local_name()) : "#";
+        return out;
+    };
+    auto root = document->root();
+    EXPECT_EQ(names(root.children()), "be");
+    EXPECT_EQ(names(root.descendants()), "bcd#e");
+    auto b = *root.children().begin();
+    EXPECT_EQ(names(b.children()), "cd");
+    auto c = *b.children().begin();
+    EXPECT_TRUE(c.children().empty());
+    EXPECT_TRUE(c.descendants().empty());
+    EXPECT_EQ(c.parent(), b);
+    EXPECT_EQ(b.parent(), root);
+    EXPECT_FALSE(root.parent().has_value());
+}
+
+TEST(XmlTree, MarkupFromAnInternalEntityGetsTheRangeOfTheReference)
+{
+    const std::string_view text = "<!DOCTYPE svg [<!ENTITY dot \"<circle r='1'/>\">]><svg>&dot;<rect/></svg>";
+    auto document = Document::parse(text);
+    ASSERT_TRUE(document.has_value()) << document.error();
+    auto circle = first_element(*document, "circle");
+    EXPECT_TRUE(circle.from_entity());
+    EXPECT_EQ(slice(text, circle.range()), "&dot;");
+    EXPECT_EQ(circle.attribute("r"), "1");
+    EXPECT_TRUE(circle.attributes()[0].value_range.empty());
+    auto rect = first_element(*document, "rect");
+    EXPECT_FALSE(rect.from_entity());
+    EXPECT_EQ(slice(text, rect.range()), "<rect/>");
+}
+
+TEST(XmlErrors, MalformedDocumentsGiveMessageWithPosition)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view message;
+    };
+    const std::vector<Case> cases {
+        { "", "no element found at line 1, column 1" },
+        { "<a>\n<b></a>", "mismatched tag at line 2, column 6" },
+        { "<a/><b/>", "junk after document element at line 1, column 5" },
+        { "<p:a/>", "unbound prefix at line 1, column 1" },
+        { "<a x='1' x='2'/>", "duplicate attribute at line 1, column 10" },
+    };
+    for (const auto& test : cases) {
+        auto document = Document::parse(test.text);
+        ASSERT_TRUE(document.is_error()) << test.text;
+        EXPECT_EQ(document.error(), test.message) << test.text;
+    }
+}
+
+TEST(XmlHostile, EntityAmplificationIsRefused)
+{
+    std::string text = "<!DOCTYPE lolz [\n<!ENTITY lol0 \"lollollollollollollollollollol\">\n";
+    for (int level = 1; level <= 9; ++level)
+        text += "<!ENTITY lol" + std::to_string(level) + " \"" + [&] {
+            std::string refs;
+            for (int i = 0; i < 10; ++i)
+                refs += "&lol" + std::to_string(level - 1) + ";";
+            return refs;
+        }() + "\">\n";
+    text += "]>\n<lolz>&lol9;</lolz>";
+    for (const auto& document : { Document::parse(text),
+             Document::parse(std::string(text).replace(text.find("<lolz>"), std::string::npos,
+                 "<lolz a=\"&lol9;\"/>")) }) {
+        ASSERT_TRUE(document.is_error());
+        EXPECT_NE(document.error().find("amplification"), std::string::npos) << document.error();
+    }
+}
+
+TEST(XmlHostile, ExternalEntitiesAreNeverLoaded)
+{
+    const std::string_view text = "<!DOCTYPE svg [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]><svg>&secret;</svg>";
+    auto document = Document::parse(text);
+    ASSERT_TRUE(document.is_error());
+    EXPECT_EQ(document.error(), "external entity \"file:///etc/passwd\" is not loaded at line 1, column 67");
+
+    auto in_attribute = Document::parse(
+        "<!DOCTYPE svg [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]><svg a=\"&secret;\"/>");
+    EXPECT_TRUE(in_attribute.is_error());
+
+    // An external DTD subset is named but not read; the document still parses.
+    auto with_dtd = Document::parse("<!DOCTYPE svg SYSTEM \"file:///nonexistent.dtd\"><svg/>");
+    EXPECT_TRUE(with_dtd.has_value());
+}
+
+TEST(XmlHostile, VeryDeepNestingBuildsAndWalksWithoutRecursion)
+{
+    constexpr int depth = 100000;
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<g>";
+    text += "<path/>";
+    for (int i = 0; i < depth; ++i)
+        text += "</g>";
+    auto document = Document::parse(text);
+    ASSERT_TRUE(document.has_value()) << document.error();
+    EXPECT_EQ(document->node_count(), std::size_t(depth + 1));
+    std::size_t count = 0;
+    for (auto node : document->root().descendants())
+        count += node.is_element();
+    EXPECT_EQ(count, std::size_t(depth));
+    auto path = first_element(*document, "path");
+    EXPECT_EQ(path.range().start, std::size_t(3 * depth));
+    int ancestors = 0;
+    for (auto parent = path.parent(); parent; parent = parent->parent())
+        ++ancestors;
+    EXPECT_EQ(ancestors, depth);
+}
+
+}
+}
