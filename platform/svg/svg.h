@@ -129,8 +129,8 @@ private:
 // A parsed SVG drawing.
 //
 // Parsed from memory at 96 DPI without a base file: nothing is ever read from
-// disk through a drawing. Text is drawn with the system fonts (see fonts.h);
-// the process sets them up on the first parse of a text that holds text.
+// disk through a drawing. Text is drawn with the process's fonts: call
+// load_system_fonts (fonts.h) before drawing text with them.
 //
 // NOT thread-safe: use one Document from one thread at a time (a document
 // may move between threads). Movable, not copyable.

@@ -1,0 +1,301 @@
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <librsvg/rsvg.h>
+
+#include "platform/svg/cairo_canvas.h"
+#include "platform/svg/source_scan.h"
+#include "platform/svg/svg.h"
+
+namespace horavanta::platform::svg {
+
+namespace {
+
+struct GObjectDeleter {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using HandlePtr = std::unique_ptr<RsvgHandle, GObjectDeleter>;
+
+struct ErrorDeleter {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
+
+std::string message_of(GError* raw, std::string_view fallback)
+{
+    const ErrorPtr owned(raw);
+    if (owned && owned->message && *owned->message)
+        return owned->message;
+    return std::string(fallback);
+}
+
+Result<HandlePtr> load_handle(std::string_view text)
+{
+    GError* raw_error = nullptr;
+    // No base file: librsvg then loads no resource but data: URLs.
+    HandlePtr handle(
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &raw_error));
+    if (!handle)
+        return error(message_of(raw_error, "the drawing could not be parsed"));
+    if (raw_error)
+        g_error_free(raw_error);
+    // The C API's default is 90 DPI; absolute units follow CSS's 96.
+    rsvg_handle_set_dpi(handle.get(), 96);
+    return handle;
+}
+
+Size drawing_size(RsvgHandle* handle)
+{
+    gdouble width = 0;
+    gdouble height = 0;
+    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height))
+        return { width, height };
+    gboolean has_width = FALSE;
+    gboolean has_height = FALSE;
+    gboolean has_viewbox = FALSE;
+    RsvgLength length_width {};
+    RsvgLength length_height {};
+    RsvgRectangle viewbox {};
+    rsvg_handle_get_intrinsic_dimensions(
+        handle, &has_width, &length_width, &has_height, &length_height, &has_viewbox, &viewbox);
+    if (has_viewbox)
+        return { viewbox.width, viewbox.height };
+    return { 100, 100 };
+}
+
+// How the root's user space maps to drawing units: x·sx + tx, y·sy + ty.
+struct UserToDrawing {
+    double sx { 1 };
+    double sy { 1 };
+    double tx { 0 };
+    double ty { 0 };
+};
+
+std::vector<std::string_view> words_of(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const auto begin = text.find_first_not_of(" \t\r\n,", position);
+        if (begin == std::string_view::npos)
+            break;
+        const auto end = std::min(text.find_first_of(" \t\r\n,", begin), text.size());
+        words.push_back(text.substr(begin, end - begin));
+        position = end;
+    }
+    return words;
+}
+
+UserToDrawing user_to_drawing(RsvgHandle* handle, Size size, std::string_view aspect_text)
+{
+    gboolean has_width = FALSE;
+    gboolean has_height = FALSE;
+    gboolean has_viewbox = FALSE;
+    RsvgLength length_width {};
+    RsvgLength length_height {};
+    RsvgRectangle viewbox {};
+    rsvg_handle_get_intrinsic_dimensions(
+        handle, &has_width, &length_width, &has_height, &length_height, &has_viewbox, &viewbox);
+    if (!has_viewbox || viewbox.width <= 0 || viewbox.height <= 0)
+        return {};
+
+    // preserveAspectRatio: [defer] <align> [meet | slice]; the default is
+    // xMidYMid meet.
+    std::string_view align = "xMidYMid";
+    bool slice = false;
+    for (const auto word : words_of(aspect_text)) {
+        if (word == "defer")
+            continue;
+        if (word == "meet" || word == "slice")
+            slice = word == "slice";
+        else
+            align = word;
+    }
+    const double sx = size.width / viewbox.width;
+    const double sy = size.height / viewbox.height;
+    if (align == "none")
+        return { sx, sy, -viewbox.x * sx, -viewbox.y * sy };
+    const double scale = slice ? std::max(sx, sy) : std::min(sx, sy);
+    const auto fraction = [](std::string_view part) { return part == "Min" ? 0.0 : part == "Max" ? 1.0 : 0.5; };
+    const double fx = align.size() >= 4 ? fraction(align.substr(1, 3)) : 0.5;
+    const double fy = align.size() >= 8 ? fraction(align.substr(5, 3)) : 0.5;
+    return { scale, scale, (size.width - viewbox.width * scale) * fx - viewbox.x * scale,
+        (size.height - viewbox.height * scale) * fy - viewbox.y * scale };
+}
+
+bool contains(const Rect& outer, const Rect& inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right
+        && inner.bottom <= outer.bottom;
+}
+
+Rect united(const Rect& first, const Rect& second)
+{
+    return { std::min(first.left, second.left), std::min(first.top, second.top), std::max(first.right, second.right),
+        std::max(first.bottom, second.bottom) };
+}
+
+}
+
+struct Document::Impl {
+    std::string text; // what librsvg parsed
+    HandlePtr handle;
+    Size size;
+    std::optional<detail::SourceScan> scan;
+
+    // A copy of the drawing whose root view box is widened to `covered`, in
+    // drawing units: librsvg paints no group with opacity outside the view
+    // box, but paints it from this copy.
+    HandlePtr widened;
+    Rect covered;
+
+    [[nodiscard]] std::string id_reference(std::string_view id) const { return fmt::format("#{}", id); }
+
+    [[nodiscard]] std::optional<Rect> ink_box(const char* reference) const
+    {
+        const RsvgRectangle viewport { 0, 0, size.width, size.height };
+        RsvgRectangle ink {};
+        RsvgRectangle logical {};
+        GError* raw_error = nullptr;
+        const bool ok = rsvg_handle_get_geometry_for_layer(handle.get(), reference, &viewport, &ink, &logical, &raw_error);
+        if (raw_error)
+            g_error_free(raw_error);
+        if (!ok || !(ink.width > 0) || !(ink.height > 0))
+            return std::nullopt;
+        return Rect { ink.x, ink.y, ink.x + ink.width, ink.y + ink.height };
+    }
+
+    Status<> ensure_widened(const Rect& needed)
+    {
+        if (widened && contains(covered, needed))
+            return Ok {};
+        if (!scan)
+            return error("the drawing's root element could not be read");
+        const Rect view { 0, 0, size.width, size.height };
+        Rect wanted = united(view, needed);
+        if (const auto whole = ink_box(nullptr))
+            wanted = united(wanted, *whole);
+        wanted = { wanted.left - 1, wanted.top - 1, wanted.right + 1, wanted.bottom + 1 };
+
+        const std::string_view tag = std::string_view(text).substr(
+            scan->root_tag.begin, scan->root_tag.end - scan->root_tag.begin);
+        std::string_view aspect;
+        std::vector<detail::ByteRange> dropped;
+        for (const auto& attribute : detail::scan_tag_attributes(tag)) {
+            if (attribute.name == "preserveAspectRatio")
+                aspect = attribute.value;
+            if (attribute.name == "width" || attribute.name == "height" || attribute.name == "viewBox"
+                || attribute.name == "preserveAspectRatio")
+                dropped.push_back(attribute.range);
+        }
+        const UserToDrawing mapping = user_to_drawing(handle.get(), size, aspect);
+
+        std::string new_tag = detail::without_ranges(tag, dropped);
+        const std::size_t close = new_tag.ends_with("/>") ? new_tag.size() - 2 : new_tag.size() - 1;
+        new_tag.insert(close,
+            fmt::format(" width=\"{}\" height=\"{}\" viewBox=\"{} {} {} {}\" preserveAspectRatio=\"none\"",
+                wanted.width(), wanted.height(), (wanted.left - mapping.tx) / mapping.sx,
+                (wanted.top - mapping.ty) / mapping.sy, wanted.width() / mapping.sx, wanted.height() / mapping.sy));
+        std::string copy = text.substr(0, scan->root_tag.begin);
+        copy += new_tag;
+        copy.append(text, scan->root_tag.end);
+
+        widened = HV_TRY(load_handle(copy));
+        covered = wanted;
+        return Ok {};
+    }
+};
+
+Document::Document(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+Result<Document> Document::parse(std::string_view text)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->scan = detail::scan_source(text);
+    // Non-rendering parts (metadata, foreign elements) are left out so that
+    // their ids do not hide drawn elements of the same id.
+    if (impl->scan && !impl->scan->hidden.empty())
+        impl->text = detail::without_ranges(text, impl->scan->hidden);
+    else
+        impl->text = std::string(text);
+    impl->handle = HV_TRY(load_handle(impl->text));
+    impl->size = drawing_size(impl->handle.get());
+    return Document(std::move(impl));
+}
+
+Size Document::size() const { return m_impl->size; }
+
+bool Document::has_element(std::string_view id) const
+{
+    if (id.empty())
+        return false;
+    return rsvg_handle_has_sub(m_impl->handle.get(), m_impl->id_reference(id).c_str());
+}
+
+std::optional<std::string> Document::element_name(std::string_view id) const
+{
+    if (!has_element(id))
+        return std::nullopt;
+    if (m_impl->scan) {
+        const auto found = m_impl->scan->element_names.find(std::string(id));
+        if (found != m_impl->scan->element_names.end())
+            return found->second;
+    }
+    return std::string {};
+}
+
+std::optional<Rect> Document::bounding_box(std::string_view id) const
+{
+    if (!has_element(id))
+        return std::nullopt;
+    return m_impl->ink_box(m_impl->id_reference(id).c_str());
+}
+
+std::optional<Rect> Document::bounding_box() const { return m_impl->ink_box(nullptr); }
+
+Status<> Document::render(Pixmap& target, const Transform& transform) const
+{
+    const detail::CairoCanvas canvas(target);
+    const cairo_matrix_t matrix = detail::to_cairo(transform);
+    cairo_transform(canvas.context(), &matrix);
+    const RsvgRectangle viewport { 0, 0, m_impl->size.width, m_impl->size.height };
+    GError* raw_error = nullptr;
+    if (!rsvg_handle_render_document(m_impl->handle.get(), canvas.context(), &viewport, &raw_error))
+        return error(message_of(raw_error, "the drawing could not be rendered"));
+    return Ok {};
+}
+
+Status<> Document::render_element(std::string_view id, Pixmap& target, const Transform& transform) const
+{
+    if (!has_element(id))
+        return error(fmt::format("no element has the id '{}'", id));
+    const auto box = bounding_box(id);
+    if (!box)
+        return Ok {};
+
+    RsvgHandle* handle = m_impl->handle.get();
+    RsvgRectangle viewport { 0, 0, m_impl->size.width, m_impl->size.height };
+    if (!contains({ 0, 0, m_impl->size.width, m_impl->size.height }, *box)) {
+        HV_TRY(m_impl->ensure_widened(*box));
+        handle = m_impl->widened.get();
+        const Rect& covered = m_impl->covered;
+        viewport = { covered.left, covered.top, covered.width(), covered.height() };
+    }
+
+    const detail::CairoCanvas canvas(target);
+    const cairo_matrix_t matrix = detail::to_cairo(transform);
+    cairo_transform(canvas.context(), &matrix);
+    GError* raw_error = nullptr;
+    if (!rsvg_handle_render_layer(handle, canvas.context(), m_impl->id_reference(id).c_str(), &viewport, &raw_error))
+        return error(message_of(raw_error, fmt::format("the element '{}' could not be rendered", id)));
+    return Ok {};
+}
+
+}
