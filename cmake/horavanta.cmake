@@ -34,10 +34,17 @@ function(hv_module name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS}
       GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
+    set(properties TIMEOUT 300)
+    if(ARG_TEST_LABELS)
+      list(APPEND properties LABELS "${ARG_TEST_LABELS}")
+    endif()
+    if(ARG_TEST_ENVIRONMENT)
+      list(APPEND properties ENVIRONMENT "${ARG_TEST_ENVIRONMENT}")
+    endif()
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_TEST_LABELS}" ENVIRONMENT "${ARG_TEST_ENVIRONMENT}")
+      PROPERTIES ${properties})
   endif()
 
   if(benches AND HORAVANTA_BENCHMARKS)

@@ -1,0 +1,85 @@
+#pragma once
+
+// The X connection shared by the event loop, its windows and frame buffers.
+// Private to this module.
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
+// Xlib's Status macro would hide horavanta::Status.
+#undef Status
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/window/events.h"
+
+namespace horavanta::platform::window {
+
+struct Atoms {
+    Atom wm_protocols { 0 };
+    Atom wm_delete_window { 0 };
+    Atom net_wm_name { 0 };
+    Atom utf8_string { 0 };
+    Atom net_wm_state { 0 };
+    Atom net_wm_state_fullscreen { 0 };
+    Atom net_supporting_wm_check { 0 };
+    Atom motif_wm_hints { 0 };
+};
+
+struct WindowState {
+    std::atomic<std::uint32_t> width { 0 };
+    std::atomic<std::uint32_t> height { 0 };
+};
+
+struct Connection {
+    explicit Connection(Display* display);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    [[nodiscard]] bool on_loop_thread() const { return std::this_thread::get_id() == loop_thread; }
+    // Wakes the loop from its wait (any thread).
+    void wake() const;
+
+    Display* display { nullptr };
+    Atoms atoms;
+    double scale_factor { 1.0 };
+    int xi_opcode { -1 };
+    bool has_shm { false };
+    std::thread::id loop_thread;
+    int wake_read_fd { -1 };
+    int wake_write_fd { -1 };
+
+    std::mutex mutex;
+    // Guarded by mutex.
+    std::set<std::uint64_t> pending_redraws;
+    // Windows alive, by X id. Guarded by mutex.
+    std::map<std::uint64_t, WindowState*> windows;
+};
+
+// Runs `action` with X errors trapped; gives the first error code it caused,
+// or 0. Must be called with the connection usable from this thread.
+template<typename Action>
+int trap_x_errors(Display* display, Action&& action);
+
+int begin_error_trap(Display* display);
+int end_error_trap(Display* display);
+
+template<typename Action>
+int trap_x_errors(Display* display, Action&& action)
+{
+    begin_error_trap(display);
+    action();
+    return end_error_trap(display);
+}
+
+}

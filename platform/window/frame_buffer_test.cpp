@@ -1,0 +1,71 @@
+#include "platform/window/frame_buffer.h"
+#include "platform/window/window_testing.h"
+
+#include <X11/Xutil.h>
+
+namespace horavanta::platform::window::testing {
+namespace {
+
+std::uint32_t pattern(std::uint32_t x, std::uint32_t y) { return (x * 3) << 16 | (y * 5) << 8 | ((x + y) & 0xff); }
+
+TEST_F(WindowTest, FrameBufferPresentsItsPixels)
+{
+    constexpr std::uint32_t width = 48;
+    constexpr std::uint32_t height = 32;
+    std::shared_ptr<Window> window;
+    bool presented = false;
+    ScriptedHandler handler;
+    handler.on_resumed = [&](EventLoop& loop) { window = loop.create_window(Attributes().size(width, height)).value(); };
+    handler.on_event = [&](EventLoop& loop, WindowId, const WindowEvent& event) {
+        if (!std::holds_alternative<RedrawRequested>(event) || presented)
+            return;
+        auto buffer = FrameBuffer::create(window);
+        ASSERT_TRUE(buffer.has_value()) << buffer.error();
+        ASSERT_EQ(buffer->size(), (PhysicalSize { width, height }));
+        auto pixels = buffer->pixels();
+        ASSERT_EQ(pixels.size(), size_t { width } * height);
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                pixels[y * width + x] = pattern(x, y);
+        auto shown = buffer->present();
+        ASSERT_TRUE(shown.has_value()) << shown.error();
+        presented = true;
+        loop.exit();
+    };
+    run(*loop, handler);
+    ASSERT_TRUE(presented);
+
+    XSync(observer, False);
+    XImage* screenshot = XGetImage(observer, window->id(), 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(screenshot, nullptr);
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            if ((XGetPixel(screenshot, static_cast<int>(x), static_cast<int>(y)) & 0xffffff) != pattern(x, y))
+                ++wrong;
+    XDestroyImage(screenshot);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(WindowTest, FrameBufferFollowsResizes)
+{
+    auto window = loop->create_window(Attributes().size(20, 10)).value();
+    auto buffer = FrameBuffer::create(window);
+    ASSERT_TRUE(buffer.has_value()) << buffer.error();
+    ASSERT_TRUE(buffer->resize({ 64, 40 }).has_value());
+    EXPECT_EQ(buffer->size(), (PhysicalSize { 64, 40 }));
+    EXPECT_EQ(buffer->pixels().size(), 64u * 40u);
+    EXPECT_TRUE(buffer->present().has_value());
+    EXPECT_TRUE(buffer->resize({ 0, 40 }).is_error());
+}
+
+TEST_F(WindowTest, FrameBufferOnlyOnTheLoopThread)
+{
+    auto window = loop->create_window(Attributes().size(20, 10)).value();
+    auto made = Result<FrameBuffer>(error("not run"));
+    std::thread([&] { made = FrameBuffer::create(window); }).join();
+    EXPECT_TRUE(made.is_error());
+}
+
+}
+}
