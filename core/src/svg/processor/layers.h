@@ -1,0 +1,119 @@
+#pragma once
+
+// Cutting a face's SVG text into the texts of its still layers: the stack of
+// images that the moving elements are drawn between. Every layer is the
+// whole text with shapes removed, so each is a complete document with the
+// coordinates of the whole drawing.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/base/result.h"
+#include "platform/xml/xml.h"
+
+namespace horavanta::core {
+
+using ByteRange = platform::xml::ByteRange;
+
+// What places one visible element in the stack of layers.
+struct LayerAnchor {
+    // Matches the element whose id is exactly `id`.
+    struct Id {
+        std::string id;
+        bool operator==(const Id&) const = default;
+    };
+    // Matches an element whose id is `prefix`, '_' and one or more ASCII
+    // digits, nothing else (a frame of a sprite or glyph set).
+    struct FramePrefix {
+        std::string prefix;
+        bool operator==(const FramePrefix&) const = default;
+    };
+
+    LayerAnchor(Id anchor)
+        : value(std::move(anchor))
+    {
+    }
+    LayerAnchor(FramePrefix anchor)
+        : value(std::move(anchor))
+    {
+    }
+
+    // Whether an element with this id is matched.
+    [[nodiscard]] bool matches(std::string_view id) const;
+    // The id or the prefix.
+    [[nodiscard]] std::string_view text() const;
+
+    std::variant<Id, FramePrefix> value;
+    bool operator==(const LayerAnchor&) const = default;
+};
+
+// One entry per layer: absent where no shape lies in that part of the stack.
+using LayerTexts = std::vector<std::optional<std::string>>;
+
+// Cuts `svg` into (anchors + 1) layer texts: entry 0 lies under the first
+// anchor's element (always present), entry i between anchors i-1 and i, the
+// last above the last anchor. Elements whose id is in `excluded_ids` or is a
+// frame id of one of `frame_prefixes` are cut out of every layer. Fails only
+// when `svg` is no XML document: "Failed to parse SVG: {}".
+[[nodiscard]] Result<LayerTexts> split_layers(std::string_view svg, std::span<const std::string> excluded_ids,
+    std::span<const std::string> frame_prefixes, std::span<const LayerAnchor> anchors);
+
+// The first element in document order, outside every `metadata` element, that
+// the anchor matches (by its plain `id` attribute); nullopt when none does.
+[[nodiscard]] std::optional<platform::xml::Node> find_element_by_id(
+    const platform::xml::Document& document, const LayerAnchor& anchor);
+
+// Whether `id` is `prefix`, '_' and one or more ASCII digits.
+[[nodiscard]] bool is_frame_id(std::string_view id, std::string_view prefix);
+
+// Whether the element is one drawable shape of a layer: a use, path, rect,
+// line, text, image, circle, ellipse, polygon or polyline that lies in no
+// resource (defs, mask, style, marker, symbol, filter, pattern, clipPath,
+// metadata, gradients) and in no other shape.
+[[nodiscard]] bool is_drawable(platform::xml::Node element);
+
+// Whether the element is cut out of every layer: its plain `id` is one of
+// `excluded_ids` or a frame id of one of `frame_prefixes`.
+[[nodiscard]] bool is_excluded_element(platform::xml::Node element, std::span<const std::string> excluded_ids,
+    std::span<const std::string> frame_prefixes);
+
+// The ranges of every excluded element (the metadata block included),
+// sorted by start, then by end.
+[[nodiscard]] std::vector<ByteRange> excluded_ranges(const platform::xml::Document& document,
+    std::span<const std::string> excluded_ids, std::span<const std::string> frame_prefixes);
+
+// The ranges of the drawable elements in document order, leaving out those
+// that lie inside one of `excluded` (sorted as excluded_ranges gives them).
+[[nodiscard]] std::vector<ByteRange> drawable_ranges(
+    const platform::xml::Document& document, std::span<const ByteRange> excluded);
+
+// The (anchors + 1) parts of the text between the anchors' elements, in
+// anchor order; an anchor not found, or found before the previous one, gives
+// an empty part.
+[[nodiscard]] std::vector<ByteRange> cut_ranges(
+    const platform::xml::Document& document, std::span<const LayerAnchor> anchors, std::size_t text_length);
+
+struct PartitionedRanges {
+    std::vector<ByteRange> inside;
+    std::vector<ByteRange> outside;
+};
+
+// Splits `ranges` into those that lie inside `cut` and the others, each in
+// the given order.
+[[nodiscard]] PartitionedRanges partition_ranges(std::span<const ByteRange> ranges, ByteRange cut);
+
+// The text without the ranges, which are sorted by start; a range that starts
+// inside one already removed (a nested element) is skipped.
+[[nodiscard]] std::string remove_ranges(std::string_view text, std::span<const ByteRange> sorted_ranges);
+
+// One layer text per cut range: the text without the excluded ranges and
+// without the drawables outside the cut; absent when no drawable lies inside
+// the cut, except for the first.
+[[nodiscard]] LayerTexts layer_texts(std::string_view text, std::span<const ByteRange> excluded,
+    std::span<const ByteRange> drawables, std::span<const ByteRange> cuts);
+
+}

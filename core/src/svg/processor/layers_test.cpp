@@ -1,0 +1,167 @@
+#include "core/src/svg/processor/layers.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace horavanta::core {
+namespace {
+
+using platform::xml::Document;
+
+using Layers = std::vector<std::optional<std::string>>;
+
+Layers split(std::string_view svg, std::vector<LayerAnchor> anchors, std::vector<std::string> excluded = {},
+    std::vector<std::string> prefixes = {})
+{
+    auto layers = split_layers(svg, excluded, prefixes, anchors);
+    EXPECT_TRUE(layers.has_value()) << layers.error();
+    return layers.has_value() ? *layers : Layers {};
+}
+
+constexpr std::string_view stack = "<?xml version=\"1.0\"?>\n<!-- face -->\n<svg>\n"
+                                   "  <defs><path id=\"p\" d=\"M0\"/></defs>\n"
+                                   "  <rect id=\"r0\"/>\n"
+                                   "  <g id=\"a\"><path/></g>\n"
+                                   "  <circle id=\"c1\"/> <use href=\"#p\"/>\n"
+                                   "  <g id=\"b\"/>\n"
+                                   "  <g id=\"c\"/>\n"
+                                   "  <g><ellipse id=\"e3\"/></g>\n"
+                                   "</svg>\n";
+
+TEST(SplitLayers, AnchorsCutTheShapesIntoLayersKeepingTheStructure)
+{
+    auto layers = split(stack, { LayerAnchor::Id { "a" }, LayerAnchor::Id { "b" }, LayerAnchor::Id { "c" } });
+    const std::string prolog = "<?xml version=\"1.0\"?>\n<!-- face -->\n<svg>\n  <defs><path id=\"p\" d=\"M0\"/></defs>\n";
+    // The anchors' own shapes are drawn by their elements, so no layer keeps them.
+    const Layers expected {
+        prolog + "  <rect id=\"r0\"/>\n  <g id=\"a\"></g>\n   \n  <g id=\"b\"/>\n  <g id=\"c\"/>\n  <g></g>\n</svg>\n",
+        prolog + "  \n  <g id=\"a\"></g>\n  <circle id=\"c1\"/> <use href=\"#p\"/>\n  <g id=\"b\"/>\n"
+                 "  <g id=\"c\"/>\n  <g></g>\n</svg>\n",
+        std::nullopt,
+        prolog + "  \n  <g id=\"a\"></g>\n   \n  <g id=\"b\"/>\n  <g id=\"c\"/>\n  <g><ellipse id=\"e3\"/></g>\n"
+                 "</svg>\n",
+    };
+    EXPECT_EQ(layers, expected);
+}
+
+TEST(SplitLayers, NoAnchorsKeepsEverythingButTheExcludedElements)
+{
+    auto layers = split(stack, {}, { "a", "c1" });
+    const Layers expected {
+        "<?xml version=\"1.0\"?>\n<!-- face -->\n<svg>\n  <defs><path id=\"p\" d=\"M0\"/></defs>\n"
+        "  <rect id=\"r0\"/>\n  \n   <use href=\"#p\"/>\n  <g id=\"b\"/>\n  <g id=\"c\"/>\n"
+        "  <g><ellipse id=\"e3\"/></g>\n</svg>\n",
+    };
+    EXPECT_EQ(layers, expected);
+}
+
+TEST(SplitLayers, MissingAndOutOfOrderAnchorsGiveEmptyLayers)
+{
+    constexpr std::string_view svg = "<svg><g id=\"a\"/><rect/><g id=\"b\"/><line/></svg>";
+    struct Case {
+        std::vector<LayerAnchor> anchors;
+        Layers expected;
+    };
+    const std::vector<Case> cases {
+        // The first anchor is missing: layer 0 keeps only the structure.
+        { { LayerAnchor::Id { "none" }, LayerAnchor::Id { "b" } },
+            { "<svg><g id=\"a\"/><g id=\"b\"/></svg>", "<svg><g id=\"a\"/><rect/><g id=\"b\"/></svg>",
+                "<svg><g id=\"a\"/><g id=\"b\"/><line/></svg>" } },
+        // A missing middle anchor: its shapes go to the next anchor found.
+        { { LayerAnchor::Id { "a" }, LayerAnchor::Id { "none" }, LayerAnchor::Id { "b" } },
+            { "<svg><g id=\"a\"/><g id=\"b\"/></svg>", std::nullopt, "<svg><g id=\"a\"/><rect/><g id=\"b\"/></svg>",
+                "<svg><g id=\"a\"/><g id=\"b\"/><line/></svg>" } },
+        // An anchor before the previous one has an empty cut.
+        { { LayerAnchor::Id { "b" }, LayerAnchor::Id { "a" } },
+            { "<svg><g id=\"a\"/><rect/><g id=\"b\"/></svg>", std::nullopt,
+                "<svg><g id=\"a\"/><g id=\"b\"/><line/></svg>" } },
+        // Two anchors with nothing between them.
+        { { LayerAnchor::Id { "a" }, LayerAnchor::Id { "a" } },
+            { "<svg><g id=\"a\"/><g id=\"b\"/></svg>", std::nullopt,
+                "<svg><g id=\"a\"/><rect/><g id=\"b\"/><line/></svg>" } },
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(split(svg, test.anchors), test.expected);
+}
+
+TEST(SplitLayers, ShapeHoldingAnAnchorLiesInNoLayer)
+{
+    auto layers = split("<svg><text>a<tspan id=\"t\">b</tspan></text><rect/></svg>", { LayerAnchor::Id { "t" } });
+    const Layers expected { "<svg></svg>", "<svg><rect/></svg>" };
+    EXPECT_EQ(layers, expected);
+}
+
+TEST(SplitLayers, ExcludedFramesAndNestedExclusionsAreRemovedOnce)
+{
+    constexpr std::string_view svg = "<svg><g id=\"x\"><g id=\"y\"><rect/></g><path/></g>"
+                                     "<path id=\"hours_07\"/><path id=\"hours_\"/><path id=\"hours_7b\"/></svg>";
+    auto layers = split(svg, {}, { "x", "y" }, { "hours" });
+    const Layers expected { "<svg><path id=\"hours_\"/><path id=\"hours_7b\"/></svg>" };
+    EXPECT_EQ(layers, expected);
+}
+
+TEST(SplitLayers, UnparsableTextFails)
+{
+    std::vector<LayerAnchor> anchors;
+    auto layers = split_layers("<svg><g></svg>", {}, {}, anchors);
+    ASSERT_TRUE(layers.is_error());
+    EXPECT_EQ(layers.error(), "Failed to parse SVG: mismatched tag at line 1, column 11");
+}
+
+TEST(FindElementById, AnchorModesAndMetadataBlocks)
+{
+    auto document = Document::parse("<svg><metadata id=\"m\"><g id=\"inner\"/></metadata>"
+                                    "<g id=\"digit_3\"/><g id=\"digit_0\"/><g id=\"digit_\"/><g id=\"digits\"/>"
+                                    "<svg:g xmlns:svg=\"urn:x\" svg:id=\"ns\"/></svg>");
+    ASSERT_TRUE(document.has_value()) << document.error();
+    struct Case {
+        LayerAnchor anchor;
+        std::optional<std::string_view> found;
+    };
+    const std::vector<Case> cases {
+        { LayerAnchor::FramePrefix { "digit" }, "digit_3" },
+        { LayerAnchor::Id { "digit_0" }, "digit_0" },
+        { LayerAnchor::Id { "digit" }, std::nullopt },
+        { LayerAnchor::FramePrefix { "digits" }, std::nullopt },
+        { LayerAnchor::Id { "m" }, std::nullopt },
+        { LayerAnchor::Id { "inner" }, std::nullopt },
+        { LayerAnchor::Id { "ns" }, std::nullopt },
+    };
+    for (const auto& test : cases) {
+        auto element = find_element_by_id(*document, test.anchor);
+        ASSERT_EQ(element.has_value(), test.found.has_value()) << test.anchor.text();
+        if (element) {
+            EXPECT_EQ(element->attribute("id"), test.found);
+        }
+    }
+}
+
+TEST(IsDrawable, OnlyOutermostShapesOutsideResources)
+{
+    auto document = Document::parse("<svg><defs><path id=\"1\"/></defs><symbol><circle id=\"2\"/></symbol>"
+                                    "<linearGradient><stop id=\"3\"/></linearGradient><text id=\"4\"><rect id=\"5\"/></text>"
+                                    "<g><a><svg:use xmlns:svg=\"urn:x\" id=\"6\"/></a></g><metadata><rect id=\"7\"/></metadata>"
+                                    "<g id=\"8\"/><polyline id=\"9\"/></svg>");
+    ASSERT_TRUE(document.has_value()) << document.error();
+    std::string drawable;
+    for (auto node : document->nodes()) {
+        if (node.is_element() && is_drawable(node))
+            drawable += *node.attribute("id");
+    }
+    EXPECT_EQ(drawable, "469");
+    std::vector<ByteRange> none;
+    EXPECT_EQ(drawable_ranges(*document, none).size(), 3u);
+}
+
+TEST(RemoveRanges, SkipsRangesInsideRemovedOnes)
+{
+    const std::vector<ByteRange> ranges { { 1, 5 }, { 2, 3 }, { 5, 6 }, { 8, 10 } };
+    EXPECT_EQ(remove_ranges("0123456789", ranges), "067");
+    const std::vector<ByteRange> apart { { 1, 2 }, { 4, 6 } };
+    EXPECT_EQ(remove_ranges("0123456789", apart), "0236789");
+}
+
+}
+}
