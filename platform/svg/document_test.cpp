@@ -1,0 +1,176 @@
+#include <cstdlib>
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "platform/svg/svg.h"
+
+namespace horavanta::platform::svg {
+namespace {
+
+Document parse(const std::string& text)
+{
+    auto document = Document::parse(text);
+    EXPECT_TRUE(document.has_value()) << document.error();
+    return std::move(document).value();
+}
+
+Pixmap canvas(std::uint32_t width, std::uint32_t height)
+{
+    auto pixmap = Pixmap::create(width, height);
+    EXPECT_TRUE(pixmap.has_value());
+    return std::move(pixmap).value();
+}
+
+// Largest difference of any channel of any pixel; pixmaps of one size.
+int largest_difference(const Pixmap& first, const Pixmap& second)
+{
+    int largest = 0;
+    for (std::size_t index = 0; index < first.bytes().size(); ++index)
+        largest = std::max(largest, std::abs(first.bytes()[index] - second.bytes()[index]));
+    return largest;
+}
+
+std::size_t painted_pixels(const Pixmap& pixmap)
+{
+    std::size_t count = 0;
+    for (std::size_t index = 3; index < pixmap.bytes().size(); index += 4)
+        count += pixmap.bytes()[index] != 0;
+    return count;
+}
+
+TEST(Document, ParseFailureCarriesTheParserMessage)
+{
+    for (const char* text : { "<svg xmlns='http://www.w3.org/2000/svg'><g>", "", "not xml" }) {
+        const auto document = Document::parse(text);
+        ASSERT_TRUE(document.is_error()) << text;
+        EXPECT_FALSE(document.error().empty());
+    }
+}
+
+TEST(Document, SizeFallsBackToTheViewBoxThenToOneHundred)
+{
+    struct Case {
+        const char* root_attributes;
+        Size size;
+    };
+    const Case cases[] = {
+        { "width='400' height='200'", { 400, 200 } },
+        { "width='0.5in' height='72pt'", { 48, 96 } },
+        { "viewBox='0 0 30 20'", { 30, 20 } },
+        { "width='100%' height='100%' viewBox='5 5 50 60'", { 50, 60 } },
+        { "", { 100, 100 } },
+    };
+    for (const auto& item : cases) {
+        const auto document
+            = parse(fmt::format("<svg xmlns='http://www.w3.org/2000/svg' {}><rect width='1' height='1'/></svg>",
+                item.root_attributes));
+        EXPECT_EQ(document.size(), item.size) << item.root_attributes;
+    }
+}
+
+TEST(Document, FindsDrawnElementsByIdNotTheirNamesakesInMetadata)
+{
+    const auto document = parse(R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:h="urn:example" width="100" height="100">
+  <metadata><h:rotate id="hand"/></metadata>
+  <h:note id="dial"/>
+  <g id="hand"><rect x="10" y="10" width="20" height="5"/></g>
+  <path id="dial" d="M 0 0 L 10 0 L 10 10 Z"/>
+  <g id="empty"/>
+</svg>)svg");
+    EXPECT_EQ(document.element_name("hand"), "g");
+    EXPECT_EQ(document.element_name("dial"), "path");
+    EXPECT_EQ(document.element_name("missing"), std::nullopt);
+    EXPECT_FALSE(document.has_element(""));
+    EXPECT_EQ(document.bounding_box("hand"), (Rect { 10, 10, 30, 15 }));
+    EXPECT_EQ(document.bounding_box("empty"), std::nullopt);
+    EXPECT_EQ(document.bounding_box("missing"), std::nullopt);
+}
+
+TEST(Document, BoundingBoxesAreInDrawingUnitsWithAllTransforms)
+{
+    const auto document = parse(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 100 50">
+  <g transform="translate(10 20) scale(2)"><g id="inner"><rect x="5" y="5" width="10" height="10"/></g></g>
+  <g id="outside"><circle cx="300" cy="25" r="5"/></g>
+</svg>)svg");
+    // The view box doubles every user unit.
+    EXPECT_EQ(document.bounding_box("inner"), (Rect { 40, 60, 80, 100 }));
+    EXPECT_EQ(document.bounding_box("outside"), (Rect { 590, 40, 610, 60 }));
+    const auto whole = document.bounding_box();
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->left, 40);
+    EXPECT_EQ(whole->right, 610);
+}
+
+TEST(Document, ElementsRenderedInPlaceAddUpToTheWholeDrawing)
+{
+    const auto document = parse(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="60" height="40" viewBox="0 0 30 20">
+  <g id="back" transform="rotate(10 15 10)"><rect x="3" y="3" width="20" height="12" fill="#3366cc"/></g>
+  <g id="front" opacity="0.6"><circle cx="18" cy="10" r="7" fill="#cc3300"/></g>
+</svg>)svg");
+    const auto transform = Transform::translate(5, 7) * Transform::scale(1.5, 1.5);
+    auto whole = canvas(100, 70);
+    ASSERT_TRUE(document.render(whole, transform).has_value());
+    auto parts = canvas(100, 70);
+    ASSERT_TRUE(document.render_element("back", parts, transform).has_value());
+    ASSERT_TRUE(document.render_element("front", parts, transform).has_value());
+    EXPECT_GT(painted_pixels(whole), 1000u);
+    EXPECT_LE(largest_difference(whole, parts), 1);
+}
+
+TEST(Document, GroupWithOpacityOutsideTheViewBoxIsPaintedWhereItBelongs)
+{
+    // The same shape with its opacity on the group and on the fill looks
+    // the same; librsvg paints the latter outside the view box, so it shows
+    // where the former belongs under every root sizing.
+    const char* roots[] = {
+        "width='100' height='100'",
+        "viewBox='0 0 100 100'",
+        "width='200' height='100' viewBox='0 0 100 100'",
+        "width='200' height='100' viewBox='0 0 100 100' preserveAspectRatio='xMaxYMin meet'",
+        "width='100' height='60' viewBox='10 10 100 100' preserveAspectRatio='xMinYMax slice'",
+        "width='150' height='100' viewBox='0 0 100 100' preserveAspectRatio='none'",
+    };
+    for (const char* root : roots) {
+        const auto with_group_opacity = parse(fmt::format(R"svg(<svg xmlns="http://www.w3.org/2000/svg" {}>
+  <rect x="10" y="10" width="10" height="10"/>
+  <g id="glyph" opacity="0.5"><rect x="150" y="30" width="20" height="30" fill="#00ff00"/></g>
+</svg>)svg",
+            root));
+        const auto with_fill_opacity = parse(fmt::format(R"svg(<svg xmlns="http://www.w3.org/2000/svg" {}>
+  <g id="glyph"><rect x="150" y="30" width="20" height="30" fill="#00ff00" fill-opacity="0.5"/></g>
+</svg>)svg",
+            root));
+        const auto box = with_group_opacity.bounding_box("glyph");
+        ASSERT_TRUE(box.has_value()) << root;
+        EXPECT_GE(box->left, with_group_opacity.size().width) << root;
+
+        auto expected = canvas(500, 300);
+        ASSERT_TRUE(with_fill_opacity.render(expected, Transform {}).has_value());
+        auto actual = canvas(500, 300);
+        ASSERT_TRUE(with_group_opacity.render_element("glyph", actual, Transform {}).has_value());
+        EXPECT_GT(painted_pixels(actual), 100u) << root;
+        EXPECT_LE(largest_difference(expected, actual), 1) << root;
+    }
+}
+
+TEST(Document, RenderElementOfAnUnknownIdFails)
+{
+    const auto document = parse("<svg xmlns='http://www.w3.org/2000/svg'><g id='a'/></svg>");
+    auto target = canvas(10, 10);
+    const auto status = document.render_element("b", target, Transform {});
+    ASSERT_TRUE(status.is_error());
+    EXPECT_NE(status.error().find("'b'"), std::string::npos);
+}
+
+TEST(Document, MovedDocumentKeepsWorking)
+{
+    auto first = parse("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect id='r' width='5' height='5'/></svg>");
+    Document second = std::move(first);
+    EXPECT_EQ(second.size(), (Size { 10, 10 }));
+    EXPECT_EQ(second.bounding_box("r"), (Rect { 0, 0, 5, 5 }));
+}
+
+}
+}
