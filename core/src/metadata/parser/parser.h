@@ -1,0 +1,26 @@
+#pragma once
+
+// Reading the metadata block of a face.
+
+#include <string_view>
+
+#include "core/src/metadata/parser/metadata.h"
+#include "core/src/settings/settings.h"
+#include "platform/base/result.h"
+
+namespace horavanta::core {
+
+// Parses the `horavanta` block of the face `svg` with the face's effective
+// `settings` (which supply the option values and the background colour).
+// Every formula is compiled and checked at midnight; problems are collected
+// and returned together as "Errors in the clock metadata:" with one line per
+// problem (a bad size, bad bounds, then each offending child in document
+// order), or, for bad `option` elements, one line per option alone. Other
+// failures are returned alone: "Failed to parse SVG: {}" for a text that is
+// no XML document (external entities, entity amplification and the like
+// included), then the first problem of framing the drawing, of its view box
+// or of the pivot and glyph markers. A face without a block is a still
+// picture: empty metadata with the background of the settings.
+[[nodiscard]] Result<ClockMetadata> parse_metadata(std::string_view svg, const Settings& settings);
+
+}
