@@ -1,0 +1,145 @@
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/src/svg/raster/raster.h"
+
+namespace horavanta::core {
+
+namespace {
+
+using platform::svg::Pixmap;
+using platform::svg::Transform;
+
+// Truncates toward zero and saturates: NaN and negatives give 0.
+std::uint32_t to_pixels(float value)
+{
+    if (!(value > 0))
+        return 0;
+    if (value >= static_cast<float>(std::numeric_limits<std::uint32_t>::max()))
+        return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(value);
+}
+
+// The scale that fits the drawing into width x height; fmin takes the other
+// quotient when one is NaN.
+float fit_scale(DrawingSize size, std::uint32_t width, std::uint32_t height)
+{
+    return std::fmin(static_cast<float>(width) / size.width, static_cast<float>(height) / size.height);
+}
+
+bool too_large(std::uint32_t width, std::uint32_t height)
+{
+    return width > platform::svg::max_pixmap_side || height > platform::svg::max_pixmap_side;
+}
+
+// The canvas of a drawing fitted at scale s: refused for a side of 0 and,
+// since the GPU could not take it, for a side over the texture limit.
+Result<Pixmap> fitted_canvas(DrawingSize size, float scale)
+{
+    const std::uint32_t width = to_pixels(size.width * scale);
+    const std::uint32_t height = to_pixels(size.height * scale);
+    if (too_large(width, height))
+        return error(fmt::format("Failed to create pixmap: {} x {} pixels is more than {} pixels a side", width,
+            height, platform::svg::max_pixmap_side));
+    auto canvas = Pixmap::create(width, height);
+    if (canvas.is_error())
+        return error("Failed to create pixmap");
+    return canvas;
+}
+
+Status<> check_group(const SvgTree& tree, std::string_view id)
+{
+    if (!tree.has_element(id))
+        return error(fmt::format("Element '{}' not found in SVG", id));
+    if (!tree.is_group(id))
+        return error(fmt::format("Element '{}' must be a group <g>", id));
+    return Ok {};
+}
+
+std::string no_visible_area(std::string_view id) { return fmt::format("Element '{}' has no visible area", id); }
+
+}
+
+Result<Pixmap> rasterize_to_fit(std::string_view text, std::uint32_t width, std::uint32_t height)
+{
+    auto tree = parse_svg_tree(text);
+    if (tree.is_error())
+        return error(fmt::format("Failed to parse SVG: {}", tree.error()));
+    const float scale = fit_scale(tree->size(), width, height);
+    auto canvas = HV_TRY(fitted_canvas(tree->size(), scale));
+    if (const auto status = tree->render(canvas, Transform::scale(scale, scale)); status.is_error())
+        return error(fmt::format("Failed to render SVG: {}", status.error()));
+    return canvas;
+}
+
+Result<Pixmap> render_element(const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height)
+{
+    HV_TRY(check_group(tree, id));
+    const float scale = fit_scale(tree.size(), width, height);
+    auto canvas = HV_TRY(fitted_canvas(tree.size(), scale));
+    if (!tree.bounding_box(id))
+        return error(no_visible_area(id));
+    if (tree.render_element(id, canvas, Transform::scale(scale, scale)).is_error())
+        return error(no_visible_area(id));
+    return canvas;
+}
+
+Result<ScaledElement> render_element_scaled(const SvgTree& tree, std::string_view id, float scale)
+{
+    HV_TRY(check_group(tree, id));
+    const auto box = tree.bounding_box(id);
+    if (!box)
+        return error(no_visible_area(id));
+
+    const std::uint32_t width = to_pixels(std::ceil((box->right - box->left) * scale));
+    const std::uint32_t height = to_pixels(std::ceil((box->bottom - box->top) * scale));
+    if (too_large(width, height))
+        return error(fmt::format("Element '{}' is too large: {} x {} pixels, at most {} a side", id, width, height,
+            platform::svg::max_pixmap_side));
+    auto pixmap = Pixmap::create(width, height);
+    if (pixmap.is_error())
+        return error(no_visible_area(id));
+    const auto transform = Transform::scale(scale, scale) * Transform::translate(-box->left, -box->top);
+    if (tree.render_element(id, *pixmap, transform).is_error())
+        return error(no_visible_area(id));
+
+    // The box of the pixels that are more than faintly visible.
+    std::uint32_t c0 = width;
+    std::uint32_t r0 = height;
+    std::uint32_t c1 = 0;
+    std::uint32_t r1 = 0;
+    const auto bytes = pixmap->bytes();
+    for (std::uint32_t row = 0; row < height; ++row) {
+        const std::size_t row_start = row * pixmap->stride();
+        for (std::uint32_t column = 0; column < width; ++column) {
+            if (bytes[row_start + std::size_t { column } * 4 + 3] > 15) {
+                c0 = std::min(c0, column);
+                c1 = std::max(c1, column);
+                r0 = std::min(r0, row);
+                r1 = std::max(r1, row);
+            }
+        }
+    }
+    if (c0 == width)
+        return error(no_visible_area(id));
+
+    const auto at = [scale](float start, std::uint32_t pixel) { return start + static_cast<float>(pixel) / scale; };
+    return ScaledElement {
+        .pixmap = std::move(pixmap).value(),
+        .origin = { box->left, box->top },
+        .visible = { at(box->left, c0), at(box->top, r0), at(box->left, c1 + 1), at(box->top, r1 + 1) },
+    };
+}
+
+Result<std::vector<ScaledElement>> render_frames_scaled(
+    const SvgTree& tree, std::string_view prefix, float scale, std::uint32_t first, std::uint32_t end)
+{
+    std::vector<ScaledElement> frames;
+    for (std::uint32_t number = first; number < end; ++number)
+        frames.push_back(HV_TRY(render_element_scaled(tree, fmt::format("{}_{}", prefix, number), scale)));
+    return frames;
+}
+
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+// Where SVG text becomes a render tree and a render tree becomes pixels:
+// parsing with the system fonts, fitting a drawing into a size, and
+// rendering single groups in place or cropped to their box.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/result.h"
+#include "platform/svg/fonts.h"
+#include "platform/svg/svg.h"
+
+namespace horavanta::core {
+
+// The process's font database, shared by every parse of a text with text.
+struct SystemFonts {
+    platform::svg::GenericFamilies families;
+    std::size_t face_count { 0 };
+};
+
+// The drawing's size in drawing units.
+struct DrawingSize {
+    float width { 0 };
+    float height { 0 };
+    bool operator==(const DrawingSize&) const = default;
+};
+
+// Left, top, right, bottom in drawing units.
+struct DrawingBox {
+    float left { 0 };
+    float top { 0 };
+    float right { 0 };
+    float bottom { 0 };
+    bool operator==(const DrawingBox&) const = default;
+};
+
+struct DrawingPosition {
+    float x { 0 };
+    float y { 0 };
+    bool operator==(const DrawingPosition&) const = default;
+};
+
+// A parsed drawing. Immutable; copies share one tree (reference-counted),
+// and any number of threads may use it at once: the calls are serialised.
+class SvgTree {
+public:
+    // The drawing's size: its intrinsic size, else its view box's, else
+    // 100 x 100.
+    [[nodiscard]] DrawingSize size() const;
+    // True when a drawn element has the id (an empty id finds nothing).
+    [[nodiscard]] bool has_element(std::string_view id) const;
+    // True when the element with the id is a group <g>.
+    [[nodiscard]] bool is_group(std::string_view id) const;
+    // The ink box of the element with the id, with all transforms; none
+    // when no element has the id or it paints nothing.
+    [[nodiscard]] std::optional<DrawingBox> bounding_box(std::string_view id) const;
+    // The ink box of the whole drawing; none when nothing is painted.
+    [[nodiscard]] std::optional<DrawingBox> bounding_box() const;
+    // Renders the whole drawing onto `target`, over what is there;
+    // `transform` maps drawing units to pixels. Fails with the renderer's
+    // message.
+    [[nodiscard]] Status<> render(platform::svg::Pixmap& target, const platform::svg::Transform& transform) const;
+    // Renders one element in place: where and as it is in the whole drawing
+    // under the same transform. Fails with a message.
+    [[nodiscard]] Status<> render_element(
+        std::string_view id, platform::svg::Pixmap& target, const platform::svg::Transform& transform) const;
+
+private:
+    struct Shared;
+    explicit SvgTree(std::shared_ptr<Shared> shared);
+    friend Result<SvgTree> parse_svg_tree(std::string_view text);
+    std::shared_ptr<Shared> m_shared;
+};
+
+// What render_element_scaled gives: the group's pixels cropped to its box.
+struct ScaledElement {
+    platform::svg::Pixmap pixmap;
+    // Left and top of the group's box, drawing units.
+    DrawingPosition origin;
+    // The box of the pixels whose alpha is above 15, drawing units.
+    DrawingBox visible;
+};
+
+// Parses SVG text at 96 DPI without a base file; a text that holds "<text"
+// or "<tspan" is given the system fonts (loaded on first need). Fails with
+// the parser's message unchanged.
+[[nodiscard]] Result<SvgTree> parse_svg_tree(std::string_view text);
+
+// The process-wide font database; the first call loads it (debug record
+// "Loaded system fonts: {} faces"), calls meanwhile wait, later calls get the
+// same one. Never fails: it may hold no faces.
+[[nodiscard]] std::shared_ptr<const SystemFonts> system_fonts();
+
+// The whole drawing fitted into width x height pixels, aspect kept, from the
+// top-left, not centred: the pixmap is the fitted size itself. Fails with
+// "Failed to parse SVG: {}" or "Failed to create pixmap" (a side of 0; with
+// the reason appended for a side over 8192 pixels).
+[[nodiscard]] Result<platform::svg::Pixmap> rasterize_to_fit(
+    std::string_view text, std::uint32_t width, std::uint32_t height);
+
+// The group with the id, in place on a canvas of the whole drawing fitted
+// into width x height pixels. Fails with "Element '{}' not found in SVG",
+// "Element '{}' must be a group <g>", "Failed to create pixmap" or
+// "Element '{}' has no visible area".
+[[nodiscard]] Result<platform::svg::Pixmap> render_element(
+    const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height);
+
+// The group with the id at `scale` pixels per drawing unit, cropped to its
+// box. Fails with the messages of render_element (a crop with a side of 0,
+// or with no pixel of alpha above 15, has no visible area), and with
+// "Element '{}' is too large: {} x {} pixels, at most 8192 a side".
+[[nodiscard]] Result<ScaledElement> render_element_scaled(const SvgTree& tree, std::string_view id, float scale);
+
+// render_element_scaled of the ids "<prefix>_<n>" for n = first ... end - 1,
+// in that order; the first failure is the result.
+[[nodiscard]] Result<std::vector<ScaledElement>> render_frames_scaled(
+    const SvgTree& tree, std::string_view prefix, float scale, std::uint32_t first, std::uint32_t end);
+
+}

@@ -1,0 +1,241 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "core/src/svg/raster/raster.h"
+
+namespace horavanta::core {
+namespace {
+
+using platform::svg::Pixmap;
+using platform::svg::Rgba8;
+using platform::svg::Transform;
+
+SvgTree tree_of(const std::string& text)
+{
+    auto tree = parse_svg_tree(text);
+    EXPECT_TRUE(tree.has_value()) << tree.error();
+    return std::move(tree).value();
+}
+
+std::string svg(std::string_view root_attributes, std::string_view content)
+{
+    return fmt::format(R"(<svg xmlns="http://www.w3.org/2000/svg" {}>{}</svg>)", root_attributes, content);
+}
+
+TEST(RasterizeToFit, KeepsTheAspectAndFillsThePixmapFromTheTopLeft)
+{
+    struct Case {
+        const char* root;
+        std::uint32_t width;
+        std::uint32_t height;
+        std::uint32_t fitted_width;
+        std::uint32_t fitted_height;
+    };
+    const Case cases[] = {
+        { "width='400' height='200'", 900, 540, 900, 450 },
+        { "width='200' height='400'", 100, 100, 50, 100 },
+        { "viewBox='0 0 30 10'", 300, 300, 300, 100 },
+        { "", 64, 32, 32, 32 },
+    };
+    for (const auto& item : cases) {
+        // Red ground with a blue top-left quarter, in fractions of the drawing.
+        const auto text = svg(item.root,
+            "<rect width='100%' height='100%' fill='red'/><rect width='50%' height='50%' fill='blue'/>");
+        const auto pixmap = rasterize_to_fit(text, item.width, item.height);
+        ASSERT_TRUE(pixmap.has_value()) << item.root << ": " << pixmap.error();
+        EXPECT_EQ(pixmap->width(), item.fitted_width) << item.root;
+        EXPECT_EQ(pixmap->height(), item.fitted_height) << item.root;
+        const std::uint32_t right = pixmap->width() - 1;
+        const std::uint32_t bottom = pixmap->height() - 1;
+        EXPECT_EQ(pixmap->pixel(0, 0), (Rgba8 { 0, 0, 255, 255 })) << item.root;
+        EXPECT_EQ(pixmap->pixel(right / 2 - 1, bottom / 2 - 1), (Rgba8 { 0, 0, 255, 255 })) << item.root;
+        EXPECT_EQ(pixmap->pixel(right, 0), (Rgba8 { 255, 0, 0, 255 })) << item.root;
+        EXPECT_EQ(pixmap->pixel(right, bottom), (Rgba8 { 255, 0, 0, 255 })) << item.root;
+    }
+}
+
+TEST(RasterizeToFit, ReportsTextsAndSizesItCannotDraw)
+{
+    const auto drawing = svg("width='100' height='100'", "<rect width='10' height='10'/>");
+    struct Case {
+        std::string text;
+        std::uint32_t width;
+        std::uint32_t height;
+        std::string message;
+    };
+    const Case cases[] = {
+        { svg("width='1000' height='1'", "<rect width='10' height='1'/>"), 100, 100, "Failed to create pixmap" },
+        { drawing, 0, 100, "Failed to create pixmap" },
+        { drawing, 9000, 9000, "Failed to create pixmap: 9000 x 9000 pixels is more than 8192 pixels a side" },
+    };
+    for (const auto& item : cases) {
+        const auto pixmap = rasterize_to_fit(item.text, item.width, item.height);
+        ASSERT_TRUE(pixmap.is_error()) << item.message;
+        EXPECT_EQ(pixmap.error(), item.message);
+    }
+    const auto broken = rasterize_to_fit("<svg xmlns='http://www.w3.org/2000/svg'><g>", 10, 10);
+    ASSERT_TRUE(broken.is_error());
+    const auto parser_message = parse_svg_tree("<svg xmlns='http://www.w3.org/2000/svg'><g>").error();
+    EXPECT_EQ(broken.error(), "Failed to parse SVG: " + parser_message);
+    EXPECT_FALSE(parser_message.empty());
+}
+
+// Groups nested in moved and scaled parents, one with opacity, one partly
+// covering the other.
+const std::string nested_drawing = svg("width='120' height='80' viewBox='0 0 60 40'", R"svg(
+  <g transform="translate(5 4) scale(1.5)">
+    <g id="inner" transform="rotate(15 10 10)"><rect x="2" y="2" width="16" height="9" fill="#2080ff"/></g>
+  </g>
+  <g id="faded" opacity="0.5" transform="translate(30 10)"><circle cx="0" cy="10" r="12" fill="#ff8000"/></g>
+)svg");
+
+TEST(RenderElement, GroupsAloneLandInTheSamePixelsAsInTheWholeDrawing)
+{
+    const auto whole = rasterize_to_fit(nested_drawing, 300, 300);
+    ASSERT_TRUE(whole.has_value()) << whole.error();
+    const auto tree = tree_of(nested_drawing);
+    const auto inner = render_element(tree, "inner", 300, 300);
+    const auto faded = render_element(tree, "faded", 300, 300);
+    ASSERT_TRUE(inner.has_value()) << inner.error();
+    ASSERT_TRUE(faded.has_value()) << faded.error();
+    ASSERT_EQ(inner->width(), whole->width());
+    ASSERT_EQ(inner->height(), whole->height());
+
+    auto composed = inner.value();
+    composed.draw_pixmap(faded.value(), Transform {}, platform::svg::Filter::Nearest);
+    int largest = 0;
+    std::size_t painted = 0;
+    for (std::size_t index = 0; index < whole->bytes().size(); ++index) {
+        largest = std::max(largest, std::abs(whole->bytes()[index] - composed.bytes()[index]));
+        painted += index % 4 == 3 && whole->bytes()[index] != 0;
+    }
+    EXPECT_LE(largest, 1);
+    EXPECT_GT(painted, 5000u);
+}
+
+TEST(RenderElement, RefusesWhatIsNotAVisibleGroup)
+{
+    const auto tree = tree_of(svg("width='100' height='100'", R"svg(
+  <path id="line" d="M 0 0 L 50 50 L 0 50 Z"/>
+  <g id="empty"/>
+  <g id="faint"><rect width="20" height="20" fill-opacity="0.058"/></g>
+)svg"));
+    struct Case {
+        const char* id;
+        std::string message;
+        bool scaled_only;
+    };
+    const Case cases[] = {
+        { "missing", "Element 'missing' not found in SVG", false },
+        { "line", "Element 'line' must be a group <g>", false },
+        { "empty", "Element 'empty' has no visible area", false },
+        { "faint", "Element 'faint' has no visible area", true },
+    };
+    for (const auto& item : cases) {
+        if (!item.scaled_only) {
+            const auto pixmap = render_element(tree, item.id, 100, 100);
+            ASSERT_TRUE(pixmap.is_error()) << item.id;
+            EXPECT_EQ(pixmap.error(), item.message);
+        }
+        const auto scaled = render_element_scaled(tree, item.id, 1.0f);
+        ASSERT_TRUE(scaled.is_error()) << item.id;
+        EXPECT_EQ(scaled.error(), item.message);
+    }
+    EXPECT_EQ(render_element(tree, "faint", 0, 100).error(), "Failed to create pixmap");
+}
+
+TEST(RenderElementScaled, CropsToTheBoxAndFindsTheVisiblePixels)
+{
+    // A faint frame (alpha 10) around a solid 4 x 2 bar: the crop covers the
+    // frame, the visible box only the bar.
+    const auto tree = tree_of(svg("width='100' height='100'", R"svg(
+  <g id="glyph">
+    <rect x="20" y="30" width="10" height="10" fill="#000" fill-opacity="0.04"/>
+    <rect x="22" y="34" width="4" height="2" fill="#fff"/>
+  </g>
+)svg"));
+    const auto element = render_element_scaled(tree, "glyph", 2.5f);
+    ASSERT_TRUE(element.has_value()) << element.error();
+    EXPECT_EQ(element->pixmap.width(), 25u);
+    EXPECT_EQ(element->pixmap.height(), 25u);
+    EXPECT_EQ(element->origin, (DrawingPosition { 20, 30 }));
+    EXPECT_EQ(element->visible, (DrawingBox { 22, 34, 26, 36 }));
+    EXPECT_EQ(element->pixmap.pixel(10, 12), (Rgba8 { 255, 255, 255, 255 }));
+    EXPECT_EQ(element->pixmap.pixel(1, 1).a, 10);
+}
+
+TEST(RenderElementScaled, PaintsAGroupWithOpacityOutsideTheViewBox)
+{
+    const auto tree = tree_of(svg("width='100' height='100' viewBox='0 0 50 50'", R"svg(
+  <g id="glyph" opacity="0.5"><rect x="200" y="10" width="8" height="4" fill="#00ff00"/></g>
+)svg"));
+    const auto element = render_element_scaled(tree, "glyph", 1.0f);
+    ASSERT_TRUE(element.has_value()) << element.error();
+    EXPECT_EQ(element->origin, (DrawingPosition { 400, 20 }));
+    EXPECT_EQ(element->pixmap.width(), 16u);
+    EXPECT_EQ(element->pixmap.height(), 8u);
+    const auto middle = element->pixmap.pixel(8, 4);
+    EXPECT_NEAR(middle.a, 128, 1);
+    EXPECT_NEAR(middle.g, 128, 1);
+    EXPECT_EQ(element->visible, (DrawingBox { 400, 20, 416, 28 }));
+}
+
+TEST(RenderElementScaled, RefusesACropBeyondTheTextureLimit)
+{
+    const auto tree = tree_of(svg("width='100' height='100'", "<g id='wide'><rect width='100' height='1'/></g>"));
+    const auto element = render_element_scaled(tree, "wide", 100.0f);
+    ASSERT_TRUE(element.is_error());
+    EXPECT_EQ(element.error(), "Element 'wide' is too large: 10000 x 100 pixels, at most 8192 a side");
+}
+
+TEST(RenderFramesScaled, RendersFramesInOrderAndStopsAtTheFirstMissing)
+{
+    std::string digits;
+    for (int number = 0; number < 10; ++number) {
+        if (number != 4)
+            digits += fmt::format("<g id='digit_{0}'><rect x='{1}' y='0' width='5' height='8'/></g>", number, number * 10);
+    }
+    const auto tree = tree_of(svg("width='100' height='10'", digits));
+
+    const auto frames = render_frames_scaled(tree, "digit", 2.0f, 5, 8);
+    ASSERT_TRUE(frames.has_value()) << frames.error();
+    ASSERT_EQ(frames->size(), 3u);
+    for (std::size_t index = 0; index < 3; ++index)
+        EXPECT_EQ((*frames)[index].origin, (DrawingPosition { static_cast<float>(50 + index * 10), 0 }));
+
+    const auto with_gap = render_frames_scaled(tree, "digit", 2.0f, 0, 10);
+    ASSERT_TRUE(with_gap.is_error());
+    EXPECT_EQ(with_gap.error(), "Element 'digit_4' not found in SVG");
+    EXPECT_TRUE(render_frames_scaled(tree, "digit", 2.0f, 3, 3)->empty());
+}
+
+TEST(SvgTree, CopiesShareOneTreeAcrossThreads)
+{
+    const auto tree = tree_of(nested_drawing);
+    const auto reference = render_element(tree, "inner", 200, 200);
+    ASSERT_TRUE(reference.has_value());
+    std::vector<std::thread> threads;
+    std::vector<std::optional<Pixmap>> results(4);
+    for (auto& result : results) {
+        threads.emplace_back([copy = tree, &result] {
+            auto pixmap = render_element(copy, "inner", 200, 200);
+            if (pixmap.has_value())
+                result = std::move(pixmap).value();
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& result : results) {
+        ASSERT_TRUE(result.has_value());
+        EXPECT_TRUE(std::equal(result->bytes().begin(), result->bytes().end(), reference->bytes().begin()));
+    }
+}
+
+}
+}
