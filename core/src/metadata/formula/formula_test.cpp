@@ -172,6 +172,12 @@ TEST(FaceFormula, CompileChecksAtMidnightAndWrapsErrors)
     EXPECT_EQ(late.error(), "formula '$hour * 30' fails: unknown variable $hour");
     EXPECT_EQ(angle->evaluate(AFTERNOON).value(), FormulaValue { 390.0 });
 
+    // Nesting beyond the engine's bound is an error, not a crash.
+    std::string deep = std::string(100000, '(') + "$hour" + std::string(100000, ')');
+    auto too_deep = ValueExpression::compile(deep, face_options());
+    ASSERT_TRUE(too_deep.is_error());
+    EXPECT_TRUE(too_deep.error().ends_with("does not parse: Error: the formula is nested more than 256 levels deep"));
+
     // Copies share one compiled formula.
     auto copy = *angle;
     EXPECT_EQ(copy.shared_formula(), angle->shared_formula());
