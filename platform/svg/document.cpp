@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <librsvg/rsvg.h>
@@ -150,6 +151,9 @@ struct Document::Impl {
     HandlePtr widened;
     Rect covered;
 
+    // Ink boxes by id: librsvg measures by walking the whole drawing.
+    std::unordered_map<std::string, std::optional<Rect>> boxes;
+
     [[nodiscard]] std::string id_reference(std::string_view id) const { return fmt::format("#{}", id); }
 
     [[nodiscard]] std::optional<Rect> ink_box(const char* reference) const
@@ -253,9 +257,14 @@ std::optional<std::string> Document::element_name(std::string_view id) const
 
 std::optional<Rect> Document::bounding_box(std::string_view id) const
 {
-    if (!has_element(id))
-        return std::nullopt;
-    return m_impl->ink_box(m_impl->id_reference(id).c_str());
+    const std::string key(id);
+    if (const auto found = m_impl->boxes.find(key); found != m_impl->boxes.end())
+        return found->second;
+    std::optional<Rect> box;
+    if (has_element(id))
+        box = m_impl->ink_box(m_impl->id_reference(id).c_str());
+    m_impl->boxes.emplace(key, box);
+    return box;
 }
 
 std::optional<Rect> Document::bounding_box() const { return m_impl->ink_box(nullptr); }
