@@ -3,6 +3,7 @@
 #include <cassert>
 #include <limits>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -203,6 +204,84 @@ struct NamespaceDeclaration {
     std::string uri;
 };
 
+// Expat expands nested entity references by recursion, so a chain of
+// entities that refer to each other could exhaust the stack. Their nesting
+// is measured as they are declared and refused beyond this depth; real
+// documents nest a few levels at most.
+constexpr std::uint32_t max_entity_depth = 64;
+
+// The names of the general entities that an entity's replacement text refers
+// to (character references are no entities).
+std::vector<std::string> referenced_entities(std::string_view value)
+{
+    std::vector<std::string> names;
+    for (auto at = value.find('&'); at != std::string_view::npos; at = value.find('&', at + 1)) {
+        auto end = value.find_first_of(";&< \t\r\n", at + 1);
+        if (end == std::string_view::npos || value[end] != ';' || end == at + 1 || value[at + 1] == '#')
+            continue;
+        names.emplace_back(value.substr(at + 1, end - at - 1));
+    }
+    return names;
+}
+
+// Keeps, for every general entity, the depth of the references below it,
+// raising it (capped) as later declarations complete the chains.
+class EntityDepths {
+public:
+    // Declares an entity; returns false once some chain is too deep.
+    bool declare(const std::string& name, std::string_view value)
+    {
+        auto self = entity(name);
+        if (m_entities[self].declared)
+            return true; // the first declaration of a name is the one that counts
+        m_entities[self].declared = true;
+        std::uint32_t depth = 1;
+        for (auto& reference : referenced_entities(value)) {
+            auto index = entity(reference);
+            m_entities[index].referrers.push_back(self);
+            depth = std::max(depth, m_entities[index].depth + 1);
+        }
+        return raise(self, depth);
+    }
+
+private:
+    struct Entity {
+        bool declared { false };
+        std::uint32_t depth { 0 }; // 0 until declared
+        std::vector<std::uint32_t> referrers;
+    };
+
+    // The index of a name, also of one referred to before its declaration.
+    std::uint32_t entity(const std::string& name)
+    {
+        auto [found, inserted] = m_index.try_emplace(name, static_cast<std::uint32_t>(m_entities.size()));
+        if (inserted)
+            m_entities.emplace_back();
+        return found->second;
+    }
+
+    // Every raise is by at least one and capped, so the work stays bounded.
+    bool raise(std::uint32_t start, std::uint32_t depth)
+    {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> pending { { start, depth } };
+        while (!pending.empty()) {
+            auto [index, new_depth] = pending.back();
+            pending.pop_back();
+            if (new_depth <= m_entities[index].depth)
+                continue;
+            if (new_depth > max_entity_depth)
+                return false;
+            m_entities[index].depth = new_depth;
+            for (auto referrer : m_entities[index].referrers)
+                pending.emplace_back(referrer, new_depth + 1);
+        }
+        return true;
+    }
+
+    std::unordered_map<std::string, std::uint32_t> m_index;
+    std::vector<Entity> m_entities;
+};
+
 struct Builder {
     std::string_view text;
     XML_Parser parser { nullptr };
@@ -212,6 +291,7 @@ struct Builder {
     std::vector<RawAttribute> raw_attributes;
     std::string failure;
     bool in_cdata { false };
+    EntityDepths entity_depths;
     std::uint32_t last_top_level { no_node };
 
     void fail(std::string message)
@@ -502,6 +582,23 @@ void on_end_cdata(void* user_data)
     guarded(user_data, [&](Builder& builder) { builder.end_cdata(); });
 }
 
+void on_entity_declaration(void* user_data, const XML_Char* name, int is_parameter_entity, const XML_Char* value,
+    int value_length, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    guarded(user_data, [&](Builder& builder) {
+        // Parameter entities are expanded where they are declared, one level deep.
+        if (is_parameter_entity)
+            return;
+        std::string_view replacement;
+        if (value)
+            replacement = std::string_view(value, static_cast<std::size_t>(value_length));
+        if (!builder.entity_depths.declare(name, replacement))
+            builder.fail(fmt::format("entity references nested more than {} deep at line {}, column {}",
+                max_entity_depth, XML_GetCurrentLineNumber(builder.parser),
+                XML_GetCurrentColumnNumber(builder.parser) + 1));
+    });
+}
+
 // A face file is outside input: nothing it names is ever read.
 int on_external_entity(XML_Parser parser, const XML_Char*, const XML_Char*, const XML_Char* system_id,
     const XML_Char*)
@@ -564,6 +661,7 @@ Result<Document> Document::parse(std::string_view text)
     XML_SetStartNamespaceDeclHandler(parser.get(), on_start_namespace);
     XML_SetCdataSectionHandler(parser.get(), on_start_cdata, on_end_cdata);
     XML_SetExternalEntityRefHandler(parser.get(), on_external_entity);
+    XML_SetEntityDeclHandler(parser.get(), on_entity_declaration);
 
     auto status = XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE);
     if (!builder.failure.empty())

@@ -242,6 +242,36 @@ TEST(XmlHostile, ExternalEntitiesAreNeverLoaded)
     EXPECT_TRUE(with_dtd.has_value());
 }
 
+TEST(XmlHostile, DeeplyChainedEntitiesAreRefusedBeforeExpansion)
+{
+    // The parser would expand such chains by recursion, deeper than any stack.
+    constexpr int depth = 100000;
+    auto chain = [&](bool forward, std::string_view use) {
+        std::string text = "<!DOCTYPE a [\n";
+        auto declare = [&](int i) {
+            text += "<!ENTITY e" + std::to_string(i) + " \"";
+            text += i == depth ? std::string("x") : "&e" + std::to_string(i + 1) + ";";
+            text += "\">\n";
+        };
+        for (int i = 0; i <= depth; ++i)
+            declare(forward ? i : depth - i);
+        return text + "]>" + std::string(use);
+    };
+    for (bool forward : { true, false }) {
+        for (std::string_view use : { "<a>&e0;</a>", "<a b=\"&e0;\"/>" }) {
+            auto document = Document::parse(chain(forward, use));
+            ASSERT_TRUE(document.is_error()) << use;
+            EXPECT_NE(document.error().find("entity references nested more than 64 deep"), std::string::npos)
+                << document.error();
+        }
+    }
+
+    auto shallow = Document::parse("<!DOCTYPE a [<!ENTITY c \"&b;&b;\"><!ENTITY b \"&a;!\"><!ENTITY a \"x\">]>"
+                                   "<a v=\"&c;\">&c;</a>");
+    ASSERT_TRUE(shallow.has_value()) << shallow.error();
+    EXPECT_EQ(shallow->root().attribute("v"), "x!x!");
+}
+
 TEST(XmlHostile, VeryDeepNestingBuildsAndWalksWithoutRecursion)
 {
     constexpr int depth = 100000;
