@@ -1,0 +1,178 @@
+#include "core/src/metadata/parser/markers.h"
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "core/src/metadata/parser/parser.h"
+
+namespace horavanta::core {
+namespace {
+
+TEST(ViewBox, ReadsNumbersBetweenCommasAndWhiteSpace)
+{
+    struct Case {
+        std::string text;
+        std::optional<std::vector<float>> numbers;
+    };
+    std::vector<Case> cases {
+        { "0 0 200 100", std::vector<float> { 0, 0, 200, 100 } },
+        { "0,0,200,100", std::vector<float> { 0, 0, 200, 100 } },
+        { " -1.5, 2e1\t,\n3 ,,4 ", std::vector<float> { -1.5f, 20, 3, 4 } },
+        { "0\u3000 0 200 100", std::vector<float> { 0, 0, 200, 100 } },
+        { "0 0 200", std::vector<float> { 0, 0, 200 } },
+        { "", std::vector<float> {} },
+        { "0 0 200px 100", std::nullopt },
+        { "0 0 0x10 100", std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse_view_box(c.text), c.numbers) << c.text;
+}
+
+TEST(ViewBox, IsFittedCentredWithItsAspect)
+{
+    ViewBoxFit wide = fit_view_box(400, 400, { 0, 0, 200, 100 });
+    EXPECT_EQ(wide.scale, 2);
+    EXPECT_EQ(wide.tx, 0);
+    EXPECT_EQ(wide.ty, 100);
+    EXPECT_EQ(wide.apply({ 100, 50 }), (DrawingPoint { 200, 200 }));
+
+    ViewBoxFit shifted = fit_view_box(100, 50, { 10, 20, 200, 100 });
+    EXPECT_EQ(shifted.apply({ 10, 20 }), (DrawingPoint { 0, 0 }));
+    EXPECT_EQ(shifted.apply({ 210, 120 }), (DrawingPoint { 100, 50 }));
+
+    // A zero side makes its ratio not a number: the other side decides.
+    EXPECT_EQ(fit_view_box(0, 50, { 0, 0, 0, 100 }).scale, 0.5f);
+}
+
+std::string face_with(std::string_view root_attributes, std::string_view block, std::string_view drawing)
+{
+    return fmt::format("<svg xmlns=\"http://www.w3.org/2000/svg\" {}><metadata><horavanta {}</horavanta></metadata>{}</svg>",
+        root_attributes, block, drawing);
+}
+
+DrawingPoint centre_of_first(const std::string& svg)
+{
+    Result<ClockMetadata> metadata = parse_metadata(svg, {});
+    EXPECT_TRUE(metadata.has_value()) << metadata.error();
+    if (!metadata.has_value() || metadata->elements.empty())
+        return { -1, -1 };
+    const ElementTransform& transform = metadata->elements.front().transform;
+    if (const auto* rotate = std::get_if<ElementTransform::Rotate>(&transform.value))
+        return rotate->center.value_or(DrawingPoint { -1, -1 });
+    const auto& glyphs = std::get<ElementTransform::Sprite>(transform.value).glyphs;
+    return glyphs && glyphs->position ? *glyphs->position : DrawingPoint { -1, -1 };
+}
+
+TEST(Markers, PlacesCentresPivotsAndGlyphsInDrawingUnits)
+{
+    struct Case {
+        const char* name;
+        std::string svg;
+        DrawingPoint point;
+    };
+    std::vector<Case> cases {
+        { "centre_through_the_view_box",
+            face_with(R"(width="400" height="400" viewBox="0 0 200 100")",
+                R"(><rotate id="hand" value="0" center-x="100" center-y="50"/>)", R"(<g id="hand"/>)"),
+            { 200, 200 } },
+        { "centre_without_view_box",
+            face_with(R"(width="400" height="400")", R"(><rotate id="hand" value="0" center-x="100" center-y="50"/>)", ""),
+            { 100, 50 } },
+        { "pivot_is_the_centre_of_its_box",
+            face_with(R"(width="100" height="100")", R"(><rotate id="hand" value="0" pivot="p"/>)",
+                R"(<circle id="p" cx="50" cy="60" r="1"/>)"),
+            { 50, 60 } },
+        { "pivot_box_is_already_in_drawing_units",
+            face_with(R"(width="400" height="400" viewBox="0 0 200 200")", R"(><rotate id="hand" value="0" pivot="p"/>)",
+                R"svg(<g transform="translate(10 0)"><rect id="p" x="40" y="50" width="20" height="20"/></g>)svg"),
+            { 120, 120 } },
+        { "glyph_marker",
+            face_with(R"(width="100" height="100")", R"(><sprite id="s" value="0" glyphs="d" at="m"/>)",
+                R"(<circle id="m" cx="20" cy="30" r="2"/>)"),
+            { 20, 30 } },
+        { "centre_on_the_framed_drawing",
+            face_with(R"(width="400" height="300" viewBox="0 0 400 300")",
+                R"(bounds="&quot;frame&quot;"><rotate id="hand" value="0" center-x="150" center-y="75"/>)",
+                R"(<rect id="frame" x="100" y="50" width="200" height="100"/>)"),
+            { 50, 25 } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(centre_of_first(c.svg), c.point) << c.name;
+}
+
+TEST(Markers, ProblemsComeAloneAfterAnEmptyReport)
+{
+    struct Case {
+        const char* name;
+        std::string svg;
+        std::string error;
+    };
+    std::vector<Case> cases {
+        { "pivot_and_centre",
+            face_with("", R"(><rotate id="hand" value="0" pivot="p" center-x="1" center-y="2"/>)",
+                R"(<circle id="p" r="1"/>)"),
+            "Element 'hand' has both pivot and center-x/center-y, use one of them" },
+        { "missing_pivot", face_with("", R"(><rotate id="hand" value="0" pivot="p"/>)", ""),
+            "Pivot marker 'p' of element 'hand' not found" },
+        { "pivot_that_paints_nothing", face_with("", R"(><rotate id="hand" value="0" pivot="p"/>)", R"(<g id="p"/>)"),
+            "Pivot marker 'p' of element 'hand' not found" },
+        { "missing_marker", face_with("", R"(><sprite id="s" value="0" glyphs="d" at="m"/>)", ""),
+            "Marker 'm' of element 's' not found" },
+        { "marker_only_in_metadata", face_with("", R"(><sprite id="s" value="0" glyphs="d" at="s"/>)", ""),
+            "Marker 's' of element 's' not found" },
+        { "three_numbers", face_with(R"(viewBox="0 0 200")", R"(><rotate id="hand" value="0" center-x="1" center-y="1"/>)", ""),
+            "viewBox must be four numbers, got '0 0 200'" },
+        { "unit_in_view_box",
+            face_with(R"(viewBox="0 0 200px 100")", R"(><sprite id="s" value="0" glyphs="d" at="m"/>)",
+                R"(<circle id="m" r="1"/>)"),
+            "viewBox must be four numbers, got '0 0 200px 100'" },
+    };
+    for (const Case& c : cases) {
+        Result<ClockMetadata> metadata = parse_metadata(c.svg, {});
+        ASSERT_TRUE(metadata.is_error()) << c.name;
+        EXPECT_EQ(metadata.error(), c.error) << c.name;
+    }
+}
+
+TEST(Markers, AFaceWithoutPlacesIsNotParsedAgain)
+{
+    // The broken view box is never read: nothing needs it.
+    std::string svg = face_with(R"(viewBox="broken")",
+        R"(><rotate id="hand" value="0"/><sprite id="s" value="0" glyphs="d"/>)", "");
+    Result<ClockMetadata> metadata = parse_metadata(svg, {});
+    ASSERT_TRUE(metadata.has_value()) << metadata.error();
+    EXPECT_EQ(metadata->elements.size(), 2u);
+}
+
+std::vector<std::string> element_ids(const std::string& svg)
+{
+    Result<ClockMetadata> metadata = parse_metadata(svg, {});
+    EXPECT_TRUE(metadata.has_value()) << metadata.error();
+    std::vector<std::string> ids;
+    if (metadata.has_value()) {
+        for (const ClockElement& element : metadata->elements)
+            ids.push_back(element.id);
+    }
+    return ids;
+}
+
+TEST(Order, FollowsTheAnchorsInTheDrawing)
+{
+    std::string block = R"(><rotate id="lost" value="0"/>)"
+                        R"(<sprite id="late" value="0" glyphs="d" at="m2"/>)"
+                        R"(<rotate id="hand" value="0"/>)"
+                        R"(<sprite id="sec" value="0" glyphs="sec"/>)"
+                        R"(<sprite id="first_at_m2" value="0" glyphs="e" at="m2"/>)"
+                        R"(<sprite id="early" value="0" glyphs="d" at="m1"/>)";
+    // "sec" itself comes first but is no frame; sec_17 is its first frame.
+    std::string drawing = R"(<g id="sec"/><circle id="m1" r="1"/><g id="sec_17"/><g id="hand"/><g id="sec_0"/>)"
+                          R"(<circle id="m2" r="1"/>)";
+    EXPECT_EQ(element_ids(face_with(R"(width="10" height="10")", block, drawing)),
+        (std::vector<std::string> { "early", "sec", "hand", "late", "first_at_m2", "lost" }));
+}
+
+}
+}
