@@ -404,6 +404,8 @@ struct Builder {
 
     bool collect_attributes(NodeData& node, const XML_Char** atts, int specified)
     {
+        int next = 0;
+        std::size_t next_declaration = 0;
         for (const auto& raw : raw_attributes) {
             Attribute attribute;
             attribute.range = raw.range;
@@ -414,9 +416,14 @@ struct Builder {
                 auto declared = name == "xmlns" ? std::string_view {} : name.substr(6);
                 attribute.prefix = declared.empty() ? "" : "xmlns";
                 attribute.local_name = declared.empty() ? "xmlns" : declared;
-                for (const auto& declaration : declarations) {
-                    if (declaration.prefix == declared)
-                        attribute.value = declaration.uri;
+                // Declarations are reported in the written order too.
+                if (next_declaration < declarations.size() && declarations[next_declaration].prefix == declared) {
+                    attribute.value = declarations[next_declaration++].uri;
+                } else {
+                    for (const auto& declaration : declarations) {
+                        if (declaration.prefix == declared)
+                            attribute.value = declaration.uri;
+                    }
                 }
                 node.attributes.push_back(std::move(attribute));
                 continue;
@@ -424,19 +431,27 @@ struct Builder {
             auto colon = name.find(':');
             auto prefix = colon == std::string_view::npos ? std::string_view {} : name.substr(0, colon);
             auto local = colon == std::string_view::npos ? name : name.substr(colon + 1);
-            bool matched = false;
-            for (int i = 0; i + 1 < specified && atts[i]; i += 2) {
+            auto matches = [&](int i) {
                 auto split = split_name(atts[i]);
-                if (split.local_name == local && split.prefix == prefix) {
-                    attribute.local_name = split.local_name;
-                    attribute.prefix = split.prefix;
-                    attribute.namespace_uri = split.namespace_uri;
-                    attribute.value = atts[i + 1];
-                    matched = true;
-                    break;
-                }
+                return split.local_name == local && split.prefix == prefix;
+            };
+            // Expat keeps the written order, so the next one normally matches;
+            // searching only on a miss keeps long start tags linear.
+            int found = -1;
+            if (next + 1 < specified && atts[next] && matches(next))
+                found = next;
+            for (int i = 0; found < 0 && i + 1 < specified && atts[i]; i += 2) {
+                if (matches(i))
+                    found = i;
             }
-            if (!matched) {
+            if (found >= 0) {
+                auto split = split_name(atts[found]);
+                attribute.local_name = split.local_name;
+                attribute.prefix = split.prefix;
+                attribute.namespace_uri = split.namespace_uri;
+                attribute.value = atts[found + 1];
+                next = found + 2;
+            } else {
                 fail(fmt::format("attribute {} not reported by the parser", name));
                 return false;
             }
