@@ -1,8 +1,12 @@
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <cairo.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/svg/svg.h"
 
@@ -153,6 +157,70 @@ TEST(Document, GroupWithOpacityOutsideTheViewBoxIsPaintedWhereItBelongs)
         EXPECT_GT(painted_pixels(actual), 100u) << root;
         EXPECT_LE(largest_difference(expected, actual), 1) << root;
     }
+}
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length)
+{
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::string base64(std::string_view bytes)
+{
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t index = 0; index < bytes.size(); index += 3) {
+        std::uint32_t group = static_cast<std::uint8_t>(bytes[index]) << 16;
+        if (index + 1 < bytes.size())
+            group |= static_cast<std::uint8_t>(bytes[index + 1]) << 8;
+        if (index + 2 < bytes.size())
+            group |= static_cast<std::uint8_t>(bytes[index + 2]);
+        out += digits[(group >> 18) & 63];
+        out += digits[(group >> 12) & 63];
+        out += index + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
+        out += index + 2 < bytes.size() ? digits[group & 63] : '=';
+    }
+    return out;
+}
+
+TEST(Document, ReadsNothingFromDiskThroughADrawing)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    cairo_t* context = cairo_create(surface);
+    cairo_set_source_rgb(context, 1, 0, 0);
+    cairo_paint(context);
+    cairo_destroy(context);
+    std::string png;
+    ASSERT_EQ(cairo_surface_write_to_png_stream(surface, append_bytes, &png), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    const auto path = std::filesystem::temp_directory_path() / fmt::format("hv-svg-image-{}.png", ::getpid());
+    std::ofstream(path, std::ios::binary) << png;
+
+    struct Case {
+        std::string reference;
+        bool painted;
+    };
+    const Case cases[] = {
+        { "data:image/png;base64," + base64(png), true },
+        { "file://" + path.string(), false },
+        { path.string(), false },
+        { path.filename().string(), false },
+    };
+    for (const auto& item : cases) {
+        const auto document = parse(fmt::format(
+            R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="8" height="8">
+  <image width="8" height="8" xlink:href="{0}"/><image width="8" height="8" href="{0}"/></svg>)svg",
+            item.reference));
+        auto target = canvas(8, 8);
+        ASSERT_TRUE(document.render(target, Transform {}).has_value());
+        EXPECT_EQ(target.pixel(4, 4).a, item.painted ? 255 : 0) << item.reference;
+    }
+    std::filesystem::remove(path);
+
+    const auto external = Document::parse(
+        "<!DOCTYPE svg [<!ENTITY secret SYSTEM 'file:///etc/hostname'>]>"
+        "<svg xmlns='http://www.w3.org/2000/svg'><desc>&secret;</desc></svg>");
+    EXPECT_TRUE(external.is_error());
 }
 
 TEST(Document, RenderElementOfAnUnknownIdFails)
