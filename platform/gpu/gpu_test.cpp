@@ -1,0 +1,659 @@
+// Offscreen tests on whatever Vulkan driver the machine has (Mesa's software
+// driver in CI): drawing, blending, binding, uploads from several threads and
+// the errors of the interface.
+
+#include "platform/gpu/gpu.h"
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/gpu/testdata/dim.glsl.h"
+#include "platform/gpu/testdata/textured.glsl.h"
+#include "platform/gpu/testdata/uniform_color.glsl.h"
+
+namespace horavanta::platform::gpu {
+namespace {
+
+using Rgba = std::array<int, 4>;
+
+template<typename T>
+std::span<const std::byte> bytes_of(const std::vector<T>& values)
+{
+    return std::as_bytes(std::span(values));
+}
+
+// The quad the clock draws with: counter-clockwise, covering clip space, with
+// (0, 0) texture coordinates at the top left.
+const std::vector<float> ccw_quad = {
+    -1, -1, 0, 0, 1, //
+    1, -1, 0, 1, 1,  //
+    1, 1, 0, 1, 0,   //
+    -1, 1, 0, 0, 0,  //
+};
+// The same corners in the opposite order.
+const std::vector<float> cw_quad = {
+    -1, -1, 0, 0, 1, //
+    -1, 1, 0, 0, 0,  //
+    1, 1, 0, 1, 0,   //
+    1, -1, 0, 1, 1,  //
+};
+const std::vector<std::uint16_t> quad_indices = { 0, 1, 2, 0, 2, 3 };
+
+const VertexBufferLayout quad_layout { 20, VertexStepMode::Vertex,
+    { { VertexFormat::Float32x3, 0, 0 }, { VertexFormat::Float32x2, 12, 1 } } };
+
+const std::vector<BindGroupLayoutEntry> texture_entries = {
+    { 0, ShaderStage::Fragment, TextureBinding { true } },
+    { 1, ShaderStage::Fragment, SamplerBinding { true } },
+};
+
+constexpr TextureUsage target_usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc | TextureUsage::TextureBinding;
+
+MATCHER_P2(NearRgba, expected, tolerance, "")
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        if (std::abs(arg[i] - expected[i]) > tolerance)
+            return false;
+    return true;
+}
+
+class GpuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto instance = Instance::create();
+        ASSERT_TRUE(instance.has_value()) << instance.error();
+        auto adapter = instance->request_adapter();
+        ASSERT_TRUE(adapter.has_value()) << adapter.error();
+        auto device = adapter->request_device();
+        ASSERT_TRUE(device.has_value()) << device.error();
+        m_device = std::move(*device);
+        m_queue = m_device.queue();
+    }
+
+    Texture make_target(Extent size, TextureFormat format = TextureFormat::Rgba8Unorm)
+    {
+        auto texture = m_device.create_texture({ "Target", size, format, target_usage });
+        EXPECT_TRUE(texture.has_value()) << texture.error();
+        return texture.has_value() ? *texture : Texture();
+    }
+
+    // An RGBA8 texture filled with the given texels, row by row.
+    Texture make_image(Extent size, const std::vector<std::uint8_t>& texels, std::string label = "Image")
+    {
+        auto texture = m_device.create_texture({ std::move(label), size, TextureFormat::Rgba8Unorm,
+            TextureUsage::CopyDst | TextureUsage::TextureBinding | TextureUsage::CopySrc });
+        EXPECT_TRUE(texture.has_value()) << texture.error();
+        auto written = m_queue.write_texture(*texture, {}, bytes_of(texels), { 0, size.width * 4, size.height }, size);
+        EXPECT_TRUE(written.has_value()) << written.error();
+        return *texture;
+    }
+
+    BindGroup texture_group(const Texture& texture, const BindGroupLayout& layout)
+    {
+        auto view = texture.create_view();
+        auto sampler = m_device.create_sampler({ "Nearest" });
+        EXPECT_TRUE(view.has_value() && sampler.has_value());
+        auto group = m_device.create_bind_group({ "texture_bind_group", layout, { { 0, *view }, { 1, *sampler } } });
+        EXPECT_TRUE(group.has_value()) << group.error();
+        return *group;
+    }
+
+    BindGroupLayout texture_layout(std::string label = "texture_bind_group_layout")
+    {
+        auto layout = m_device.create_bind_group_layout({ std::move(label), texture_entries });
+        EXPECT_TRUE(layout.has_value()) << layout.error();
+        return *layout;
+    }
+
+    RenderPipeline textured_pipeline(const BindGroupLayout& layout, CullMode cull = CullMode::Back)
+    {
+        auto module = m_device.create_shader_module({ "Textured Shader", shaders::textured_shader });
+        EXPECT_TRUE(module.has_value()) << module.error();
+        auto pipeline_layout = m_device.create_pipeline_layout({ "Textured Layout", { layout } });
+        EXPECT_TRUE(pipeline_layout.has_value()) << pipeline_layout.error();
+        RenderPipelineDescriptor descriptor;
+        descriptor.label = "Textured Pipeline";
+        descriptor.layout = *pipeline_layout;
+        descriptor.vertex = { *module, "vs_main", { quad_layout } };
+        descriptor.primitive.cull_mode = cull;
+        descriptor.fragment = FragmentState { *module, "fs_main",
+            { { TextureFormat::Rgba8Unorm, BlendState::premultiplied_alpha(), ColorWrite::All } } };
+        auto pipeline = m_device.create_render_pipeline(descriptor);
+        EXPECT_TRUE(pipeline.has_value()) << pipeline.error();
+        return *pipeline;
+    }
+
+    Buffer make_buffer(std::span<const std::byte> contents, BufferUsage usage)
+    {
+        auto buffer = m_device.create_buffer_init({ "Buffer", contents, usage });
+        EXPECT_TRUE(buffer.has_value()) << buffer.error();
+        return *buffer;
+    }
+
+    // Draws the quad with `pipeline` and `group` into `target` cleared to `background`.
+    void draw_quad(const Texture& target, const RenderPipeline& pipeline, const BindGroup& group, Color background,
+        const std::vector<float>& quad = ccw_quad)
+    {
+        Buffer vertices = make_buffer(bytes_of(quad), BufferUsage::Vertex);
+        Buffer indices = make_buffer(bytes_of(quad_indices), BufferUsage::Index);
+        auto view = target.create_view();
+        ASSERT_TRUE(view.has_value());
+        auto encoder = m_device.create_command_encoder("Quad Encoder");
+        ASSERT_TRUE(encoder.has_value());
+        {
+            RenderPass pass = encoder->begin_render_pass({ "Quad Pass", { { *view, LoadOp::Clear, StoreOp::Store, background } } });
+            pass.set_pipeline(pipeline);
+            pass.set_vertex_buffer(0, vertices);
+            pass.set_index_buffer(indices, IndexFormat::Uint16);
+            pass.set_bind_group(0, group);
+            pass.draw_indexed(6);
+            pass.end();
+        }
+        auto commands = encoder->finish();
+        ASSERT_TRUE(commands.has_value()) << commands.error();
+        auto submitted = m_queue.submit(*commands);
+        ASSERT_TRUE(submitted.has_value()) << submitted.error();
+    }
+
+    std::vector<Rgba> read_pixels(const Texture& texture)
+    {
+        auto bytes = read_texture(m_device, texture);
+        EXPECT_TRUE(bytes.has_value()) << bytes.error();
+        std::vector<Rgba> pixels;
+        if (!bytes.has_value())
+            return pixels;
+        for (std::size_t i = 0; i + 3 < bytes->size(); i += 4)
+            pixels.push_back({ (*bytes)[i], (*bytes)[i + 1], (*bytes)[i + 2], (*bytes)[i + 3] });
+        return pixels;
+    }
+
+    Device m_device;
+    Queue m_queue;
+};
+
+TEST_F(GpuTest, AdapterNamesItsBackendAndDeviceType)
+{
+    const AdapterInfo& info = m_device.adapter_info();
+    EXPECT_FALSE(info.name.empty());
+    EXPECT_EQ(backend_name(info.backend), "Vulkan");
+    EXPECT_THAT(std::string(device_type_name(info.device_type)),
+        ::testing::AnyOf("Other", "IntegratedGpu", "DiscreteGpu", "VirtualGpu", "Cpu"));
+    EXPECT_EQ(m_device.limits().max_texture_dimension_2d, 8192u);
+}
+
+TEST_F(GpuTest, ClearColourIsReadBack)
+{
+    struct Case {
+        Color clear;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        { { 1.0, 0.0, 0.0, 1.0 }, { 255, 0, 0, 255 } },
+        { { 0.0, 0.5, 1.0, 0.25 }, { 0, 128, 255, 64 } },
+        { { 0.0, 0.0, 0.0, 0.0 }, { 0, 0, 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        Texture target = make_target({ 3, 2 });
+        auto view = target.create_view();
+        ASSERT_TRUE(view.has_value());
+        auto encoder = m_device.create_command_encoder();
+        ASSERT_TRUE(encoder.has_value());
+        encoder->begin_render_pass({ "Clear", { { *view, LoadOp::Clear, StoreOp::Store, c.clear } } }).end();
+        auto commands = encoder->finish();
+        ASSERT_TRUE(commands.has_value()) << commands.error();
+        ASSERT_TRUE(m_queue.submit(*commands).has_value());
+        for (const Rgba& pixel : read_pixels(target))
+            EXPECT_THAT(pixel, NearRgba(c.expected, 1));
+    }
+}
+
+TEST_F(GpuTest, TexturedQuadBlendsPremultipliedOverTheBackground)
+{
+    // Premultiplied texels: opaque red, transparent, half-covering yellow, a quarter of green.
+    Texture image = make_image({ 2, 2 }, { 255, 0, 0, 255, 0, 0, 0, 0, 128, 128, 0, 128, 0, 64, 0, 64 });
+    BindGroupLayout layout = texture_layout();
+    Texture target = make_target({ 2, 2 });
+    draw_quad(target, textured_pipeline(layout), texture_group(image, layout), { 0.0, 0.0, 1.0, 1.0 });
+
+    // source + destination × (1 − source alpha), over opaque blue; the top-left texel lands top left.
+    const std::vector<Rgba> pixels = read_pixels(target);
+    ASSERT_EQ(pixels.size(), 4u);
+    EXPECT_THAT(pixels[0], NearRgba(Rgba { 255, 0, 0, 255 }, 1));
+    EXPECT_THAT(pixels[1], NearRgba(Rgba { 0, 0, 255, 255 }, 1));
+    EXPECT_THAT(pixels[2], NearRgba(Rgba { 128, 128, 127, 255 }, 1));
+    EXPECT_THAT(pixels[3], NearRgba(Rgba { 0, 64, 191, 255 }, 1));
+}
+
+TEST_F(GpuTest, BackFaceCullingDropsClockwiseQuadsOnly)
+{
+    struct Case {
+        const std::vector<float>* quad;
+        CullMode cull;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        { &ccw_quad, CullMode::Back, { 255, 255, 255, 255 } },
+        { &cw_quad, CullMode::Back, { 0, 0, 0, 255 } },
+        { &cw_quad, CullMode::None, { 255, 255, 255, 255 } },
+    };
+    Texture white = make_image({ 1, 1 }, { 255, 255, 255, 255 });
+    BindGroupLayout layout = texture_layout();
+    for (const Case& c : cases) {
+        Texture target = make_target({ 2, 2 });
+        draw_quad(target, textured_pipeline(layout, c.cull), texture_group(white, layout), { 0, 0, 0, 1 }, *c.quad);
+        for (const Rgba& pixel : read_pixels(target))
+            EXPECT_THAT(pixel, NearRgba(c.expected, 0));
+    }
+}
+
+TEST_F(GpuTest, ConstantBlendingScalesTheColourThroughTheWriteMask)
+{
+    struct Case {
+        BlendFactor alpha_destination;
+        ColorWrite mask;
+        Rgba expected;
+    };
+    // The dim pass: colour = destination × constant, alpha = destination, alpha not written.
+    const Case cases[] = {
+        { BlendFactor::One, ColorWrite::Color, { 100, 50, 25, 128 } },
+        { BlendFactor::Zero, ColorWrite::Color, { 100, 50, 25, 128 } },
+        { BlendFactor::Zero, ColorWrite::All, { 100, 50, 25, 0 } },
+    };
+    auto module = m_device.create_shader_module({ "Dim Shader", shaders::dim_shader });
+    ASSERT_TRUE(module.has_value()) << module.error();
+    auto layout = m_device.create_pipeline_layout({ "Dim Pipeline Layout", {} });
+    ASSERT_TRUE(layout.has_value());
+    for (const Case& c : cases) {
+        RenderPipelineDescriptor descriptor;
+        descriptor.label = "Dim Pipeline";
+        descriptor.layout = *layout;
+        descriptor.vertex = { *module, "vs_main", {} };
+        const BlendState blend { { BlendFactor::Zero, BlendFactor::Constant, BlendOperation::Add },
+            { BlendFactor::Zero, c.alpha_destination, BlendOperation::Add } };
+        descriptor.fragment = FragmentState { *module, "fs_main", { { TextureFormat::Rgba8Unorm, blend, c.mask } } };
+        auto pipeline = m_device.create_render_pipeline(descriptor);
+        ASSERT_TRUE(pipeline.has_value()) << pipeline.error();
+
+        Texture target = make_target({ 4, 4 });
+        auto view = target.create_view();
+        auto encoder = m_device.create_command_encoder("Dim Encoder");
+        ASSERT_TRUE(view.has_value() && encoder.has_value());
+        encoder->begin_render_pass({ "Clear", { { *view, LoadOp::Clear, StoreOp::Store,
+                                                    { 200 / 255.0, 100 / 255.0, 50 / 255.0, 128 / 255.0 } } } })
+            .end();
+        {
+            RenderPass pass = encoder->begin_render_pass({ "Dim Pass", { { *view, LoadOp::Load } } });
+            pass.set_pipeline(*pipeline);
+            pass.set_blend_constant({ 0.5, 0.5, 0.5, 1.0 });
+            pass.draw(3);
+        }
+        auto commands = encoder->finish();
+        ASSERT_TRUE(commands.has_value()) << commands.error();
+        ASSERT_TRUE(m_queue.submit(*commands).has_value());
+        for (const Rgba& pixel : read_pixels(target))
+            EXPECT_THAT(pixel, NearRgba(c.expected, 1));
+    }
+}
+
+// The uniform block of uniform_color.glsl: a colour and a rectangle in clip space.
+struct ColorBlock {
+    float color[4];
+    float rect[4];
+};
+
+TEST_F(GpuTest, DynamicOffsetsSelectTheUniformData)
+{
+    auto buffer = m_device.create_buffer({ "Transform Buffer", 512, BufferUsage::Uniform | BufferUsage::CopyDst });
+    ASSERT_TRUE(buffer.has_value()) << buffer.error();
+    const std::vector<ColorBlock> left = { { { 1, 0, 0, 1 }, { -1, -1, 0, 1 } } };
+    const std::vector<ColorBlock> right = { { { 0, 1, 0, 1 }, { 0, -1, 1, 1 } } };
+    ASSERT_TRUE(m_queue.write_buffer(*buffer, 0, bytes_of(left)).has_value());
+    ASSERT_TRUE(m_queue.write_buffer(*buffer, 256, bytes_of(right)).has_value());
+
+    auto layout = m_device.create_bind_group_layout({ "transform_bind_group_layout",
+        { { 0, ShaderStage::Vertex | ShaderStage::Fragment, UniformBufferBinding { true } } } });
+    ASSERT_TRUE(layout.has_value()) << layout.error();
+    auto group = m_device.create_bind_group({ "Transform Bind Group", *layout, { { 0, BufferBinding { *buffer, 0, 32 } } } });
+    ASSERT_TRUE(group.has_value()) << group.error();
+    auto module = m_device.create_shader_module({ "Uniform Shader", shaders::uniform_color_shader });
+    auto pipeline_layout = m_device.create_pipeline_layout({ "Uniform Layout", { *layout } });
+    ASSERT_TRUE(module.has_value() && pipeline_layout.has_value());
+    RenderPipelineDescriptor descriptor;
+    descriptor.label = "Uniform Pipeline";
+    descriptor.layout = *pipeline_layout;
+    descriptor.vertex = { *module, "vs_main", {} };
+    descriptor.fragment = FragmentState { *module, "fs_main", { { TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All } } };
+    auto pipeline = m_device.create_render_pipeline(descriptor);
+    ASSERT_TRUE(pipeline.has_value()) << pipeline.error();
+
+    Texture target = make_target({ 4, 2 });
+    auto view = target.create_view();
+    auto encoder = m_device.create_command_encoder();
+    ASSERT_TRUE(view.has_value() && encoder.has_value());
+    {
+        RenderPass pass = encoder->begin_render_pass({ "Uniform Pass", { { *view, LoadOp::Clear, StoreOp::Store, { 0, 0, 0, 1 } } } });
+        pass.set_pipeline(*pipeline);
+        const std::uint32_t first[] = { 0 };
+        pass.set_bind_group(0, *group, first);
+        pass.draw(6);
+        const std::uint32_t second[] = { 256 };
+        pass.set_bind_group(0, *group, second);
+        pass.draw(6);
+    }
+    auto commands = encoder->finish();
+    ASSERT_TRUE(commands.has_value()) << commands.error();
+    ASSERT_TRUE(m_queue.submit(*commands).has_value());
+
+    const std::vector<Rgba> pixels = read_pixels(target);
+    ASSERT_EQ(pixels.size(), 8u);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_THAT(pixels[y * 4 + x], NearRgba(x < 2 ? Rgba { 255, 0, 0, 255 } : Rgba { 0, 255, 0, 255 }, 0))
+                << x << "," << y;
+}
+
+TEST_F(GpuTest, BindGroupLayoutsOfEqualDescriptionAreInterchangeable)
+{
+    Texture image = make_image({ 1, 1 }, { 0, 0, 255, 255 });
+    BindGroupLayout for_upload = texture_layout("texture_bind_group_layout");
+    BindGroupLayout for_pipeline = texture_layout("texture_bind_group_layout");
+    Texture target = make_target({ 2, 2 });
+    draw_quad(target, textured_pipeline(for_pipeline), texture_group(image, for_upload), { 1, 0, 0, 1 });
+    for (const Rgba& pixel : read_pixels(target))
+        EXPECT_THAT(pixel, NearRgba(Rgba { 0, 0, 255, 255 }, 0));
+}
+
+TEST_F(GpuTest, BindGroupOfAnotherDescriptionIsRefusedAtFinish)
+{
+    auto other = m_device.create_bind_group_layout({ "other",
+        { { 0, ShaderStage::Fragment, TextureBinding { false } }, { 1, ShaderStage::Fragment, SamplerBinding { false } } } });
+    ASSERT_TRUE(other.has_value());
+    Texture image = make_image({ 1, 1 }, { 0, 0, 255, 255 });
+    RenderPipeline pipeline = textured_pipeline(texture_layout());
+    BindGroup group = texture_group(image, *other);
+    Buffer vertices = make_buffer(bytes_of(ccw_quad), BufferUsage::Vertex);
+    Texture target = make_target({ 2, 2 });
+    auto view = target.create_view();
+    auto encoder = m_device.create_command_encoder("Mismatch");
+    ASSERT_TRUE(view.has_value() && encoder.has_value());
+    {
+        RenderPass pass = encoder->begin_render_pass({ "Pass", { { *view } } });
+        pass.set_pipeline(pipeline);
+        pass.set_vertex_buffer(0, vertices);
+        pass.set_bind_group(0, group);
+        pass.draw(3);
+    }
+    auto commands = encoder->finish();
+    ASSERT_TRUE(commands.is_error());
+    EXPECT_THAT(commands.error(), ::testing::HasSubstr("does not fit group 0"));
+}
+
+TEST_F(GpuTest, MisusedPassesFailTheEncoderWithAText)
+{
+    auto buffer = m_device.create_buffer({ "Uniforms", 512, BufferUsage::Uniform });
+    auto layout = m_device.create_bind_group_layout(
+        { "dynamic", { { 0, ShaderStage::Vertex | ShaderStage::Fragment, UniformBufferBinding { true } } } });
+    ASSERT_TRUE(buffer.has_value() && layout.has_value());
+    auto group = m_device.create_bind_group({ "Uniform Group", *layout, { { 0, BufferBinding { *buffer, 0, 32 } } } });
+    auto module = m_device.create_shader_module({ "Uniform Shader", shaders::uniform_color_shader });
+    auto pipeline_layout = m_device.create_pipeline_layout({ "Uniform Layout", { *layout } });
+    ASSERT_TRUE(group.has_value() && module.has_value() && pipeline_layout.has_value());
+    RenderPipelineDescriptor descriptor;
+    descriptor.layout = *pipeline_layout;
+    descriptor.vertex = { *module, "vs_main", {} };
+    descriptor.fragment = FragmentState { *module, "fs_main", { { TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All } } };
+    auto pipeline = m_device.create_render_pipeline(descriptor);
+    ASSERT_TRUE(pipeline.has_value()) << pipeline.error();
+
+    struct Case {
+        const char* name;
+        std::function<void(RenderPass&)> record;
+        const char* message;
+    };
+    const std::uint32_t aligned[] = { 256 };
+    const std::uint32_t misaligned[] = { 100 };
+    const std::uint32_t outside[] = { 512 };
+    const Case cases[] = {
+        { "no pipeline", [](RenderPass& pass) { pass.draw(3); }, "draw without a pipeline" },
+        { "no bind group", [&](RenderPass& pass) { pass.set_pipeline(*pipeline); pass.draw(6); }, "without bind group 0" },
+        { "no offsets", [&](RenderPass& pass) { pass.set_bind_group(0, *group); }, "needs 1 dynamic offsets, got 0" },
+        { "misaligned", [&](RenderPass& pass) { pass.set_bind_group(0, *group, misaligned); }, "Dynamic offset 100" },
+        { "outside", [&](RenderPass& pass) { pass.set_bind_group(0, *group, outside); }, "Dynamic offset 512" },
+        { "indexed without indices",
+            [&](RenderPass& pass) { pass.set_pipeline(*pipeline); pass.set_bind_group(0, *group, aligned); pass.draw_indexed(6); },
+            "draw_indexed without an index buffer" },
+    };
+    for (const Case& c : cases) {
+        Texture target = make_target({ 2, 2 });
+        auto view = target.create_view();
+        auto encoder = m_device.create_command_encoder();
+        ASSERT_TRUE(view.has_value() && encoder.has_value());
+        {
+            RenderPass pass = encoder->begin_render_pass({ "Pass", { { *view } } });
+            c.record(pass);
+        }
+        auto commands = encoder->finish();
+        ASSERT_TRUE(commands.is_error()) << c.name;
+        EXPECT_THAT(commands.error(), ::testing::HasSubstr(c.message)) << c.name;
+    }
+}
+
+TEST_F(GpuTest, CommandBufferIsSubmittedOnce)
+{
+    auto encoder = m_device.create_command_encoder();
+    ASSERT_TRUE(encoder.has_value());
+    auto commands = encoder->finish();
+    ASSERT_TRUE(commands.has_value());
+    EXPECT_TRUE(m_queue.submit(*commands).has_value());
+    auto again = m_queue.submit(*commands);
+    ASSERT_TRUE(again.is_error());
+    EXPECT_EQ(again.error(), "A command buffer was submitted twice");
+    EXPECT_TRUE(encoder->finish().is_error());
+}
+
+TEST_F(GpuTest, TexturesWrittenOnWorkerThreadsWhileTheMainThreadDraws)
+{
+    constexpr int thread_count = 4;
+    constexpr int textures_per_thread = 6;
+    constexpr Extent size { 16, 8 };
+    BindGroupLayout layout = texture_layout();
+    RenderPipeline pipeline = textured_pipeline(layout);
+    Buffer vertices = make_buffer(bytes_of(ccw_quad), BufferUsage::Vertex);
+    Buffer indices = make_buffer(bytes_of(quad_indices), BufferUsage::Index);
+    Texture background = make_image({ 1, 1 }, { 10, 20, 30, 255 });
+    BindGroup background_group = texture_group(background, layout);
+
+    struct Upload {
+        Texture texture;
+        BindGroup group;
+        Rgba color;
+    };
+    std::vector<std::vector<Upload>> uploads(thread_count);
+    std::vector<std::string> failures(thread_count);
+    std::atomic<int> finished { 0 };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < thread_count; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < textures_per_thread; ++i) {
+                const Rgba color { 40 * t, 40 * i, 255 - 10 * t, 255 };
+                std::vector<std::uint8_t> texels;
+                for (std::uint32_t p = 0; p < size.width * size.height; ++p)
+                    texels.insert(texels.end(), color.begin(), color.end());
+                auto texture = m_device.create_texture({ "Layer", size, TextureFormat::Rgba8Unorm,
+                    TextureUsage::CopyDst | TextureUsage::TextureBinding | TextureUsage::CopySrc });
+                if (texture.is_error()) {
+                    failures[t] = texture.error();
+                    break;
+                }
+                if (auto written = m_queue.write_texture(*texture, {}, bytes_of(texels), { 0, size.width * 4, 0 }, size);
+                    written.is_error()) {
+                    failures[t] = written.error();
+                    break;
+                }
+                auto view = texture->create_view();
+                auto sampler = m_device.create_sampler();
+                auto own_layout = m_device.create_bind_group_layout({ "texture_bind_group_layout", texture_entries });
+                if (view.is_error() || sampler.is_error() || own_layout.is_error()) {
+                    failures[t] = "view, sampler or layout failed";
+                    break;
+                }
+                auto group = m_device.create_bind_group({ "texture_bind_group", *own_layout, { { 0, *view }, { 1, *sampler } } });
+                if (group.is_error()) {
+                    failures[t] = group.error();
+                    break;
+                }
+                uploads[t].push_back({ *texture, *group, color });
+            }
+            ++finished;
+        });
+    }
+
+    Texture frame = make_target({ 8, 8 });
+    auto frame_view = frame.create_view();
+    ASSERT_TRUE(frame_view.has_value());
+    int frames = 0;
+    while (finished < thread_count || frames < 3) {
+        auto encoder = m_device.create_command_encoder("Frame Encoder");
+        ASSERT_TRUE(encoder.has_value());
+        {
+            RenderPass pass = encoder->begin_render_pass({ "Frame", { { *frame_view, LoadOp::Clear, StoreOp::Store, { 0, 0, 0, 1 } } } });
+            pass.set_pipeline(pipeline);
+            pass.set_vertex_buffer(0, vertices);
+            pass.set_index_buffer(indices, IndexFormat::Uint16);
+            pass.set_bind_group(0, background_group);
+            pass.draw_indexed(6);
+        }
+        auto commands = encoder->finish();
+        ASSERT_TRUE(commands.has_value()) << commands.error();
+        ASSERT_TRUE(m_queue.submit(*commands).has_value());
+        ++frames;
+    }
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_THAT(read_pixels(frame), ::testing::Each(NearRgba(Rgba { 10, 20, 30, 255 }, 0)));
+
+    for (int t = 0; t < thread_count; ++t) {
+        ASSERT_EQ(failures[t], "") << "thread " << t;
+        ASSERT_EQ(uploads[t].size(), static_cast<std::size_t>(textures_per_thread));
+        for (const Upload& upload : uploads[t]) {
+            EXPECT_THAT(read_pixels(upload.texture), ::testing::Each(NearRgba(upload.color, 0)));
+            Texture target = make_target({ 2, 2 });
+            draw_quad(target, pipeline, upload.group, { 0, 0, 0, 0 });
+            EXPECT_THAT(read_pixels(target), ::testing::Each(NearRgba(upload.color, 0)));
+        }
+    }
+}
+
+TEST_F(GpuTest, TexturesOverTheLimitAreRefused)
+{
+    struct Case {
+        Extent size;
+        const char* message; // empty: accepted
+    };
+    const Case cases[] = {
+        { { 8193, 1 }, "Texture size 8193x1 exceeds the limit of 8192 pixels a side" },
+        { { 1, 8193 }, "Texture size 1x8193 exceeds the limit of 8192 pixels a side" },
+        { { 9000, 9000 }, "Texture size 9000x9000 exceeds the limit of 8192 pixels a side" },
+        { { 0, 16 }, "Texture 'Layer' has the empty size 0x16" },
+        { { 8192, 1 }, "" },
+    };
+    for (const Case& c : cases) {
+        auto texture = m_device.create_texture({ "Layer", c.size, TextureFormat::Rgba8Unorm,
+            TextureUsage::CopyDst | TextureUsage::TextureBinding });
+        if (std::string(c.message).empty()) {
+            EXPECT_TRUE(texture.has_value()) << texture.error();
+            continue;
+        }
+        ASSERT_TRUE(texture.is_error()) << c.size.width << "x" << c.size.height;
+        EXPECT_EQ(texture.error(), c.message);
+    }
+}
+
+TEST_F(GpuTest, QueueWritesOutsideTheirTargetAreRefused)
+{
+    auto buffer = m_device.create_buffer({ "Uniform", 64, BufferUsage::Uniform | BufferUsage::CopyDst });
+    auto fixed = m_device.create_buffer({ "Fixed", 64, BufferUsage::Uniform });
+    Texture image = make_image({ 4, 4 }, std::vector<std::uint8_t>(64, 0));
+    ASSERT_TRUE(buffer.has_value() && fixed.has_value());
+    const std::vector<std::byte> sixteen(16);
+    const std::vector<std::byte> texels(4 * 4 * 4);
+
+    struct Case {
+        const char* name;
+        Status<> status;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "past the end", m_queue.write_buffer(*buffer, 56, sixteen), "lies outside buffer 'Uniform'" },
+        { "unaligned", m_queue.write_buffer(*buffer, 2, sixteen), "must be multiples of 4" },
+        { "no copy usage", m_queue.write_buffer(*fixed, 0, sixteen), "lacks the copy-destination usage" },
+        { "region outside", m_queue.write_texture(image, { 2, 0 }, texels, { 0, 16, 0 }, { 4, 4 }), "lies outside texture" },
+        { "too few bytes", m_queue.write_texture(image, {}, sixteen, { 0, 16, 0 }, { 4, 4 }), "are too few" },
+        { "short rows", m_queue.write_texture(image, {}, texels, { 0, 8, 0 }, { 4, 4 }), "do not hold 4 texels" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.status.is_error()) << c.name;
+        EXPECT_THAT(c.status.error(), ::testing::HasSubstr(c.message)) << c.name;
+    }
+    EXPECT_TRUE(m_queue.write_buffer(*buffer, 48, sixteen).has_value());
+}
+
+TEST_F(GpuTest, PartialTextureWritesLandAtTheirOrigin)
+{
+    Texture image = make_image({ 3, 2 }, std::vector<std::uint8_t>(3 * 2 * 4, 0));
+    // One texel at (2, 1), given in a row padded to 8 bytes.
+    const std::vector<std::uint8_t> texel = { 9, 8, 7, 6, 0, 0, 0, 0 };
+    ASSERT_TRUE(m_queue.write_texture(image, { 2, 1 }, bytes_of(texel), { 0, 8, 0 }, { 1, 1 }).has_value());
+    const std::vector<Rgba> pixels = read_pixels(image);
+    ASSERT_EQ(pixels.size(), 6u);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_THAT(pixels[i], NearRgba(Rgba { 0, 0, 0, 0 }, 0));
+    EXPECT_THAT(pixels[5], NearRgba(Rgba { 9, 8, 7, 6 }, 0));
+}
+
+TEST_F(GpuTest, BrokenShadersAreRefused)
+{
+    const std::vector<std::uint32_t> garbage = { 1, 2, 3, 4, 5, 6 };
+    auto broken = m_device.create_shader_module({ "Broken Shader", { garbage, {} } });
+    ASSERT_TRUE(broken.is_error());
+    EXPECT_EQ(broken.error(), "Shader 'Broken Shader' is not valid SPIR-V: wrong magic number");
+
+    auto module = m_device.create_shader_module({ "Dim Shader", shaders::dim_shader });
+    auto layout = m_device.create_pipeline_layout({ "Layout", {} });
+    ASSERT_TRUE(module.has_value() && layout.has_value());
+    RenderPipelineDescriptor descriptor;
+    descriptor.layout = *layout;
+    descriptor.vertex = { *module, "main", {} };
+    auto pipeline = m_device.create_render_pipeline(descriptor);
+    ASSERT_TRUE(pipeline.is_error());
+    EXPECT_EQ(pipeline.error(), "Shader 'Dim Shader' has no vertex entry point 'main'");
+}
+
+TEST_F(GpuTest, ObjectsCarryTheirLabels)
+{
+    Texture image = make_image({ 1, 1 }, { 0, 0, 0, 0 }, "Badge Texture");
+    auto buffer = m_device.create_buffer({ "Badge Vertices", 80, BufferUsage::Vertex });
+    ASSERT_TRUE(buffer.has_value());
+    EXPECT_EQ(image.label(), "Badge Texture");
+    EXPECT_EQ(buffer->label(), "Badge Vertices");
+    EXPECT_EQ(texture_layout().label(), "texture_bind_group_layout");
+}
+
+TEST_F(GpuTest, ReadBackNeedsTheCopySourceUsage)
+{
+    auto texture = m_device.create_texture({ "Plain", { 2, 2 }, TextureFormat::Rgba8Unorm, TextureUsage::TextureBinding });
+    ASSERT_TRUE(texture.has_value());
+    auto bytes = read_texture(m_device, *texture);
+    ASSERT_TRUE(bytes.is_error());
+    EXPECT_EQ(bytes.error(), "Texture 'Plain' lacks the copy-source usage");
+}
+
+}
+}
