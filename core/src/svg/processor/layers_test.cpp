@@ -102,6 +102,26 @@ TEST(SplitLayers, ExcludedFramesAndNestedExclusionsAreRemovedOnce)
     EXPECT_EQ(layers, expected);
 }
 
+TEST(SplitLayers, VeryDeepDocumentsAreCutWithoutRecursion)
+{
+    constexpr int depth = 100000;
+    std::string svg = "<svg>";
+    for (int i = 0; i < depth; ++i)
+        svg += "<g>";
+    svg += "<path/><g id=\"a\"/><rect/>";
+    for (int i = 0; i < depth; ++i)
+        svg += "</g>";
+    svg += "</svg>";
+    auto layers = split(svg, { LayerAnchor::Id { "a" } });
+    ASSERT_EQ(layers.size(), 2u);
+    auto without = [&](std::string_view shape) {
+        auto text = svg;
+        return text.erase(text.find(shape), shape.size());
+    };
+    EXPECT_EQ(layers[0], without("<rect/>"));
+    EXPECT_EQ(layers[1], without("<path/>"));
+}
+
 TEST(SplitLayers, UnparsableTextFails)
 {
     std::vector<LayerAnchor> anchors;

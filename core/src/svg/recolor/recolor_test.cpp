@@ -134,6 +134,8 @@ TEST(Recolor, OnlyPlainFillAndStrokeColourValuesChange)
             "<g id=\"a\" fill=\"&#35;123\" style=\"Fill:#123; stroke ; fill : #ff0000 ;\"/>" },
         { "<svg xmlns:x=\"urn:x\"><g id=\"a\" x:fill=\"#123\"/><style>#a { fill: #123 }</style></svg>",
             "<svg xmlns:x=\"urn:x\"><g id=\"a\" x:fill=\"#123\"/><style>#a { fill: #123 }</style></svg>" },
+        { "<svg><linearGradient id=\"u\"><stop stop-color=\"#123\"/></linearGradient><g id=\"a\" fill=\"url(u)\"/></svg>",
+            "<svg><linearGradient id=\"u\"><stop stop-color=\"#123\"/></linearGradient><g id=\"a\" fill=\"url(u)\"/></svg>" },
     };
     for (const auto& test : cases)
         EXPECT_EQ(recolored(test.svg, { fill({ "a" }, red) }), test.out);
