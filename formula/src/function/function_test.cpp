@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,30 @@ TEST(BuiltinFunction, CallsRepeatedlyAndClonesAlike)
         EXPECT_EQ(outcome(function->call(test_case.argument)), test_case.expected) << test_case.name;
         EXPECT_EQ(outcome(copy.call(test_case.argument)), test_case.expected) << test_case.name;
     }
+}
+
+// Lookup and calls share nothing, so threads need no locks; the text
+// functions reach the Unicode tables from every thread at once.
+TEST(BuiltinFunction, RunsOnSeveralThreadsAtOnce)
+{
+    const Value text = Value::from_string("straße");
+    const Value pair = Value::from_tuple({ Value::from_int(1), Value::from_float(2.5) });
+    std::vector<int> failures(4, 0);
+    std::vector<std::thread> threads;
+    for (int& failed : failures) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 200; ++round) {
+                auto upper = find_builtin("str::to_uppercase");
+                auto largest = find_builtin("max");
+                if (!upper || !largest || outcome(upper->call(text)) != "String(\"STRASSE\")"
+                    || outcome(largest->call(pair)) != "Float(2.5)")
+                    ++failed;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
 }
