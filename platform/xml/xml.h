@@ -186,10 +186,12 @@ private:
 class Document {
 public:
     // Parses a whole UTF-8 document (whatever encoding it declares).
-    // Document type declarations and internal entities are allowed; external
-    // entities make the parse fail, and so does entity amplification beyond
-    // expat's limits. Fails with the parser's message and position, such as
-    // "mismatched tag at line 3, column 5".
+    // Document type declarations and internal entities are allowed. Fails
+    // with the parser's message and position, such as "mismatched tag at
+    // line 3, column 5"; also, so that hostile input cannot exhaust memory or
+    // the stack, on a reference to an external entity, on entity
+    // amplification beyond expat's limits and on entities that refer to each
+    // other more than 64 levels deep.
     [[nodiscard]] static Result<Document> parse(std::string_view text);
 
     Document(Document&&) noexcept;
