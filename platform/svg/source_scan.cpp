@@ -112,6 +112,10 @@ std::string without_ranges(std::string_view text, const std::vector<ByteRange>& 
     result.reserve(text.size());
     std::size_t position = 0;
     for (const auto& range : ranges) {
+        // Positions reported inside entity expansions need not be real
+        // offsets: a range that does not fit is kept, not cut.
+        if (range.begin < position || range.end < range.begin || range.end > text.size())
+            continue;
         result.append(text.substr(position, range.begin - position));
         position = range.end;
     }
