@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -35,11 +36,11 @@ public:
     // An empty value.
     Value() = default;
 
-    [[nodiscard]] static Value from_string(std::string text) { return Value(Storage(std::in_place_index<0>, std::move(text))); }
-    [[nodiscard]] static Value from_float(double number) { return Value(Storage(std::in_place_index<1>, number)); }
-    [[nodiscard]] static Value from_int(std::int64_t number) { return Value(Storage(std::in_place_index<2>, number)); }
-    [[nodiscard]] static Value from_boolean(bool boolean) { return Value(Storage(std::in_place_index<3>, boolean)); }
-    [[nodiscard]] static Value from_tuple(TupleType elements) { return Value(Storage(std::in_place_index<4>, std::move(elements))); }
+    [[nodiscard]] static Value from_string(std::string text) { return Value(std::in_place_index<0>, std::move(text)); }
+    [[nodiscard]] static Value from_float(double number) { return Value(std::in_place_index<1>, number); }
+    [[nodiscard]] static Value from_int(std::int64_t number) { return Value(std::in_place_index<2>, number); }
+    [[nodiscard]] static Value from_boolean(bool boolean) { return Value(std::in_place_index<3>, boolean); }
+    [[nodiscard]] static Value from_tuple(TupleType elements) { return Value(std::in_place_index<4>, std::move(elements)); }
     [[nodiscard]] static Value empty() { return Value(); }
 
     [[nodiscard]] ValueKind kind() const { return static_cast<ValueKind>(m_storage.index()); }
@@ -62,8 +63,11 @@ public:
     [[nodiscard]] const Storage& storage() const { return m_storage; }
 
 private:
-    explicit Value(Storage storage)
-        : m_storage(std::move(storage))
+    // Builds the payload in place: a temporary Storage moved into place
+    // trips g++'s maybe-uninitialized analysis under the sanitizers.
+    template<std::size_t Index, typename Payload>
+    Value(std::in_place_index_t<Index> index, Payload&& payload)
+        : m_storage(index, std::forward<Payload>(payload))
     {
     }
 

@@ -42,8 +42,9 @@ TEST(FloatText, DisplayAndDiagnosticForms)
         { -std::nan(""), "NaN", "NaN" },
     };
     for (const auto& c : cases) {
-        if (c.display)
+        if (c.display) {
             EXPECT_EQ(display_float(c.number), c.display) << c.debug;
+        }
         EXPECT_EQ(debug_float(c.number), c.debug) << c.debug;
     }
     EXPECT_EQ(display_float(1.7976931348623157e308), "17976931348623157" + std::string(292, '0'));
