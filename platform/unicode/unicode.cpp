@@ -163,6 +163,9 @@ void append_utf8(std::string& out, char32_t c)
 
 bool is_white_space(char32_t code_point)
 {
+    // ASCII first: formulas and option texts are almost all ASCII.
+    if (code_point < 0x80)
+        return code_point == U' ' || (code_point >= 0x09 && code_point <= 0x0D);
     return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_WHITE_SPACE) != 0;
 }
 
@@ -214,13 +217,15 @@ std::string to_uppercase(std::string_view utf8) { return map_case(utf8, Case::Up
 
 bool is_grapheme_extend(char32_t code_point)
 {
+    if (code_point < 0x80)
+        return false;
     return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_GRAPHEME_EXTEND) != 0;
 }
 
 bool is_printable(char32_t code_point)
 {
-    if (code_point == U' ')
-        return true;
+    if (code_point < 0x80)
+        return code_point >= 0x20 && code_point < 0x7F;
     if (code_point > 0x10FFFF)
         return false;
     switch (u_charType(static_cast<UChar32>(code_point))) {
