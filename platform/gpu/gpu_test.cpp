@@ -63,6 +63,20 @@ MATCHER_P2(NearRgba, expected, tolerance, "")
     return true;
 }
 
+// The loader unloads the driver with the last instance, and with it the
+// driver's own caches, which leak checking would then count as lost. One
+// instance kept for the whole run keeps the driver loaded.
+[[gnu::used]] Instance* kept_instance = nullptr;
+class KeepDriverLoaded : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (kept_instance == nullptr)
+            kept_instance = new Instance(Instance::create().value());
+    }
+};
+const auto* const keep_driver_loaded = ::testing::AddGlobalTestEnvironment(new KeepDriverLoaded);
+
 class GpuTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -416,6 +416,9 @@ Result<BindGroup> Device::create_bind_group(const BindGroupDescriptor& descripto
     // A pool per group keeps groups independent of each other across threads.
     VkDescriptorPoolCreateInfo pool {};
     pool.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+    // Sets are freed one by one before their pool: some drivers leak what
+    // they keep of a set (its debug name) when only the pool is destroyed.
+    pool.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
     pool.maxSets = 1;
     pool.poolSizeCount = static_cast<std::uint32_t>(sizes.size());
     pool.pPoolSizes = sizes.data();

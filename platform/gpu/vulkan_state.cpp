@@ -209,6 +209,8 @@ SamplerState::~SamplerState()
 
 BindGroupState::~BindGroupState()
 {
+    if (set != VK_NULL_HANDLE)
+        vkFreeDescriptorSets(device->device, pool, 1, &set);
     if (pool != VK_NULL_HANDLE)
         vkDestroyDescriptorPool(device->device, pool, nullptr);
 }
