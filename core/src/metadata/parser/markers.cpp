@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "core/src/metadata/parser/number_text.h"
-#include "core/src/svg/processor/layers.h"
 #include "platform/svg/svg.h"
 #include "platform/unicode/unicode.h"
 
@@ -43,16 +42,6 @@ Result<ViewBoxFit> root_fit(const platform::svg::Document& drawing, std::string_
         { (*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3] });
 }
 
-LayerAnchor anchor_of(const ClockElement& element)
-{
-    if (const auto* sprite = std::get_if<ElementTransform::Sprite>(&element.transform.value)) {
-        if (sprite->glyphs)
-            return LayerAnchor::Id { sprite->glyphs->marker };
-        return LayerAnchor::FramePrefix { sprite->frames };
-    }
-    return LayerAnchor::Id { element.id };
-}
-
 }
 
 std::optional<std::vector<float>> parse_view_box(std::string_view text)
@@ -73,6 +62,16 @@ std::optional<std::vector<float>> parse_view_box(std::string_view text)
         start = comma + 1;
     }
     return numbers;
+}
+
+LayerAnchor element_anchor(const ClockElement& element)
+{
+    if (const auto* sprite = std::get_if<ElementTransform::Sprite>(&element.transform.value)) {
+        if (sprite->glyphs)
+            return LayerAnchor::Id { sprite->glyphs->marker };
+        return LayerAnchor::FramePrefix { sprite->frames };
+    }
+    return LayerAnchor::Id { element.id };
 }
 
 DrawingPoint ViewBoxFit::apply(DrawingPoint point) const
@@ -141,7 +140,7 @@ void order_elements(std::vector<ClockElement>& elements, const platform::xml::Do
     std::vector<std::pair<std::size_t, ClockElement>> keyed;
     keyed.reserve(elements.size());
     for (ClockElement& element : elements) {
-        std::optional<platform::xml::Node> anchor = find_element_by_id(document, anchor_of(element));
+        std::optional<platform::xml::Node> anchor = find_element_by_id(document, element_anchor(element));
         std::size_t key = anchor ? anchor->range().start : std::numeric_limits<std::size_t>::max();
         keyed.emplace_back(key, std::move(element));
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/src/metadata/parser/metadata.h"
+#include "core/src/svg/processor/layers.h"
 #include "platform/base/result.h"
 #include "platform/xml/xml.h"
 
@@ -45,6 +46,11 @@ struct ViewBoxFit {
 // one of them", "Pivot marker '{}' of element '{}' not found" or "Marker '{}'
 // of element '{}' not found". Parses nothing when no element needs it.
 [[nodiscard]] Status<> place_markers(std::vector<ClockElement>& elements, std::string_view working_svg);
+
+// The drawing element at which `element` is drawn between the still layers:
+// a Rotate's own id, a glyph sprite's marker, or the first frame of a sprite
+// of whole frames.
+[[nodiscard]] LayerAnchor element_anchor(const ClockElement& element);
 
 // Sorts the elements by the offset of their anchor element in `document` (the
 // face as passed in), stably; elements without an anchor go last.

@@ -147,6 +147,19 @@ TEST(Markers, AFaceWithoutPlacesIsNotParsedAgain)
     EXPECT_EQ(metadata->elements.size(), 2u);
 }
 
+TEST(Order, AnchorsFollowTheElementKind)
+{
+    auto sprite = [](std::optional<GlyphPlacement> glyphs) {
+        return ClockElement { "s",
+            ElementTransform { ElementTransform::Sprite { *ValueExpression::compile("0", {}), "frames", std::move(glyphs) } } };
+    };
+    ClockElement rotate { "hand", ElementTransform { ElementTransform::Rotate { *ValueExpression::compile("0", {}), std::nullopt, "p" } } };
+    EXPECT_EQ(element_anchor(rotate), LayerAnchor { LayerAnchor::Id { "hand" } });
+    EXPECT_EQ(element_anchor(sprite(std::nullopt)), LayerAnchor { LayerAnchor::FramePrefix { "frames" } });
+    EXPECT_EQ(element_anchor(sprite(GlyphPlacement { "frames", "m", std::nullopt, std::nullopt })),
+        LayerAnchor { LayerAnchor::Id { "m" } });
+}
+
 std::vector<std::string> element_ids(const std::string& svg)
 {
     Result<ClockMetadata> metadata = parse_metadata(svg, {});
