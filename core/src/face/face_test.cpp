@@ -8,6 +8,7 @@
 #include <map>
 
 #include <cairo.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "core/src/metadata/parser/parser.h"
@@ -328,7 +329,8 @@ TEST(Velmora, RasterisesToASevenSegmentClockAtFullHd)
     auto picture = compose(settings, ClockTime { 10, 8, 42, 0 }, 1920, 1080);
     ASSERT_TRUE(picture.has_value()) << picture.error();
 
-    const auto path = std::filesystem::temp_directory_path() / "velmora-1920x1080.png";
+    // Kept for a look by eye; the process id keeps parallel runs apart.
+    const auto path = std::filesystem::temp_directory_path() / fmt::format("velmora-1920x1080-{}.png", getpid());
     write_png(*picture, path);
     std::printf("Velmora at 10:08:42 written to %s\n", path.c_str());
 
