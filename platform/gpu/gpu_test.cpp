@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gpu/testdata/dim.glsl.h"
+#include "platform/gpu/testdata/overlay.glsl.h"
 #include "platform/gpu/testdata/textured.glsl.h"
 #include "platform/gpu/testdata/uniform_color.glsl.h"
 
@@ -370,6 +371,90 @@ TEST_F(GpuTest, DynamicOffsetsSelectTheUniformData)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_THAT(pixels[y * 4 + x], NearRgba(x < 2 ? Rgba { 255, 0, 0, 255 } : Rgba { 0, 255, 0, 255 }, 0))
+                << x << "," << y;
+}
+
+TEST_F(GpuTest, AFrameRenderedInTheSurfaceFormatIsReadByAShader)
+{
+    // The old frame: a Bgra texture rendered into, half of it red, half of it blue.
+    auto old_frame = m_device.create_texture({ "Crossfade Old Frame", { 4, 2 }, TextureFormat::Bgra8Unorm,
+        TextureUsage::RenderAttachment | TextureUsage::TextureBinding | TextureUsage::CopySrc });
+    ASSERT_TRUE(old_frame.has_value()) << old_frame.error();
+    auto old_view = old_frame->create_view();
+    ASSERT_TRUE(old_view.has_value());
+
+    auto uniforms = m_device.create_buffer({ "Block", 512, BufferUsage::Uniform | BufferUsage::CopyDst });
+    ASSERT_TRUE(uniforms.has_value());
+    const std::vector<ColorBlock> blocks = { { { 1, 0, 0, 1 }, { -1, -1, 0, 1 } } };
+    ASSERT_TRUE(m_queue.write_buffer(*uniforms, 0, bytes_of(blocks)).has_value());
+    const std::vector<ColorBlock> right = { { { 0, 0, 1, 1 }, { 0, -1, 1, 1 } } };
+    ASSERT_TRUE(m_queue.write_buffer(*uniforms, 256, bytes_of(right)).has_value());
+    auto color_layout = m_device.create_bind_group_layout(
+        { "block", { { 0, ShaderStage::Vertex | ShaderStage::Fragment, UniformBufferBinding { true } } } });
+    ASSERT_TRUE(color_layout.has_value());
+    auto color_group = m_device.create_bind_group({ "Block", *color_layout, { { 0, BufferBinding { *uniforms, 0, 32 } } } });
+    auto color_module = m_device.create_shader_module({ "Uniform Shader", shaders::uniform_color_shader });
+    auto color_pipeline_layout = m_device.create_pipeline_layout({ "Uniform Layout", { *color_layout } });
+    ASSERT_TRUE(color_group.has_value() && color_module.has_value() && color_pipeline_layout.has_value());
+    RenderPipelineDescriptor color_descriptor;
+    color_descriptor.layout = *color_pipeline_layout;
+    color_descriptor.vertex = { *color_module, "vs_main", {} };
+    color_descriptor.fragment = FragmentState { *color_module, "fs_main", { { TextureFormat::Bgra8Unorm, std::nullopt, ColorWrite::All } } };
+    auto color_pipeline = m_device.create_render_pipeline(color_descriptor);
+    ASSERT_TRUE(color_pipeline.has_value()) << color_pipeline.error();
+
+    // The overlay: the old frame at opacity one half, premultiplied over opaque green.
+    auto opacity = m_device.create_buffer_init({ "Crossfade Opacity", bytes_of(std::vector<float> { 0.5f, 0.5f, 0.5f, 0.5f }),
+        BufferUsage::Uniform | BufferUsage::CopyDst });
+    auto overlay_layout = m_device.create_bind_group_layout({ "Crossfade Layout",
+        { { 0, ShaderStage::Fragment, TextureBinding { false } }, { 1, ShaderStage::Fragment, UniformBufferBinding { false } } } });
+    ASSERT_TRUE(opacity.has_value() && overlay_layout.has_value());
+    auto overlay_group = m_device.create_bind_group(
+        { "Crossfade Bind Group", *overlay_layout, { { 0, *old_view }, { 1, BufferBinding { *opacity } } } });
+    auto overlay_module = m_device.create_shader_module({ "Crossfade Shader", shaders::overlay_shader });
+    auto overlay_pipeline_layout = m_device.create_pipeline_layout({ "Crossfade Pipeline Layout", { *overlay_layout } });
+    ASSERT_TRUE(overlay_group.has_value() && overlay_module.has_value() && overlay_pipeline_layout.has_value())
+        << overlay_group.error();
+    RenderPipelineDescriptor overlay_descriptor;
+    overlay_descriptor.label = "Crossfade Pipeline";
+    overlay_descriptor.layout = *overlay_pipeline_layout;
+    overlay_descriptor.vertex = { *overlay_module, "vs_main", {} };
+    overlay_descriptor.fragment = FragmentState { *overlay_module, "fs_main",
+        { { TextureFormat::Bgra8Unorm, BlendState::premultiplied_alpha(), ColorWrite::All } } };
+    auto overlay_pipeline = m_device.create_render_pipeline(overlay_descriptor);
+    ASSERT_TRUE(overlay_pipeline.has_value()) << overlay_pipeline.error();
+
+    Texture target = make_target({ 4, 2 }, TextureFormat::Bgra8Unorm);
+    auto target_view = target.create_view();
+    auto encoder = m_device.create_command_encoder("Crossfade Encoder");
+    ASSERT_TRUE(target_view.has_value() && encoder.has_value());
+    {
+        RenderPass pass = encoder->begin_render_pass({ "Old Frame", { { *old_view, LoadOp::Clear, StoreOp::Store, { 0, 0, 0, 1 } } } });
+        pass.set_pipeline(*color_pipeline);
+        const std::uint32_t left_offset[] = { 0 };
+        const std::uint32_t right_offset[] = { 256 };
+        pass.set_bind_group(0, *color_group, left_offset);
+        pass.draw(6);
+        pass.set_bind_group(0, *color_group, right_offset);
+        pass.draw(6);
+    }
+    encoder->begin_render_pass({ "New Frame", { { *target_view, LoadOp::Clear, StoreOp::Store, { 0, 1, 0, 1 } } } }).end();
+    {
+        RenderPass pass = encoder->begin_render_pass({ "Crossfade Render Pass", { { *target_view, LoadOp::Load } } });
+        pass.set_pipeline(*overlay_pipeline);
+        pass.set_bind_group(0, *overlay_group);
+        pass.draw(3);
+    }
+    auto commands = encoder->finish();
+    ASSERT_TRUE(commands.has_value()) << commands.error();
+    ASSERT_TRUE(m_queue.submit(*commands).has_value());
+
+    // Read back in the texture's own byte order: blue, green, red, alpha.
+    const std::vector<Rgba> pixels = read_pixels(target);
+    ASSERT_EQ(pixels.size(), 8u);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_THAT(pixels[y * 4 + x], NearRgba(x < 2 ? Rgba { 0, 128, 128, 255 } : Rgba { 128, 128, 0, 255 }, 1))
                 << x << "," << y;
 }
 
