@@ -170,7 +170,8 @@ Status<> read_digital_part(const platform::xml::Node& part, const Settings& opti
     ValueExpression value = HV_TRY(ValueExpression::compile(source, options));
 
     std::optional<GlyphPlacement> glyphs = placement(part, prefix, fade);
-    elements.push_back(ClockElement { ids.front(), ElementTransform { ElementTransform::Sprite { std::move(value), prefix, std::move(glyphs) } } });
+    elements.push_back(ClockElement {
+        ids.front(), ElementTransform { ElementTransform::Sprite { std::move(value), prefix, std::move(glyphs) } } });
     if (kind->name == "ampm") {
         ValueExpression condition = HV_TRY(ValueExpression::compile(condition_text, options));
         styles.push_back(StyleEntry { std::move(ids), std::move(condition), fade, StyleKind { StyleKind::Show {} } });

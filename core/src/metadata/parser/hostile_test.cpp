@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/src/metadata/parser/bounds_rect.h"
 #include "core/src/metadata/parser/test_faces.h"
 
 namespace horavanta::core {
@@ -99,6 +100,9 @@ TEST(Hostile, TextThatIsNoXmlFailsToParse)
         Result<ClockMetadata> metadata = parse_metadata(text, {});
         ASSERT_TRUE(metadata.is_error()) << text;
         EXPECT_TRUE(metadata.error().starts_with("Failed to parse SVG: ")) << metadata.error();
+        Result<Bounds> bounds = resolve_bounds(text, "frame");
+        ASSERT_TRUE(bounds.is_error()) << text;
+        EXPECT_TRUE(bounds.error().starts_with("Failed to parse SVG: ")) << bounds.error();
     }
 }
 
