@@ -366,6 +366,22 @@ void RenderPass::draw_indexed(std::uint32_t index_count, std::uint32_t instance_
 
 // ---- Queue ---------------------------------------------------------------
 
+namespace {
+
+// A filled staging buffer for a large write, made before the queue's lock is
+// taken; none for small writes, which share the batch's arena.
+Result<std::shared_ptr<detail::BufferState>> prepare_large_write(
+    const std::shared_ptr<detail::DeviceState>& device, std::span<const std::byte> data)
+{
+    if (data.size() <= detail::QueueState::large_write)
+        return std::shared_ptr<detail::BufferState>();
+    auto staging = HV_TRY(detail::create_staging_buffer(device, data.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT));
+    std::memcpy(staging->mapped, data.data(), data.size());
+    return staging;
+}
+
+}
+
 Status<> Queue::submit(const CommandBuffer& command_buffer) const
 {
     return submit(std::span<const CommandBuffer>(&command_buffer, 1));
@@ -421,15 +437,14 @@ Status<> Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::sp
     if (data.empty())
         return Ok {};
 
-    auto staging = HV_TRY(detail::create_staging_buffer(m_state->device, data.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT));
-    std::memcpy(staging->mapped, data.data(), data.size());
+    auto prepared = HV_TRY(prepare_large_write(m_state->device, data));
     std::lock_guard lock(m_state->mutex);
     VkCommandBuffer commands = HV_TRY(m_state->pending_locked());
+    const auto staged = HV_TRY(m_state->stage_locked(data, std::move(prepared)));
     // Writes to one buffer in one batch land in the order they were made.
     detail::full_barrier(commands);
-    const VkBufferCopy region { 0, offset, data.size() };
-    vkCmdCopyBuffer(commands, staging->buffer, target->buffer, 1, &region);
-    m_state->pending_keep.push_back(std::move(staging));
+    const VkBufferCopy region { staged.offset, offset, data.size() };
+    vkCmdCopyBuffer(commands, staged.buffer, target->buffer, 1, &region);
     m_state->pending_keep.push_back(target);
     return Ok {};
 }
@@ -461,20 +476,20 @@ Status<> Queue::write_texture(const Texture& texture, Origin origin, std::span<c
         return error(fmt::format("write_texture to '{}': {} bytes are too few for {}x{} texels", target->label,
             data.size(), size.width, size.height));
 
-    auto staging = HV_TRY(detail::create_staging_buffer(m_state->device, needed, VK_BUFFER_USAGE_TRANSFER_SRC_BIT));
-    std::memcpy(staging->mapped, data.data() + layout.offset, needed);
+    const auto texels = data.subspan(layout.offset, needed);
+    auto prepared = HV_TRY(prepare_large_write(m_state->device, texels));
     std::lock_guard lock(m_state->mutex);
     VkCommandBuffer commands = HV_TRY(m_state->pending_locked());
+    const auto staged = HV_TRY(m_state->stage_locked(texels, std::move(prepared)));
     detail::full_barrier(commands);
     VkBufferImageCopy region {};
-    region.bufferOffset = 0;
+    region.bufferOffset = staged.offset;
     region.bufferRowLength = static_cast<std::uint32_t>(layout.bytes_per_row / texel);
     region.bufferImageHeight = 0;
     region.imageSubresource = { VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1 };
     region.imageOffset = { static_cast<std::int32_t>(origin.x), static_cast<std::int32_t>(origin.y), 0 };
     region.imageExtent = { size.width, size.height, 1 };
-    vkCmdCopyBufferToImage(commands, staging->buffer, target->image, VK_IMAGE_LAYOUT_GENERAL, 1, &region);
-    m_state->pending_keep.push_back(std::move(staging));
+    vkCmdCopyBufferToImage(commands, staged.buffer, target->image, VK_IMAGE_LAYOUT_GENERAL, 1, &region);
     m_state->pending_keep.push_back(target);
     return Ok {};
 }

@@ -250,7 +250,7 @@ public:
     // What the adapter could give; devices always get the default Limits.
     [[nodiscard]] Limits limits() const;
     // A device with default features and the required limits, and its queue.
-    // Fails with "Failed to create the device: {}" or, when the adapter cannot
+    // Fails with "the driver cannot create the device: {}" or, when the adapter cannot
     // give the limits, "The adapter does not support {}".
     [[nodiscard]] Result<Device> request_device(const DeviceDescriptor& descriptor = {}) const;
 

@@ -717,6 +717,27 @@ TEST_F(GpuTest, PartialTextureWritesLandAtTheirOrigin)
     EXPECT_THAT(pixels[5], NearRgba(Rgba { 9, 8, 7, 6 }, 0));
 }
 
+TEST_F(GpuTest, LargeWritesAndBatchesOfSmallOnesAllLand)
+{
+    constexpr std::uint32_t side = 520;
+    // One write larger than the shared staging memory...
+    Texture image = make_image({ side, side }, std::vector<std::uint8_t>(side * side * 4, 7));
+    EXPECT_THAT(read_pixels(image), ::testing::Each(NearRgba(Rgba { 7, 7, 7, 7 }, 0)));
+
+    // ...then one write a row, more rows in one batch than that memory holds.
+    for (std::uint32_t y = 0; y < side; ++y) {
+        const std::vector<std::uint8_t> row(side * 4, static_cast<std::uint8_t>(y % 251));
+        ASSERT_TRUE(m_queue.write_texture(image, { 0, y }, bytes_of(row), { 0, side * 4, 1 }, { side, 1 }).has_value());
+    }
+    const std::vector<Rgba> pixels = read_pixels(image);
+    ASSERT_EQ(pixels.size(), side * side);
+    for (std::uint32_t y = 0; y < side; ++y) {
+        const int expected = static_cast<int>(y % 251);
+        ASSERT_THAT(pixels[y * side], NearRgba(Rgba { expected, expected, expected, expected }, 0)) << "row " << y;
+        ASSERT_THAT(pixels[y * side + side - 1], NearRgba(Rgba { expected, expected, expected, expected }, 0)) << "row " << y;
+    }
+}
+
 TEST_F(GpuTest, BrokenShadersAreRefused)
 {
     const std::vector<std::uint32_t> garbage = { 1, 2, 3, 4, 5, 6 };

@@ -316,7 +316,7 @@ Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
     device->info = m_state->info;
     vkGetPhysicalDeviceMemoryProperties(m_state->physical, &device->memory);
     if (VkResult result = vkCreateDevice(m_state->physical, &info, nullptr, &device->device); result != VK_SUCCESS)
-        return error(detail::vk_failure("Failed to create the device", result));
+        return error(detail::vk_failure("the driver cannot create the device", result));
     device->set_name(VK_OBJECT_TYPE_DEVICE, reinterpret_cast<std::uint64_t>(device->device), descriptor.label);
 
     auto queue = std::make_shared<detail::QueueState>();

@@ -1,6 +1,7 @@
 #include "platform/gpu/vulkan_state.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -324,6 +325,26 @@ Result<VkCommandBuffer> QueueState::pending_locked()
     return pending;
 }
 
+Result<QueueState::Staged> QueueState::stage_locked(
+    std::span<const std::byte> data, std::shared_ptr<BufferState> prepared)
+{
+    constexpr std::uint64_t alignment = 16;
+    if (prepared) {
+        const VkBuffer buffer = prepared->buffer;
+        pending_keep.push_back(std::move(prepared));
+        return Staged { buffer, 0 };
+    }
+    std::uint64_t offset = (arena_used + alignment - 1) / alignment * alignment;
+    if (!arena || offset + data.size() > arena->size) {
+        arena = HV_TRY(create_staging_buffer(device, arena_size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT));
+        pending_keep.push_back(arena);
+        offset = 0;
+    }
+    std::memcpy(static_cast<std::byte*>(arena->mapped) + offset, data.data(), data.size());
+    arena_used = offset + data.size();
+    return Staged { arena->buffer, offset };
+}
+
 Result<std::uint64_t> QueueState::submit_locked(SubmitWork work)
 {
     if (!lost.empty())
@@ -342,6 +363,8 @@ Result<std::uint64_t> QueueState::submit_locked(SubmitWork work)
             work.keep.push_back(std::move(held));
         pending = VK_NULL_HANDLE;
         pending_keep.clear();
+        arena.reset();
+        arena_used = 0;
     }
     for (VkCommandBuffer commands : work.uploads)
         if (std::find(buffers.begin(), buffers.end(), commands) == buffers.end())

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -300,6 +301,10 @@ struct QueueState {
         std::vector<VkCommandBuffer> upload_commands;
         std::vector<KeepAlive> keep;
     };
+    // Small queue writes share one staging buffer per batch.
+    std::shared_ptr<BufferState> arena;
+    std::uint64_t arena_used { 0 };
+
     std::deque<Submission> in_flight;
     std::vector<VkFence> free_fences;
     std::uint64_t next_serial { 1 };
@@ -314,6 +319,17 @@ struct QueueState {
     [[nodiscard]] Result<VkCommandBuffer> pending_locked();
     // A command buffer of the upload pool for one submit. Lock held.
     [[nodiscard]] Result<VkCommandBuffer> one_shot_locked();
+    // Writes larger than this get staging buffers of their own, filled
+    // before the lock is taken.
+    static constexpr std::uint64_t arena_size = 1 << 20;
+    static constexpr std::uint64_t large_write = arena_size / 4;
+    struct Staged {
+        VkBuffer buffer { VK_NULL_HANDLE };
+        VkDeviceSize offset { 0 };
+    };
+    // Staging memory of the pending batch holding `data`: `prepared` when the
+    // caller filled a buffer of its own, a slice of the arena otherwise. Lock held.
+    [[nodiscard]] Result<Staged> stage_locked(std::span<const std::byte> data, std::shared_ptr<BufferState> prepared);
     // Submits the pending uploads and `commands` with one fence; `uploads` are
     // one-shot buffers of the upload pool, freed when done. Lock held.
     struct SubmitWork {
