@@ -14,7 +14,10 @@ FormulaNode::~FormulaNode()
 {
     // Flatten the subtree into a work list so that destroying a deep chain
     // never recurses: every node popped from it has no children left.
-    if (m_children.empty())
+    bool shallow = true;
+    for (const auto& child : m_children)
+        shallow = shallow && child.m_children.empty();
+    if (shallow)
         return;
     std::vector<FormulaNode> pending = std::move(m_children);
     while (!pending.empty()) {
