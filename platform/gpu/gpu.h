@@ -11,6 +11,8 @@
 // - bind-group layouts of equal description are interchangeable;
 // - queue writes take effect before any later submit;
 // - the device and the queue may be used from several threads at once.
+// Every object's label() is the debug name it was created with; the driver
+// gets it too, for its tools.
 
 #include <array>
 #include <cstddef>
@@ -643,16 +645,24 @@ public:
     // Ends the pass when end() was not called.
     ~RenderPass();
 
+    // The pipeline of the following draws; bound groups stay bound.
     void set_pipeline(const RenderPipeline& pipeline);
-    // `dynamic_offsets`: one per dynamic binding of the group, in binding order,
-    // each a multiple of 256 bytes.
+    // Binds `group` as group `index` of the following draws. `dynamic_offsets`:
+    // one per dynamic binding of the group, in binding order, each a multiple
+    // of 256 bytes that keeps the bound range inside its buffer.
     void set_bind_group(std::uint32_t index, const BindGroup& group, std::span<const std::uint32_t> dynamic_offsets = {});
+    // Vertices of slot `slot` from `buffer` (usage Vertex), from `offset` bytes on.
     void set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std::uint64_t offset = 0, std::uint64_t size = whole_size);
+    // Indices of draw_indexed from `buffer` (usage Index), from `offset` bytes on.
     void set_index_buffer(const Buffer& buffer, IndexFormat format, std::uint64_t offset = 0, std::uint64_t size = whole_size);
+    // The constant of the Constant blend factors; (0, 0, 0, 0) when a pass begins.
     void set_blend_constant(const Color& color);
+    // Draws vertices without an index buffer.
     void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1, std::uint32_t first_vertex = 0, std::uint32_t first_instance = 0);
+    // Draws the indices of the index buffer, each plus `base_vertex`.
     void draw_indexed(std::uint32_t index_count, std::uint32_t instance_count = 1, std::uint32_t first_index = 0,
         std::int32_t base_vertex = 0, std::uint32_t first_instance = 0);
+    // Ends the pass; later calls on it are misuse. Ending twice does nothing.
     void end();
 
 private:
@@ -814,6 +824,8 @@ struct SurfaceTexture {
     bool suboptimal { false }; // usable, but configuring again would fit better
 };
 
+// A window's surface. Unlike the device and the queue, a surface is used from
+// one thread at a time (the window's).
 class Surface {
 public:
     // An empty handle, false in a test.

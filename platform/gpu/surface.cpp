@@ -223,6 +223,18 @@ Status<> Surface::configure(const Device& device, const SurfaceConfiguration& co
 
     auto queue = device.m_queue;
     std::lock_guard lock(queue->mutex);
+    // A texture acquired but never drawn or presented still has its semaphore
+    // pending; a submit takes it before the swapchain goes.
+    if (m_state->acquired && m_state->queue == queue) {
+        const auto& texture = m_state->images[*m_state->acquired];
+        if (texture->acquired && !texture->acquired->consumed) {
+            texture->acquired->consumed = true;
+            detail::QueueState::SubmitWork work;
+            work.waits.push_back(texture->acquired->semaphore);
+            work.keep.push_back(texture->acquired);
+            HV_TRY(queue->submit_locked(std::move(work)));
+        }
+    }
     // Earlier frames may still use the old images.
     HV_TRY(queue->wait_idle_locked());
     vkQueueWaitIdle(queue->queue);
