@@ -40,6 +40,10 @@ Result<Pixmap> fitted_canvas(DrawingSize size, float scale)
 {
     const std::uint32_t width = to_pixels(size.width * scale);
     const std::uint32_t height = to_pixels(size.height * scale);
+    // Callers tell a side of 0 by this exact text, also when the other side
+    // is over the limit.
+    if (width == 0 || height == 0)
+        return error("Failed to create pixmap");
     if (too_large(width, height))
         return error(fmt::format("Failed to create pixmap: {} x {} pixels is more than {} pixels a side", width,
             height, platform::svg::max_pixmap_side));

@@ -72,6 +72,8 @@ TEST(RasterizeToFit, ReportsTextsAndSizesItCannotDraw)
     const Case cases[] = {
         { svg("width='1000' height='1'", "<rect width='10' height='1'/>"), 100, 100, "Failed to create pixmap" },
         { drawing, 0, 100, "Failed to create pixmap" },
+        // 0 x 15000: the side of 0 decides, not the side over the limit.
+        { svg("width='0.5' height='10000'", "<rect width='0.5' height='10'/>"), 1, 15000, "Failed to create pixmap" },
         { drawing, 9000, 9000, "Failed to create pixmap: 9000 x 9000 pixels is more than 8192 pixels a side" },
     };
     for (const auto& item : cases) {
