@@ -1,4 +1,5 @@
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -26,7 +27,11 @@ Result<Pixmap> Pixmap::create(std::uint32_t width, std::uint32_t height)
 
 Rgba8 Pixmap::pixel(std::uint32_t x, std::uint32_t y) const
 {
-    assert(x < m_width && y < m_height);
+    // Checked in every build: a pixel outside would be read past the bytes.
+    if (x >= m_width || y >= m_height) {
+        std::fprintf(stderr, "pixel (%u, %u) outside a pixmap of %u x %u\n", x, y, m_width, m_height);
+        std::abort();
+    }
     const std::size_t index = y * stride() + std::size_t { x } * 4;
     return { m_bytes[index], m_bytes[index + 1], m_bytes[index + 2], m_bytes[index + 3] };
 }

@@ -52,6 +52,14 @@ TEST(Pixmap, NewPixmapIsTransparentAndFillPremultiplies)
     EXPECT_EQ(pixmap.pixel(2, 1), (Rgba8 { 128, 50, 0, 128 }));
 }
 
+TEST(Pixmap, PixelOutsideThePixmapEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto pixmap = make(3, 2);
+    EXPECT_DEATH((void)pixmap.pixel(3, 0), "pixel \\(3, 0\\) outside a pixmap of 3 x 2");
+    EXPECT_DEATH((void)pixmap.pixel(0, 2), "pixel \\(0, 2\\) outside a pixmap of 3 x 2");
+}
+
 TEST(Pixmap, DrawPlacesTheSourceUnderTheTransform)
 {
     // A 2 x 1 source, red then blue, scaled by 2 and moved to (3, 1).

@@ -102,7 +102,8 @@ public:
     // All pixels, R G B A per pixel, premultiplied.
     [[nodiscard]] std::span<const std::uint8_t> bytes() const { return m_bytes; }
     [[nodiscard]] std::span<std::uint8_t> bytes() { return m_bytes; }
-    // The pixel at column x, row y; both must be inside the pixmap.
+    // The pixel at column x, row y; a position outside the pixmap is a
+    // broken invariant and ends the process.
     [[nodiscard]] Rgba8 pixel(std::uint32_t x, std::uint32_t y) const;
 
     // Sets every pixel to the colour, given straight (not premultiplied):
