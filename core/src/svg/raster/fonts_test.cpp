@@ -77,5 +77,40 @@ TEST(SystemFonts, LoadedOnceForTheProcessOnlyWhenADrawingHasText)
     EXPECT_EXIT(fonts_load_once_on_first_text(), testing::ExitedWithCode(0), "");
 }
 
+// In a fresh process: exits 0 when parsing the text loaded the fonts
+// exactly as expected.
+void parse_in_fresh_process(const std::string& text, bool expect_load)
+{
+    Capture capture;
+    const auto tree = parse_svg_tree(text);
+    const bool loaded = !capture.messages(Level::Debug).empty();
+    if (loaded != expect_load)
+        std::fprintf(stderr, "fonts %s\n", loaded ? "loaded" : "not loaded");
+    std::exit(tree.has_value() && loaded == expect_load ? 0 : 1);
+}
+
+TEST(SystemFonts, LoadedForTextOrTspanAnywhereInTheText)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* content;
+        bool loads;
+    };
+    // The test is on the text alone, case-sensitive, not on what is drawn.
+    const Case cases[] = {
+        { "<text x='2' y='20'>9</text>", true },
+        { "<s:text x='2' y='20'><tspan>9</tspan></s:text>", true },
+        { "<!-- <text> --><rect width='5' height='5'/>", true },
+        { "<s:text x='2' y='20'>9</s:text>", false },
+        { "<TEXT/><rect width='5' height='5'/>", false },
+    };
+    for (const auto& item : cases) {
+        const std::string text = std::string("<svg xmlns='http://www.w3.org/2000/svg' "
+                                             "xmlns:s='http://www.w3.org/2000/svg' width='40' height='40'>")
+            + item.content + "</svg>";
+        EXPECT_EXIT(parse_in_fresh_process(text, item.loads), testing::ExitedWithCode(0), "") << item.content;
+    }
+}
+
 }
 }

@@ -172,6 +172,33 @@ TEST(RenderElementScaled, CropsToTheBoxAndFindsTheVisiblePixels)
     EXPECT_EQ(element->pixmap.pixel(1, 1).a, 10);
 }
 
+TEST(RenderElementScaled, CountsPixelsFromAlpha16)
+{
+    // Alpha 15 beside alpha 16: only the latter is visible.
+    struct Case {
+        const char* content;
+        std::optional<DrawingBox> visible;
+    };
+    const Case cases[] = {
+        { "<rect x='10' y='10' width='4' height='4' fill-opacity='0.0588235'/>", std::nullopt },
+        { "<rect x='10' y='10' width='4' height='4' fill-opacity='0.0627451'/>", DrawingBox { 10, 10, 14, 14 } },
+        { "<rect x='10' y='10' width='4' height='4' fill-opacity='0.0588235'/>"
+          "<rect x='16' y='12' width='2' height='6' fill-opacity='0.0627451'/>",
+            DrawingBox { 16, 12, 18, 18 } },
+    };
+    for (const auto& item : cases) {
+        const auto tree = tree_of(svg("width='40' height='40'", fmt::format("<g id='glyph'>{}</g>", item.content)));
+        const auto element = render_element_scaled(tree, "glyph", 1.0f);
+        if (!item.visible) {
+            ASSERT_TRUE(element.is_error()) << item.content;
+            EXPECT_EQ(element.error(), "Element 'glyph' has no visible area");
+            continue;
+        }
+        ASSERT_TRUE(element.has_value()) << item.content << ": " << element.error();
+        EXPECT_EQ(element->visible, *item.visible) << item.content;
+    }
+}
+
 TEST(RenderElementScaled, PaintsAGroupWithOpacityOutsideTheViewBox)
 {
     const auto tree = tree_of(svg("width='100' height='100' viewBox='0 0 50 50'", R"svg(
