@@ -342,7 +342,7 @@ struct SamplerDescriptor {
     FilterMode mipmap_filter { FilterMode::Nearest };
     float lod_min_clamp { 0.0f };
     float lod_max_clamp { 32.0f };
-    std::uint16_t max_anisotropy { 1 };
+    std::uint16_t max_anisotropy { 1 }; // FIXME: higher values filter as 1 for now
 };
 
 class Sampler {

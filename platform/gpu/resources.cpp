@@ -132,6 +132,8 @@ Result<Texture> Device::create_texture(const TextureDescriptor& descriptor) cons
     if (VkResult result = vkCreateImage(device, &info, nullptr, &state->image); result != VK_SUCCESS)
         return error(detail::vk_failure("Failed to create a texture", result));
 
+    // FIXME: every texture and buffer has an allocation of its own; drivers cap
+    // their number (4096 is common), which suballocating from blocks would lift.
     VkMemoryRequirements requirements;
     vkGetImageMemoryRequirements(device, state->image, &requirements);
     auto type = m_state->memory_type(requirements.memoryTypeBits, 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);

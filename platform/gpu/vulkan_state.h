@@ -110,7 +110,7 @@ struct BufferState {
     BufferState& operator=(const BufferState&) = delete;
     ~BufferState();
 };
-// A host-visible buffer for copies, filled with `data` when given.
+// A mapped, host-coherent buffer for copies to and from the GPU.
 [[nodiscard]] Result<std::shared_ptr<BufferState>> create_staging_buffer(
     const std::shared_ptr<DeviceState>& device, std::uint64_t size, VkBufferUsageFlags usage);
 
