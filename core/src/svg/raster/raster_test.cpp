@@ -149,7 +149,12 @@ TEST(RenderElement, RefusesWhatIsNotAVisibleGroup)
         ASSERT_TRUE(scaled.is_error()) << item.id;
         EXPECT_EQ(scaled.error(), item.message);
     }
+    // On a canvas with a side of 0: the id is checked before the canvas, the
+    // canvas before the box.
     EXPECT_EQ(render_element(tree, "faint", 0, 100).error(), "Failed to create pixmap");
+    EXPECT_EQ(render_element(tree, "empty", 100, 0).error(), "Failed to create pixmap");
+    EXPECT_EQ(render_element(tree, "line", 0, 0).error(), "Element 'line' must be a group <g>");
+    EXPECT_EQ(render_element(tree, "missing", 0, 0).error(), "Element 'missing' not found in SVG");
 }
 
 TEST(RenderElementScaled, CropsToTheBoxAndFindsTheVisiblePixels)
