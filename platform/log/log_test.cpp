@@ -230,6 +230,46 @@ TEST(LogSetupDeathTest, WritesFilteredRecordsToTheLogFile)
     std::remove(path.c_str());
 }
 
+TEST(LogSetupDeathTest, RecordsFromManyThreadsStayWholeAndSetUpHappensOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto path = testing::TempDir() + "horavanta_log_threads_test.log";
+    constexpr int threads = 4;
+    constexpr int records_each = 200;
+    EXPECT_EXIT(
+        {
+            setenv("HORAVANTA_LOG_FILE", path.c_str(), 1);
+            setenv("HORAVANTA_LOG", "info", 1);
+            setenv("HORAVANTA_LOG_STYLE", "never", 1);
+            init_from_environment();
+            // A second set-up must not reopen the file or change the filter.
+            setenv("HORAVANTA_LOG", "off", 1);
+            init_from_environment();
+            std::vector<std::thread> writers;
+            for (int t = 0; t < threads; ++t)
+                writers.emplace_back([t] {
+                    for (int i = 0; i < records_each; ++i)
+                        HV_INFO("horavanta_core::renderer", "thread {} record {}\nsecond line", t, i);
+                });
+            for (auto& writer : writers)
+                writer.join();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    std::istringstream lines(read_file(path));
+    std::string first;
+    std::string second;
+    int count = 0;
+    while (std::getline(lines, first)) {
+        ASSERT_TRUE(std::getline(lines, second)) << first;
+        EXPECT_THAT(first, testing::MatchesRegex(".*Z INFO  horavanta_core::renderer\\] thread [0-9] record [0-9]+"));
+        EXPECT_EQ(second, "    second line");
+        ++count;
+    }
+    EXPECT_EQ(count, threads * records_each);
+    std::remove(path.c_str());
+}
+
 TEST(LogSetupDeathTest, UnopenableLogFileFallsBackToStandardError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

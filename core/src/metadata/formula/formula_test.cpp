@@ -261,12 +261,31 @@ TEST(FaceFormula, ReadsVariable)
         { "\"$millisecond\"", "millisecond", false },
         { "millisecond", "millisecond", false },
         { "math::abs(max($hour, $minute))", "minute", true },
+        // Assignments name their variable too; function names are no variables.
+        { "$millisecond = 5", "millisecond", true },
+        { "$f(1)", "f", false },
     };
     for (auto& c : cases) {
         auto compiled = translate_formula(c.source, {});
         ASSERT_TRUE(compiled.has_value()) << c.source;
         EXPECT_EQ(compiled.value()->reads_variable(c.name), c.reads) << c.source << " / " << c.name;
     }
+}
+
+TEST(FaceFormula, ValueKindsInMessageWords)
+{
+    struct Case {
+        FormulaValue value;
+        const char* words;
+    };
+    const Case cases[] = {
+        { 1.5, "a number" },
+        { true, "true or false" },
+        { Rgb { 1, 2, 3 }, "a color" },
+        { std::string("x"), "a text" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(describe_formula_value_kind(formula_value_kind(c.value)), c.words);
 }
 
 TEST(FaceFormula, OptionVariablesInNameOrder)
