@@ -1,5 +1,6 @@
 #include "core/src/metadata/parser/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -63,6 +64,36 @@ bool is_decimal_syntax(std::string_view text)
     return i == text.size();
 }
 
+// The power of ten of the text's value, rounded down (-1 for 0.5, 2 for
+// 150e0), of a text that passed is_decimal_syntax and is not zero. Exponents
+// saturate: only the sign of the result matters.
+long long decimal_magnitude(std::string_view text)
+{
+    constexpr long long limit = 1'000'000'000'000;
+    std::size_t exponent_at = text.find_first_of("eE");
+    std::string_view mantissa = text.substr(0, exponent_at);
+    std::size_t point = mantissa.find('.');
+    long long integer_digits = static_cast<long long>(point == std::string_view::npos ? mantissa.size() : point);
+    long long magnitude = 0;
+    for (std::size_t i = 0; i < mantissa.size(); ++i) {
+        if (mantissa[i] == '.' || mantissa[i] == '0')
+            continue;
+        long long position = static_cast<long long>(i);
+        magnitude = position < integer_digits ? integer_digits - position - 1 : integer_digits - position;
+        break;
+    }
+    if (exponent_at == std::string_view::npos)
+        return magnitude;
+    std::string_view exponent_text = text.substr(exponent_at + 1);
+    bool negative = exponent_text.front() == '-';
+    if (exponent_text.front() == '+' || exponent_text.front() == '-')
+        exponent_text.remove_prefix(1);
+    long long exponent = 0;
+    for (char c : exponent_text)
+        exponent = std::min(exponent * 10 + (c - '0'), limit);
+    return magnitude + (negative ? -exponent : exponent);
+}
+
 template<typename Float>
 std::optional<Float> read_number(std::string_view text)
 {
@@ -84,11 +115,9 @@ std::optional<Float> read_number(std::string_view text)
     Float value {};
     auto [end, code] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
     if (code == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone here; the exponent's sign tells
-        // overflow from underflow, since the mantissa syntax is checked.
-        std::size_t e = rest.find_first_of("eE");
-        bool underflow = e != std::string_view::npos && e + 1 < rest.size() && rest[e + 1] == '-';
-        value = underflow ? Float(0) : std::numeric_limits<Float>::infinity();
+        // from_chars leaves the value alone here and says the same for a
+        // value too large and one too small: a value below 1 cannot overflow.
+        value = decimal_magnitude(rest) < 0 ? Float(0) : std::numeric_limits<Float>::infinity();
     } else if (code != std::errc() || end != rest.data() + rest.size()) {
         return std::nullopt;
     }
