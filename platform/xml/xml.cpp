@@ -601,7 +601,8 @@ void on_entity_declaration(void* user_data, const XML_Char* name, int is_paramet
     int value_length, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
 {
     guarded(user_data, [&](Builder& builder) {
-        // Parameter entities are expanded where they are declared, one level deep.
+        // Parameter entity references are never expanded (parsing them is
+        // off), so only general entities can nest.
         if (is_parameter_entity)
             return;
         std::string_view replacement;

@@ -79,6 +79,36 @@ TEST(XmlRanges, AttributeRangesWithBothQuotesAndEntities)
 namespace horavanta::platform::xml {
 namespace {
 
+TEST(XmlRanges, RangesCountTheBytesOfTheSourceAsWritten)
+{
+    // Byte order marks, CR LF line ends and a declared encoding other than
+    // UTF-8 must not shift the ranges: faces are often saved by editors that
+    // write them.
+    struct Case {
+        std::string_view name;
+        std::string_view text;
+        std::string_view element;
+        std::string_view attribute;
+    };
+    const std::vector<Case> cases {
+        { "byte order mark", "\xEF\xBB\xBF<svg><g id='a'/></svg>", "<g id='a'/>", "a" },
+        { "CR LF inside a tag", "<svg>\r\n<g\r\n  id='a'\r\n/></svg>", "<g\r\n  id='a'\r\n/>", "a" },
+        { "declared Latin-1, read as UTF-8", "<?xml version='1.0' encoding='ISO-8859-1'?><svg><g id='\xC3\xA9'/></svg>",
+            "<g id='\xC3\xA9'/>", "\xC3\xA9" },
+    };
+    for (const auto& test : cases) {
+        auto document = Document::parse(test.text);
+        ASSERT_TRUE(document.has_value()) << test.name << ": " << document.error();
+        auto g = first_element(*document, "g");
+        EXPECT_EQ(slice(test.text, g.range()), test.element) << test.name;
+        const auto* id = g.find_attribute("id");
+        ASSERT_NE(id, nullptr) << test.name;
+        EXPECT_EQ(slice(test.text, id->value_range), test.attribute) << test.name;
+        EXPECT_EQ(id->value, test.attribute) << test.name;
+    }
+}
+
+
 TEST(XmlTree, NamespacesOfElementsAndAttributes)
 {
     const std::string_view text = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
