@@ -32,6 +32,10 @@ TEST(ApplyBounds, RewritesOnlyTheRootSizeAttributes)
         { "prefixed root", "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" svg:width=\"9\"></svg:svg>",
             { 0, 0, 1, 1 },
             "<svg:svg viewBox=\"0 0 1 1\" width=\"1\" height=\"1\" xmlns:svg=\"http://www.w3.org/2000/svg\"></svg:svg>" },
+        // Dropping a declaration would leave its prefix unbound.
+        { "namespace declaration of a prefix named width",
+            "<svg xmlns:width=\"urn:w\" width:q=\"1\" width='3'/>", { 0, 0, 1, 1 },
+            "<svg viewBox=\"0 0 1 1\" width=\"1\" height=\"1\" xmlns:width=\"urn:w\" width:q=\"1\"/>" },
         { "empty-element root", "<svg/>", { 0, 0, 1, 1 }, "<svg viewBox=\"0 0 1 1\" width=\"1\" height=\"1\"/>" },
         { "shortest float forms", "<svg viewBox=\"0 0 1 1\"/>", { 0.5f, 0, 1e3f, 2.25f },
             "<svg viewBox=\"0.5 0 1000 2.25\" width=\"1000\" height=\"2.25\"/>" },
