@@ -82,6 +82,60 @@ TEST(Velmora, ParsesWithTheAssembledDefaultSettingsWithoutAnyWarning)
     EXPECT_FALSE(follows_time(*metadata));
 }
 
+TEST(Velmora, StylesAndFormulasReadTheSixOptions)
+{
+    const ClockMetadata metadata = parse(default_settings());
+    std::vector<std::string> styles;
+    for (const StyleEntry& style : metadata.styles)
+        styles.push_back(diagnostic_form(style));
+    const std::vector<std::string> expected_styles {
+        "StyleEntry { ids: [\"glass\"], value: ValueExpression(\"$glass\"), fade: None, kind: Show }",
+        "StyleEntry { ids: [\"second_tens\", \"second_ones\"], value: ValueExpression(\"$seconds\"), fade: None, "
+        "kind: Show }",
+        "StyleEntry { ids: [\"segment-on-body\", \"segment-off-body\"], value: ValueExpression(\"$color\"), "
+        "fade: None, kind: Tint { from: (0, 255, 0) } }",
+        "StyleEntry { ids: [\"ampm\"], value: ValueExpression(\"($timeformat) == 12\"), fade: Some(300ms), "
+        "kind: Show }",
+    };
+    EXPECT_EQ(styles, expected_styles);
+    ASSERT_TRUE(metadata.size);
+    EXPECT_EQ(metadata.size->source(), "$size");
+
+    std::vector<std::string> formulas;
+    std::vector<std::string> markers;
+    for (const ClockElement& element : metadata.elements) {
+        formulas.push_back(sprite_of(element).value_expr.source());
+        markers.push_back(sprite_of(element).glyphs->marker);
+    }
+    const std::vector<std::string> expected_formulas {
+        "if(($timeformat) == 12, $hour12, $hour) / 10",
+        "if(($timeformat) == 12, $hour12, $hour) % 10",
+        "$minute / 10",
+        "$minute % 10",
+        "$second / 10",
+        "$second % 10",
+        "$hour / 12",
+    };
+    EXPECT_EQ(formulas, expected_formulas);
+    EXPECT_EQ(markers,
+        (std::vector<std::string> { "hour_tens_at", "hour_ones_at", "minute_tens_at", "minute_ones_at",
+            "second_tens_at", "second_ones_at", "ampm_at" }));
+}
+
+TEST(Velmora, SettingsReplaceEveryDeclaredValue)
+{
+    Settings settings = settings_with(true, TimeFormat::Hours24);
+    insert_setting(settings, "glass", true);
+    insert_setting(settings, "backgroundcolor", Rgb { 0x10, 0x20, 0x30 });
+    insert_setting(settings, "size", 55);
+    const ClockMetadata metadata = parse(settings);
+    EXPECT_EQ(metadata.background, (Rgb { 0x10, 0x20, 0x30 }));
+    EXPECT_EQ(size_fraction(metadata, std::nullopt), 0.55f);
+    const StyleValues values = evaluate_style(metadata, std::nullopt);
+    const StyleValues expected { true, true, Rgb { 0, 255, 0 }, false };
+    EXPECT_EQ(values, expected);
+}
+
 TEST(Velmora, FramesAndHidesWhatTheSettingsLeaveOut)
 {
     const Bounds full { 37.3f, 116.7f, 462.5f, 170.9f };

@@ -8,7 +8,7 @@
 namespace horavanta::core {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
 
 const Settings& options()
 {
