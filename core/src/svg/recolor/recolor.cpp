@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -261,12 +262,13 @@ bool is_color_text(std::string_view svg, ByteRange range)
 
 Rgb read_color_text(std::string_view text)
 {
-    if (text.size() == 4) {
+    if (text.size() == 4 && text[0] == '#') {
         auto digit = [&](std::size_t i) { return static_cast<std::uint8_t>(hex_value(text[i]) * 17); };
         return { digit(1), digit(2), digit(3) };
     }
-    auto pair = [&](std::size_t i) { return static_cast<std::uint8_t>(hex_value(text[i]) * 16 + hex_value(text[i + 1])); };
-    return { pair(1), pair(3), pair(5) };
+    auto color = parse_hex_color(text);
+    assert(color && "read_color_text needs a colour value");
+    return color.value_or(Rgb {});
 }
 
 std::vector<ByteRange> paint_value_ranges(std::string_view svg, Node element, std::span<const std::string_view> names)

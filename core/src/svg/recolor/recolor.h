@@ -68,7 +68,8 @@ struct ColorMapping {
 // Whether the bytes of `range` are "#" and exactly 3 or 6 ASCII hex digits.
 [[nodiscard]] bool is_color_text(std::string_view svg, platform::xml::ByteRange range);
 
-// The colour of a text for which is_color_text holds (#rgb or #rrggbb).
+// The colour of a text for which is_color_text holds (#rgb or #rrggbb);
+// other texts are a caller's fault (asserted, black without asserts).
 [[nodiscard]] Rgb read_color_text(std::string_view text);
 
 // The byte ranges of the values of the properties `names` on one element, in

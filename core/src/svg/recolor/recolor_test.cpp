@@ -209,9 +209,29 @@ TEST(Recolor, TintTargetsRewriteColoursInPlace)
             tint({ "d" }, { 128, 128, 128 }, blue),
             "<svg><g id=\"d\" fill=\"#808080\"><path stroke=\"#ff8000\"/><path fill=\"#fff\"/></g></svg>",
             "<svg><g id=\"d\" fill=\"#0000ff\"><path stroke=\"#215dff\"/><path fill=\"#86adff\"/></g></svg>" },
+        { "a black from has no lightness to scale by: only chroma and hue of to", tint({ "d" }, { 0, 0, 0 }, red),
+            "<svg><g id=\"d\" fill=\"#808080\"><path stroke=\"#000\"/><path fill=\"#FFFFFF\"/></g></svg>",
+            "<svg><g id=\"d\" fill=\"#f00000\"><path stroke=\"#000000\"/><path fill=\"#ffffff\"/></g></svg>" },
     };
     for (const auto& test : cases)
         EXPECT_EQ(recolored(test.svg, { test.target }), test.out) << test.name;
+}
+
+TEST(Recolor, TargetsAreFoundByTheirPlainIdAnywhereInTheDocument)
+{
+    // Unlike the layer anchors, a target inside the metadata block counts;
+    // a prefixed id never does, and the first element with the id wins.
+    constexpr std::string_view svg = "<svg xmlns:x=\"urn:x\"><metadata><g id=\"m\" fill=\"#111\"/></metadata>"
+                                     "<g x:id=\"p\" fill=\"#222\"/><g id=\"d\" fill=\"#333\"/><g id=\"d\" fill=\"#444\"/></svg>";
+    Capture capture;
+    EXPECT_EQ(recolored(svg, { fill({ "m", "p", "d" }, red) }),
+        "<svg xmlns:x=\"urn:x\"><metadata><g id=\"m\" fill=\"#ff0000\"/></metadata>"
+        "<g x:id=\"p\" fill=\"#222\"/><g id=\"d\" fill=\"#ff0000\"/><g id=\"d\" fill=\"#444\"/></svg>");
+    auto records = capture.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, Level::Warn);
+    EXPECT_EQ(records[0].target, "horavanta_core::svg::recolor");
+    EXPECT_EQ(records[0].message, "Recolor target p not found in the drawing");
 }
 
 TEST(Recolor, WithoutEffectiveTargetsTheTextIsNotEvenParsed)
