@@ -102,6 +102,17 @@ TEST(SplitLayers, ExcludedFramesAndNestedExclusionsAreRemovedOnce)
     EXPECT_EQ(layers, expected);
 }
 
+TEST(SplitLayers, ExclusionsReachIntoTheMetadataBlock)
+{
+    // Anchors never look inside metadata, but excluded ids do.
+    constexpr std::string_view svg = "<svg><metadata><h><path id=\"x\"/><path id=\"f_1\"/><path id=\"y\"/></h></metadata>"
+                                     "<rect/></svg>";
+    auto layers = split(svg, { LayerAnchor::Id { "y" } }, { "x" }, { "f" });
+    const Layers expected { "<svg><metadata><h><path id=\"y\"/></h></metadata></svg>",
+        "<svg><metadata><h><path id=\"y\"/></h></metadata><rect/></svg>" };
+    EXPECT_EQ(layers, expected);
+}
+
 TEST(SplitLayers, VeryDeepDocumentsAreCutWithoutRecursion)
 {
     constexpr int depth = 100000;
