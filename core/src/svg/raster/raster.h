@@ -99,8 +99,9 @@ struct ScaledElement {
 
 // The whole drawing fitted into width x height pixels, aspect kept, from the
 // top-left, not centred: the pixmap is the fitted size itself. Fails with
-// "Failed to parse SVG: {}" or "Failed to create pixmap" (a side of 0; with
-// the reason appended for a side over 8192 pixels).
+// "Failed to parse SVG: {}", "Failed to create pixmap" (a side of 0; with
+// the reason appended for a side over 8192 pixels) or, when the renderer
+// fails, "Failed to render SVG: {}".
 [[nodiscard]] Result<platform::svg::Pixmap> rasterize_to_fit(
     std::string_view text, std::uint32_t width, std::uint32_t height);
 
