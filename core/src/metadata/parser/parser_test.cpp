@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Elements, Report, ::testing::Values(
         R"(<show id="a">: fade must be a whole number of milliseconds, got '300ms')" },
     ReportCase { "show_negative_fade", R"(<show id="a" value="true" fade="-1"/>)",
         R"(<show id="a">: fade must be a whole number of milliseconds, got '-1')" },
+    ReportCase { "show_fade_past_signed_64_bits", R"(<show id="a" value="true" fade="9223372036854775808"/>)",
+        R"(<show id="a">: fade must be a whole number of milliseconds, got '9223372036854775808')" },
     ReportCase { "show_fade_past_64_bits", R"(<show id="a" value="true" fade="18446744073709551616"/>)",
         R"(<show id="a">: fade must be a whole number of milliseconds, got '18446744073709551616')" },
     ReportCase { "tint_without_from", R"(<tint id="a" value="#ff0000"/>)",
@@ -238,7 +240,25 @@ INSTANTIATE_TEST_SUITE_P(GoodBlocks, Model, ::testing::Values(
         "ClockElement { id: \"ap\", transform: Sprite { value_expr: ValueExpression(\"$hour / 12\"), "
         "frames: \"ap\", glyphs: Some(GlyphPlacement { prefix: \"ap\", marker: \"m3\", position: Some((30, 10)), fade: Some(300ms) }) } }"
         "], styles: [StyleEntry { ids: [\"ap\"], value: ValueExpression(\"(24) == 12\"), fade: Some(300ms), kind: Show }], "
-        "size: None, bounds: None, background: None }" }),
+        "size: None, bounds: None, background: None }" },
+    ModelCase { "places_without_fades",
+        face(R"(<rotate id="hand" value="$minute * 6" pivot="p"/><sprite id="s" value="1" glyphs="d" at="m"/>)"
+             R"(<digital-clock fade="300"><ampm id="ap" glyphs="a"/></digital-clock>)",
+            R"(<circle id="p" cx="50" cy="60" r="1"/><g id="hand"/><circle id="m" cx="5" cy="6" r="1"/><g id="a_0"/>)"),
+        "ClockMetadata { elements: ["
+        "ClockElement { id: \"hand\", transform: Rotate { angle_expr: ValueExpression(\"$minute * 6\"), "
+        "center: Some((50, 60)), pivot: Some(\"p\") } }, "
+        "ClockElement { id: \"s\", transform: Sprite { value_expr: ValueExpression(\"1\"), frames: \"d\", glyphs: "
+        "Some(GlyphPlacement { prefix: \"d\", marker: \"m\", position: Some((5, 6)), fade: None }) } }, "
+        "ClockElement { id: \"ap\", transform: Sprite { value_expr: ValueExpression(\"$hour / 12\"), frames: \"a\", "
+        "glyphs: None } }"
+        "], styles: [StyleEntry { ids: [\"ap\"], value: ValueExpression(\"(24) == 12\"), fade: Some(300ms), kind: Show }], "
+        "size: None, bounds: None, background: None }" },
+    ModelCase { "option_of_a_later_block",
+        face(R"(<show id="a" value="$late"/>)", R"(<g><horavanta><option name="late" value="true"/></horavanta></g>)"),
+        "ClockMetadata { elements: [], styles: ["
+        "StyleEntry { ids: [\"a\"], value: ValueExpression(\"$late\"), fade: None, kind: Show }"
+        "], size: None, bounds: None, background: None }" }),
     [](const auto& info) { return info.param.name; });
 
 std::optional<bool> shown_at(const StyleEntry& entry, ClockTime time)
@@ -345,6 +365,26 @@ TEST(Size, OutOfRangeIsKeptWithAWarning)
         EXPECT_TRUE(metadata->size.has_value()) << c.size;
         EXPECT_EQ(capture.messages(platform::log::Level::Warn), c.warnings) << c.size;
     }
+}
+
+TEST(Warnings, AreWrittenUnderTheParserTargetInStepOrder)
+{
+    std::string svg = face(R"(<option name="seconds" value="true"/><option name="timeformat" value="24"/>)", "",
+        R"(size="5")");
+    Settings settings { { "seconds", std::int32_t { 5 } }, { "timeformat", TimeFormat::Auto } };
+    platform::log::Capture capture;
+    ASSERT_TRUE(parse_metadata(svg, settings).has_value());
+    std::vector<std::pair<std::string, std::string>> warnings;
+    for (const platform::log::Record& record : capture.records()) {
+        if (record.level == platform::log::Level::Warn)
+            warnings.emplace_back(record.target, record.message);
+    }
+    constexpr const char* target = "horavanta_core::metadata::parser";
+    EXPECT_EQ(warnings, (std::vector<std::pair<std::string, std::string>> {
+        { target, "Setting seconds = Number(5) ignored: the clock declares it as Boolean(true)" },
+        { target, "Setting timeformat = auto ignored: the settings give the time format of the system in its place" },
+        { target, "Size 5% at midnight is taken as the nearest of 10% and 100%" },
+    }));
 }
 
 TEST(Size, DropsOnlyOnePercentSign)
