@@ -200,13 +200,23 @@ std::string read_file(const std::string& path)
     return text.str();
 }
 
+// A log file name of this test run alone, so that runs in other build trees
+// at the same time do not share it. The death-test child re-runs the test from
+// its start with the parent's environment, so it finds the parent's name there.
+std::string log_file_path(const char* stem)
+{
+    constexpr const char* OWNER = "HORAVANTA_LOG_TEST_OWNER";
+    if (!std::getenv(OWNER))
+        setenv(OWNER, std::to_string(getpid()).c_str(), 1);
+    return testing::TempDir() + stem + "-" + std::getenv(OWNER) + ".log";
+}
+
 // The set-up reads the real environment once per process, so each case runs
 // in a child process.
 TEST(LogSetupDeathTest, WritesFilteredRecordsToTheLogFile)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child re-runs this test from the start, so the name must not depend on the process.
-    auto path = testing::TempDir() + "horavanta_log_file_test.log";
+    auto path = log_file_path("horavanta_log_file_test");
     {
         std::ofstream old(path);
         old << "old contents\n";
@@ -233,7 +243,7 @@ TEST(LogSetupDeathTest, WritesFilteredRecordsToTheLogFile)
 TEST(LogSetupDeathTest, RecordsFromManyThreadsStayWholeAndSetUpHappensOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto path = testing::TempDir() + "horavanta_log_threads_test.log";
+    auto path = log_file_path("horavanta_log_threads_test");
     constexpr int threads = 4;
     constexpr int records_each = 200;
     EXPECT_EXIT(
