@@ -154,7 +154,9 @@ public:
     [[nodiscard]] bool has_element(std::string_view id) const;
 
     // The local name of the element with this id ("g", "path", ...); none
-    // when no element has it.
+    // when no element has it; empty when element kinds are unknown (a text
+    // the SVG parser takes but the XML scanner refuses, such as one in an
+    // encoding only the former knows).
     [[nodiscard]] std::optional<std::string> element_name(std::string_view id) const;
 
     // The ink box, in drawing units, of everything the element with this id
