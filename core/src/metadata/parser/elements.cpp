@@ -6,17 +6,20 @@
 #include <fmt/format.h>
 
 #include "core/src/metadata/parser/attributes.h"
-#include "core/src/metadata/parser/number_text.h"
-#include "platform/unicode/unicode.h"
+#include "core/src/metadata/parser/readings.h"
 
 namespace horavanta::core {
 
 namespace {
 
+using metadata::kind_of;
 using metadata::parse_fade;
 using metadata::read_center;
 using metadata::read_glyphs_prefix;
 using metadata::read_ids;
+using metadata::to_bool;
+using metadata::to_color;
+using metadata::to_number;
 
 struct CheckedFormula {
     ValueExpression expression;
@@ -32,40 +35,6 @@ Result<CheckedFormula> compile_at_midnight(std::string_view source, const Settin
     FormulaValue midnight = HV_TRY(expression.evaluate(ClockTime {}));
     return CheckedFormula { std::move(expression), std::move(midnight) };
 }
-
-std::optional<bool> to_bool(const FormulaValue& value)
-{
-    if (const bool* boolean = std::get_if<bool>(&value))
-        return *boolean;
-    if (const std::string* text = std::get_if<std::string>(&value)) {
-        std::string_view trimmed = platform::unicode::trim_white_space(*text);
-        if (trimmed == "true")
-            return true;
-        if (trimmed == "false")
-            return false;
-    }
-    return std::nullopt;
-}
-
-std::optional<Rgb> to_color(const FormulaValue& value)
-{
-    if (const Rgb* color = std::get_if<Rgb>(&value))
-        return *color;
-    if (const std::string* text = std::get_if<std::string>(&value))
-        return parse_hex_color(*text);
-    return std::nullopt;
-}
-
-std::optional<double> to_number(const FormulaValue& value)
-{
-    if (const double* number = std::get_if<double>(&value))
-        return *number;
-    if (const std::string* text = std::get_if<std::string>(&value))
-        return metadata::read_number64(*text);
-    return std::nullopt;
-}
-
-std::string_view kind_of(const FormulaValue& value) { return describe_formula_value_kind(formula_value_kind(value)); }
 
 enum class Reading : std::uint8_t {
     Boolean,

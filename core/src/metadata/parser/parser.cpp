@@ -12,6 +12,7 @@
 #include "core/src/metadata/parser/markers.h"
 #include "core/src/metadata/parser/number_text.h"
 #include "core/src/metadata/parser/options.h"
+#include "core/src/metadata/parser/readings.h"
 #include "core/src/svg/bounds/bounds.h"
 #include "platform/log/log.h"
 #include "platform/unicode/unicode.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr const char* log_target = "horavanta_core::metadata::parser";
 
-std::string_view kind_of(const FormulaValue& value) { return describe_formula_value_kind(formula_value_kind(value)); }
+using metadata::kind_of;
 
 Result<ValueExpression> read_size(std::string_view attribute, const Settings& options)
 {
@@ -34,11 +35,7 @@ Result<ValueExpression> read_size(std::string_view attribute, const Settings& op
     // The evaluation's failure already reads "formula '{}' fails: {}".
     FormulaValue value = HV_TRY(size.evaluate(ClockTime {}));
 
-    std::optional<double> percent;
-    if (const double* number = std::get_if<double>(&value))
-        percent = *number;
-    else if (const std::string* text = std::get_if<std::string>(&value))
-        percent = metadata::read_number64(*text);
+    std::optional<double> percent = metadata::to_number(value);
     if (!percent)
         return error(fmt::format("size '{}' must give a number of percent, it gives {}", attribute, kind_of(value)));
     if (!(*percent >= 10 && *percent <= 100))
