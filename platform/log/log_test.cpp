@@ -280,6 +280,36 @@ TEST(LogSetupDeathTest, RecordsFromManyThreadsStayWholeAndSetUpHappensOnce)
     std::remove(path.c_str());
 }
 
+TEST(LogSetupDeathTest, LogFileGetsColourCodesOnlyWhenAsked)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto path = log_file_path("horavanta_log_colour_test");
+    EXPECT_EXIT(
+        {
+            setenv("HORAVANTA_LOG_FILE", path.c_str(), 1);
+            unsetenv("HORAVANTA_LOG");
+            setenv("HORAVANTA_LOG_STYLE", "always", 1);
+            init_from_environment();
+            HV_ERROR("horavanta_windows", "painted");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_THAT(read_file(path), testing::EndsWith("Z \x1b[1;31mERROR\x1b[0m horavanta_windows] painted\n"));
+    std::remove(path.c_str());
+}
+
+TEST(LogSetupDeathTest, BeforeSetUpOnlyErrorsReachStandardErrorUncoloured)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HV_WARN("horavanta_windows", "not shown");
+            HV_ERROR("horavanta_windows", "shown");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^\\[[^]]*Z ERROR horavanta_windows\\] shown\n$");
+}
+
 TEST(LogSetupDeathTest, UnopenableLogFileFallsBackToStandardError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
