@@ -223,6 +223,37 @@ TEST(Document, ReadsNothingFromDiskThroughADrawing)
     EXPECT_TRUE(external.is_error());
 }
 
+std::string deeply_nested(std::size_t depth)
+{
+    std::string text = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>";
+    for (std::size_t level = 0; level < depth; ++level)
+        text += "<g>";
+    text += "<rect width='5' height='5'/>";
+    for (std::size_t level = 0; level < depth; ++level)
+        text += "</g>";
+    return text + "</svg>";
+}
+
+std::string entity_chain(int levels)
+{
+    std::string text = "<!DOCTYPE svg [<!ENTITY e0 'hahahahahahahahahaha'>";
+    for (int level = 1; level <= levels; ++level)
+        text += fmt::format("<!ENTITY e{0} '&e{1};&e{1};&e{1};&e{1};&e{1};&e{1};&e{1};&e{1};&e{1};&e{1};'>", level,
+            level - 1);
+    return text + fmt::format("]><svg xmlns='http://www.w3.org/2000/svg'><desc>&e{};</desc></svg>", levels);
+}
+
+TEST(Document, RefusesHostileTextsWithAMessage)
+{
+    // Drawing such a text would recurse once per level or expand to gigabytes.
+    for (const auto& text : { deeply_nested(100000), entity_chain(9) }) {
+        const auto document = Document::parse(text);
+        ASSERT_TRUE(document.is_error()) << text.substr(0, 80);
+        EXPECT_FALSE(document.error().empty());
+    }
+    EXPECT_TRUE(Document::parse(deeply_nested(100)).has_value());
+}
+
 TEST(Document, RenderElementOfAnUnknownIdFails)
 {
     const auto document = parse("<svg xmlns='http://www.w3.org/2000/svg'><g id='a'/></svg>");
