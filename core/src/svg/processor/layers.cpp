@@ -7,6 +7,8 @@
 
 namespace horavanta::core {
 
+using platform::xml::ByteRange;
+
 namespace {
 
 using platform::xml::Document;

@@ -18,8 +18,6 @@
 
 namespace horavanta::core {
 
-using ByteRange = platform::xml::ByteRange;
-
 // What places one visible element in the stack of layers.
 struct LayerAnchor {
     // Matches the element whose id is exactly `id`.
@@ -84,37 +82,39 @@ using LayerTexts = std::vector<std::optional<std::string>>;
 
 // The ranges of every excluded element (the metadata block included),
 // sorted by start, then by end.
-[[nodiscard]] std::vector<ByteRange> excluded_ranges(const platform::xml::Document& document,
+[[nodiscard]] std::vector<platform::xml::ByteRange> excluded_ranges(const platform::xml::Document& document,
     std::span<const std::string> excluded_ids, std::span<const std::string> frame_prefixes);
 
 // The ranges of the drawable elements in document order, leaving out those
 // that lie inside one of `excluded` (sorted as excluded_ranges gives them).
-[[nodiscard]] std::vector<ByteRange> drawable_ranges(
-    const platform::xml::Document& document, std::span<const ByteRange> excluded);
+[[nodiscard]] std::vector<platform::xml::ByteRange> drawable_ranges(
+    const platform::xml::Document& document, std::span<const platform::xml::ByteRange> excluded);
 
 // The (anchors + 1) parts of the text between the anchors' elements, in
 // anchor order; an anchor not found, or found before the previous one, gives
 // an empty part.
-[[nodiscard]] std::vector<ByteRange> cut_ranges(
+[[nodiscard]] std::vector<platform::xml::ByteRange> cut_ranges(
     const platform::xml::Document& document, std::span<const LayerAnchor> anchors, std::size_t text_length);
 
 struct PartitionedRanges {
-    std::vector<ByteRange> inside;
-    std::vector<ByteRange> outside;
+    std::vector<platform::xml::ByteRange> inside;
+    std::vector<platform::xml::ByteRange> outside;
 };
 
 // Splits `ranges` into those that lie inside `cut` and the others, each in
 // the given order.
-[[nodiscard]] PartitionedRanges partition_ranges(std::span<const ByteRange> ranges, ByteRange cut);
+[[nodiscard]] PartitionedRanges partition_ranges(
+    std::span<const platform::xml::ByteRange> ranges, platform::xml::ByteRange cut);
 
 // The text without the ranges, which are sorted by start; a range that starts
 // inside one already removed (a nested element) is skipped.
-[[nodiscard]] std::string remove_ranges(std::string_view text, std::span<const ByteRange> sorted_ranges);
+[[nodiscard]] std::string remove_ranges(
+    std::string_view text, std::span<const platform::xml::ByteRange> sorted_ranges);
 
 // One layer text per cut range: the text without the excluded ranges and
 // without the drawables outside the cut; absent when no drawable lies inside
 // the cut, except for the first.
-[[nodiscard]] LayerTexts layer_texts(std::string_view text, std::span<const ByteRange> excluded,
-    std::span<const ByteRange> drawables, std::span<const ByteRange> cuts);
+[[nodiscard]] LayerTexts layer_texts(std::string_view text, std::span<const platform::xml::ByteRange> excluded,
+    std::span<const platform::xml::ByteRange> drawables, std::span<const platform::xml::ByteRange> cuts);
 
 }

@@ -8,6 +8,7 @@
 namespace horavanta::core {
 namespace {
 
+using platform::xml::ByteRange;
 using platform::xml::Document;
 
 using Layers = std::vector<std::optional<std::string>>;
@@ -105,8 +106,8 @@ TEST(SplitLayers, ExcludedFramesAndNestedExclusionsAreRemovedOnce)
 TEST(SplitLayers, ExclusionsReachIntoTheMetadataBlock)
 {
     // Anchors never look inside metadata, but excluded ids do.
-    constexpr std::string_view svg = "<svg><metadata><h><path id=\"x\"/><path id=\"f_1\"/><path id=\"y\"/></h></metadata>"
-                                     "<rect/></svg>";
+    constexpr std::string_view svg
+        = "<svg><metadata><h><path id=\"x\"/><path id=\"f_1\"/><path id=\"y\"/></h></metadata><rect/></svg>";
     auto layers = split(svg, { LayerAnchor::Id { "y" } }, { "x" }, { "f" });
     const Layers expected { "<svg><metadata><h><path id=\"y\"/></h></metadata></svg>",
         "<svg><metadata><h><path id=\"y\"/></h></metadata><rect/></svg>" };

@@ -59,6 +59,8 @@ struct ColorMapping {
 // to/from (never up), chroma scaled and hue turned as from is to `to`.
 [[nodiscard]] Rgb tint_color(Rgb color, const TintMapping& tint);
 
+// The OKLCh form of an sRGB colour (hue in (-pi, pi], chroma near 0 for
+// greys, whose hue means nothing). Total: every colour has one.
 [[nodiscard]] Oklch srgb_to_oklch(Rgb color);
 
 // The sRGB colour of `color`, with its chroma reduced (by bisection, hue and

@@ -221,8 +221,9 @@ TEST(Recolor, TargetsAreFoundByTheirPlainIdAnywhereInTheDocument)
 {
     // Unlike the layer anchors, a target inside the metadata block counts;
     // a prefixed id never does, and the first element with the id wins.
-    constexpr std::string_view svg = "<svg xmlns:x=\"urn:x\"><metadata><g id=\"m\" fill=\"#111\"/></metadata>"
-                                     "<g x:id=\"p\" fill=\"#222\"/><g id=\"d\" fill=\"#333\"/><g id=\"d\" fill=\"#444\"/></svg>";
+    constexpr std::string_view svg
+        = "<svg xmlns:x=\"urn:x\"><metadata><g id=\"m\" fill=\"#111\"/></metadata>"
+          "<g x:id=\"p\" fill=\"#222\"/><g id=\"d\" fill=\"#333\"/><g id=\"d\" fill=\"#444\"/></svg>";
     Capture capture;
     EXPECT_EQ(recolored(svg, { fill({ "m", "p", "d" }, red) }),
         "<svg xmlns:x=\"urn:x\"><metadata><g id=\"m\" fill=\"#ff0000\"/></metadata>"
