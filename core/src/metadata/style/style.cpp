@@ -62,13 +62,15 @@ std::optional<FormulaValue> evaluate_style_entry(const StyleEntry& entry, std::o
     if (result.is_error())
         return std::nullopt;
     const FormulaValue& value = result.value();
+    // Built in place: moving a temporary FormulaValue into the optional trips
+    // g++ 12's maybe-uninitialized warning in sanitizer builds.
     return std::visit(
         [&](const auto& kind) -> std::optional<FormulaValue> {
             if constexpr (std::is_same_v<std::decay_t<decltype(kind)>, StyleKind::Show>) {
                 if (auto boolean = read_boolean(value))
-                    return FormulaValue { *boolean };
+                    return std::optional<FormulaValue>(std::in_place, std::in_place_type<bool>, *boolean);
             } else if (auto color = read_color(value)) {
-                return FormulaValue { *color };
+                return std::optional<FormulaValue>(std::in_place, std::in_place_type<Rgb>, *color);
             }
             return std::nullopt;
         },
