@@ -136,6 +136,11 @@ TEST(Recolor, OnlyPlainFillAndStrokeColourValuesChange)
             "<svg xmlns:x=\"urn:x\"><g id=\"a\" x:fill=\"#123\"/><style>#a { fill: #123 }</style></svg>" },
         { "<svg><linearGradient id=\"u\"><stop stop-color=\"#123\"/></linearGradient><g id=\"a\" fill=\"url(u)\"/></svg>",
             "<svg><linearGradient id=\"u\"><stop stop-color=\"#123\"/></linearGradient><g id=\"a\" fill=\"url(u)\"/></svg>" },
+        // Stops count only through a paint that refers to their gradient, even inside the group.
+        { "<g id=\"a\"><linearGradient id=\"z\"><stop stop-color=\"#123\" style=\"stop-color:#456\"/></linearGradient>"
+          "<path fill=\"#789\"/></g>",
+            "<g id=\"a\"><linearGradient id=\"z\"><stop stop-color=\"#123\" style=\"stop-color:#456\"/></linearGradient>"
+            "<path fill=\"#ff0000\"/></g>" },
     };
     for (const auto& test : cases)
         EXPECT_EQ(recolored(test.svg, { fill({ "a" }, red) }), test.out);
