@@ -143,6 +143,15 @@ TEST(VelmoraDrawing, RootHoldsTheFaceInItsOrder)
         "circle#minute_tens_at", "circle#minute_ones_at", "circle#second_tens_at", "circle#second_ones_at",
         "circle#ampm_at", "g#glyphs", "defs", "metadata" };
     EXPECT_EQ(children, expected);
+
+    std::vector<std::string> shapes;
+    for (xml::Node child : element_children(element_children(root).at(0)))
+        shapes.push_back(describe(child));
+    const std::vector<std::string> expected_shapes { "linearGradient#segOn0", "linearGradient#segOn1",
+        "linearGradient#segOn2", "linearGradient#segOn3", "linearGradient#segOff0", "linearGradient#segOff1",
+        "linearGradient#segOff2", "linearGradient#segOff3", "linearGradient#bolt0", "radialGradient#bolt1",
+        "g#segment-on", "g#segment-off", "g#bolt" };
+    EXPECT_EQ(shapes, expected_shapes);
 }
 
 TEST(VelmoraDrawing, HasNoTextElementsAnywhere)

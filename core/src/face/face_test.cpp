@@ -274,8 +274,13 @@ TEST(Velmora, GlyphsLightTheSegmentsOfTheirDigit)
                 // Drawing units start at the view box's corner (37.3, 116.7).
                 const float x = set.x + set.step * k + centre[0] * set.scale - 37.3f;
                 const float y = set.y + centre[1] * set.scale - 116.7f;
-                const auto column = static_cast<std::uint32_t>((x - glyph->origin.x) * full_hd_scale);
-                const auto row = static_cast<std::uint32_t>((y - glyph->origin.y) * full_hd_scale);
+                const float left = (x - glyph->origin.x) * full_hd_scale;
+                const float top = (y - glyph->origin.y) * full_hd_scale;
+                // Checked before the cast: a negative float has no unsigned value.
+                ASSERT_GE(left, 0.0f) << id << " " << segment;
+                ASSERT_GE(top, 0.0f) << id << " " << segment;
+                const auto column = static_cast<std::uint32_t>(left);
+                const auto row = static_cast<std::uint32_t>(top);
                 ASSERT_LT(column, glyph->pixmap.width()) << id << " " << segment;
                 ASSERT_LT(row, glyph->pixmap.height()) << id << " " << segment;
                 const auto pixel = glyph->pixmap.pixel(column, row);
