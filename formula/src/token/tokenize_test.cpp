@@ -65,6 +65,8 @@ TEST(Tokenizer, OperatorsCombineOnlyWhenTouching)
         { "= =", "= =" },
         { "===", "== =" },
         { "!==", "!= =" },
+        { "<== >==", "<= = >= =" },
+        { "&&&&=", "&& &&=" },
         { "a && = b", "Id:a && = Id:b" },
         { "x+=1", "Id:x += Int:1" },
         { "f(a,b);c", "Id:f ( Id:a , Id:b ) ; Id:c" },
@@ -88,6 +90,8 @@ TEST(Tokenizer, LiteralsBecomeNumbersBooleansOrIdentifiers)
         { "2.5e- 3", "Id:2.5e - Int:3" },
         { "e-1", "Id:e - Int:1" },
         { "1e-x", "Id:1e - Id:x" },
+        // Joining needs two partial tokens after the literal.
+        { "1e-", "Id:1e -" },
         { "1e999", "Float:inf" },
         { "1e-400", "Float:0" },
         { "0.000e999999999999999999", "Float:0" },
@@ -146,6 +150,7 @@ TEST(Tokenizer, Errors)
         { "\"", "error: Found an unmatched double quote '\"'" },
         { R"("a\n")", R"(error: Illegal escape sequence: \n)" },
         { R"("a\)", R"(error: Illegal escape sequence: \)" },
+        { "\"\\\xc3\xa9\"", "error: Illegal escape sequence: \\\xc3\xa9" },
         { "1 /* open", "error: Error: unmatched inline comment" },
         { "/*/", "error: Error: unmatched inline comment" },
         { "a & b", "error: Found a partial token '&' that should not be followed by ' '." },
@@ -158,6 +163,27 @@ TEST(Tokenizer, Errors)
     };
     for (const auto& c : cases)
         EXPECT_EQ(tokenize_text(c.formula), c.expected) << c.formula;
+}
+
+TEST(PartialTokens, EqualByKindAndPayload)
+{
+    struct Case {
+        PartialToken left;
+        PartialToken right;
+        bool equal;
+    };
+    const Case cases[] = {
+        { PartialToken::literal_run("a"), PartialToken::literal_run("a"), true },
+        { PartialToken::literal_run("a"), PartialToken::literal_run("b"), false },
+        { PartialToken::single(PartialTokenKind::Eq), PartialToken::single(PartialTokenKind::Eq), true },
+        { PartialToken::single(PartialTokenKind::Eq), PartialToken::single(PartialTokenKind::Whitespace), false },
+        { PartialToken::finished(Token::string("x")), PartialToken::finished(Token::string("x")), true },
+        { PartialToken::finished(Token::string("x")), PartialToken::finished(Token::identifier("x")), false },
+        { PartialToken::finished(Token::simple(TokenKind::Comma)), PartialToken::single(PartialTokenKind::Plus), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.left == c.right, c.equal)
+            << display_partial_token(c.left) << " vs " << display_partial_token(c.right);
 }
 
 }

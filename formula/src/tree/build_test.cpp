@@ -38,6 +38,38 @@ TEST(TreeShape, PrecedenceAndGrouping)
         EXPECT_EQ(tree_text(c.formula), c.tree) << c.formula;
 }
 
+// Only the plain assignment groups from the right; the compound ones share
+// its precedence but group from the left, also when mixed with it.
+TEST(TreeShape, OnlyPlainAssignmentGroupsFromTheRight)
+{
+    const Case cases[] = {
+        { "a += b += c", "RootNode(AddAssign(AddAssign(Write(a), Write(b)), c))" },
+        { "a = b += c", "RootNode(AddAssign(Assign(Write(a), Write(b)), c))" },
+        { "a += b = c", "RootNode(Assign(AddAssign(Write(a), Write(b)), c))" },
+        { "a = b, c", "RootNode(Tuple(RootNode(Assign(Write(a), b)), RootNode(c)))" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tree_text(c.formula), c.tree) << c.formula;
+}
+
+// A minus subtracts after a closing parenthesis, an identifier or a literal,
+// and negates everywhere else.
+TEST(TreeShape, MinusSubtractsOnlyAfterAnOperand)
+{
+    const Case cases[] = {
+        { "-1", "RootNode(Neg(Int(1)))" },
+        { "(1) -2", "RootNode(Sub(RootNode(Int(1)), Int(2)))" },
+        { "f(1) -1", "RootNode(Sub(Call:f(RootNode(Int(1))), Int(1)))" },
+        { "true -1", "RootNode(Sub(Boolean(true), Int(1)))" },
+        { "\"a\" -1", "RootNode(Sub(String(\"a\"), Int(1)))" },
+        { "1 - -2", "RootNode(Sub(Int(1), Neg(Int(2))))" },
+        { "1, -2", "RootNode(Tuple(RootNode(Int(1)), RootNode(Neg(Int(2)))))" },
+        { "x; -1", "RootNode(Chain(RootNode(x), RootNode(Neg(Int(1)))))" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tree_text(c.formula), c.tree) << c.formula;
+}
+
 TEST(TreeShape, FunctionCalls)
 {
     const Case cases[] = {
@@ -51,6 +83,9 @@ TEST(TreeShape, FunctionCalls)
         { "f(a, b)", "RootNode(Call:f(RootNode(Tuple(RootNode(a), RootNode(b)))))" },
         { "-f(1) ^ 2", "RootNode(Neg(Exp(Call:f(RootNode(Int(1))), Int(2))))" },
         { "f \"s\"", "RootNode(Call:f(String(\"s\")))" },
+        { "f true", "RootNode(Call:f(Boolean(true)))" },
+        { "f 2.5", "RootNode(Call:f(Float(2.5)))" },
+        { "f, 1", "RootNode(Tuple(RootNode(f), RootNode(Int(1))))" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(tree_text(c.formula), c.tree) << c.formula;
