@@ -131,10 +131,13 @@ public:
     {
     }
 
+    // Shorthands for the two errors that contexts raise themselves.
     [[nodiscard]] static FormulaError unbound_function(std::string identifier) { return UnboundFunction { std::move(identifier) }; }
     [[nodiscard]] static FormulaError custom(std::string message) { return Custom { std::move(message) }; }
 
+    // Returns which variant this is; its number is the variant's place.
     [[nodiscard]] FormulaErrorKind kind() const { return static_cast<FormulaErrorKind>(m_variant.index()); }
+    // Returns the payload, for std::visit.
     [[nodiscard]] const Variant& variant() const { return m_variant; }
 
     // Returns the payload when the error is of that variant, else nullptr.

@@ -56,6 +56,7 @@ struct Token {
     std::int64_t int_value { 0 };  // Int
     bool boolean_value { false };  // Boolean
 
+    // A token of a kind without payload, or of a payload kind with its value.
     [[nodiscard]] static Token simple(TokenKind kind) { return Token { kind, {}, 0.0, 0, false }; }
     [[nodiscard]] static Token identifier(std::string text) { return Token { TokenKind::Identifier, std::move(text), 0.0, 0, false }; }
     [[nodiscard]] static Token string(std::string text) { return Token { TokenKind::String, std::move(text), 0.0, 0, false }; }
@@ -96,6 +97,7 @@ struct PartialToken {
     Token token;         // when kind is Token
     std::string literal; // when kind is Literal
 
+    // A finished token, a literal run, or one of the single-character kinds.
     [[nodiscard]] static PartialToken finished(Token token) { return PartialToken { PartialTokenKind::Token, std::move(token), {} }; }
     [[nodiscard]] static PartialToken literal_run(std::string text) { return PartialToken { PartialTokenKind::Literal, Token {}, std::move(text) }; }
     [[nodiscard]] static PartialToken single(PartialTokenKind kind) { return PartialToken { kind, Token {}, {} }; }

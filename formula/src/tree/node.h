@@ -15,6 +15,7 @@ class TreeBuilder;
 // a small stack. Destruction never recurses, whatever the depth.
 class FormulaNode {
 public:
+    // A node of `op` with `children` in order; it owns them.
     explicit FormulaNode(Operator op, std::vector<FormulaNode> children = {});
     FormulaNode(const FormulaNode&) = default;
     FormulaNode(FormulaNode&&) noexcept = default;
@@ -22,6 +23,7 @@ public:
     FormulaNode& operator=(FormulaNode&&) noexcept = default;
     ~FormulaNode();
 
+    // The node's operator and its children, read-only once built.
     [[nodiscard]] const Operator& op() const { return m_operator; }
     [[nodiscard]] const std::vector<FormulaNode>& children() const { return m_children; }
 

@@ -53,6 +53,7 @@ struct Operator {
     Value value;
     std::string identifier;
 
+    // An operator without payload, a constant, or one of the identifier kinds.
     [[nodiscard]] static Operator simple(OperatorKind kind) { return Operator { kind, {}, {} }; }
     [[nodiscard]] static Operator constant(Value value) { return Operator { OperatorKind::Const, std::move(value), {} }; }
     [[nodiscard]] static Operator variable_read(std::string identifier) { return Operator { OperatorKind::VariableIdentifierRead, {}, std::move(identifier) }; }
