@@ -33,6 +33,41 @@ TEST(Utf8, EncodesWhatItDecodes)
     EXPECT_EQ(bad, "\xef\xbf\xbd\xef\xbf\xbd");
 }
 
+TEST(Utf8, DecodeNextReportsTheBytesItConsumed)
+{
+    struct Case {
+        std::string_view bytes;
+        std::size_t offset;
+        char32_t code_point;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        { "ab", 1, U'b', 1 },
+        { "ab", 2, 0, 0 },  // at the end
+        { "ab", 7, 0, 0 },  // past the end
+        { "x\xe2\x82\xac", 1, 0x20AC, 3 },
+        { "\xe2\x82", 0, 0xFFFD, 2 }, // truncated: both bytes in one replacement
+        { "\xe0\x80", 0, 0xFFFD, 1 }, // overlong lead alone, the next byte read anew
+        { "\x80", 0, 0xFFFD, 1 },
+    };
+    for (const auto& c : cases) {
+        auto decoded = decode_next(c.bytes, c.offset);
+        EXPECT_EQ(decoded.code_point, c.code_point) << c.offset;
+        EXPECT_EQ(decoded.length, c.length) << c.offset;
+    }
+}
+
+TEST(Utf8, EncodesEveryLengthAtItsBounds)
+{
+    for (char32_t c : { 0x00, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFF, 0x10000, 0x10FFFF }) {
+        std::string out;
+        append_utf8(out, c);
+        auto decoded = decode_next(out, 0);
+        EXPECT_EQ(decoded.code_point, c) << std::hex << static_cast<unsigned>(c);
+        EXPECT_EQ(decoded.length, out.size()) << std::hex << static_cast<unsigned>(c);
+    }
+}
+
 TEST(WhiteSpace, PropertySet)
 {
     for (char32_t c : { 0x09, 0x0A, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000 })

@@ -77,7 +77,7 @@ private:
 // Returns a Value::String holding a copy of `text`.
 [[nodiscard]] inline Value value_from_text(std::string_view text) { return Value::from_string(std::string(text)); }
 
-// Equality of formulas: same kind and same payload; Floats compare under
+// Equality of values: same kind and same payload; Floats compare under
 // IEEE 754 (NaN equals nothing, 0.0 equals -0.0); an Int never equals a Float.
 [[nodiscard]] bool value_eq(const Value& left, const Value& right);
 
