@@ -33,6 +33,15 @@ TEST(TreeShape, PrecedenceAndGrouping)
         { "a = b = c", "RootNode(Assign(Write(a), Assign(Write(b), c)))" },
         { "a += 1", "RootNode(AddAssign(Write(a), Int(1)))" },
         { "x = 1", "RootNode(Assign(Write(x), Int(1)))" },
+        { "a / b % c * d", "RootNode(Mul(Mod(Div(a, b), c), d))" },
+        { "a - b + c", "RootNode(Add(Sub(a, b), c))" },
+        { "a + b * c - d", "RootNode(Sub(Add(a, Mul(b, c)), d))" },
+        { "a > b <= c == d", "RootNode(Eq(Leq(Gt(a, b), c), d))" },
+        { "!a && b || c", "RootNode(Or(And(Not(a), b), c))" },
+        { "!a ^ b", "RootNode(Not(Exp(a, b)))" },
+        { "-a * b", "RootNode(Mul(Neg(a), b))" },
+        { "a * b ^ c", "RootNode(Mul(a, Exp(b, c)))" },
+        { "a, b = c", "RootNode(Tuple(RootNode(a), RootNode(Assign(Write(b), c))))" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(tree_text(c.formula), c.tree) << c.formula;
