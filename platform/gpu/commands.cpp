@@ -30,7 +30,9 @@ void EncoderState::end_pass()
     pipeline.reset();
     groups.clear();
     vertex_slots = 0;
+    vertex_bytes.clear();
     index_buffer = false;
+    index_count = 0;
     pass_id = 0;
 }
 
@@ -38,6 +40,8 @@ void EncoderState::end_pass()
 
 Result<CommandEncoder> Device::create_command_encoder(std::string label) const
 {
+    if (!m_state)
+        return error("create_command_encoder on an empty device handle");
     auto state = std::make_shared<detail::EncoderState>();
     state->device = m_state;
     state->label = std::move(label);
@@ -68,6 +72,9 @@ Result<CommandEncoder> Device::create_command_encoder(std::string label) const
 
 RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& descriptor)
 {
+    // The pass of an empty encoder records nothing; there is no finish() to report it.
+    if (!m_state)
+        return RenderPass(nullptr, 0);
     detail::EncoderState& encoder = *m_state;
     if (encoder.finished) {
         encoder.fail("A render pass was begun on a finished encoder");
@@ -163,6 +170,8 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& descrip
 
 Result<CommandBuffer> CommandEncoder::finish()
 {
+    if (!m_state)
+        return error("finish on an empty command encoder handle");
     detail::EncoderState& encoder = *m_state;
     if (encoder.finished)
         return error("The command encoder was finished before");
@@ -216,6 +225,24 @@ void RenderPass::set_pipeline(const RenderPipeline& pipeline)
         return;
     if (!pipeline) {
         m_encoder->fail("set_pipeline with an empty pipeline");
+        return;
+    }
+    // The driver needs a pipeline made for the pass's attachment formats.
+    const auto& targets = pipeline.m_state->target_formats;
+    const auto& attachments = m_encoder->attachments;
+    const bool fits = targets.size() == attachments.size()
+        && std::equal(targets.begin(), targets.end(), attachments.begin(),
+            [](TextureFormat format, const auto& texture) { return texture->format == format; });
+    if (!fits) {
+        auto names = [](const auto& list, auto format_of) {
+            std::string joined;
+            for (const auto& item : list)
+                joined += fmt::format("{}{}", joined.empty() ? "" : ", ", format_name(format_of(item)));
+            return joined.empty() ? std::string("nothing") : joined;
+        };
+        m_encoder->fail(fmt::format("Pipeline '{}' draws into {}, render pass '{}' into {}", pipeline.m_state->label,
+            names(targets, [](TextureFormat format) { return format; }), m_encoder->pass_label,
+            names(attachments, [](const auto& texture) { return texture->format; })));
         return;
     }
     m_encoder->pipeline = pipeline.m_state;
@@ -276,6 +303,9 @@ void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std
     const VkDeviceSize offsets[] = { offset };
     vkCmdBindVertexBuffers(m_encoder->commands, slot, 1, &buffer.m_state->buffer, offsets);
     m_encoder->vertex_slots |= 1u << slot;
+    if (m_encoder->vertex_bytes.size() <= slot)
+        m_encoder->vertex_bytes.resize(slot + 1);
+    m_encoder->vertex_bytes[slot] = size == whole_size ? buffer.m_state->size - offset : size;
     m_encoder->keep.push_back(buffer.m_state);
 }
 
@@ -291,6 +321,8 @@ void RenderPass::set_index_buffer(const Buffer& buffer, IndexFormat format, std:
     vkCmdBindIndexBuffer(m_encoder->commands, buffer.m_state->buffer, offset,
         format == IndexFormat::Uint16 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
     m_encoder->index_buffer = true;
+    const std::uint64_t bytes = size == whole_size ? buffer.m_state->size - offset : size;
+    m_encoder->index_count = bytes / (format == IndexFormat::Uint16 ? 2 : 4);
     m_encoder->keep.push_back(buffer.m_state);
 }
 
@@ -305,8 +337,12 @@ void RenderPass::set_blend_constant(const Color& color)
 
 namespace {
 
-// Checks what a draw needs and binds the groups that changed. False after a misuse.
-bool prepare_draw(detail::EncoderState& encoder, std::string_view operation)
+// Checks what a draw needs and binds the groups that changed. `vertex_end` and
+// `instance_end` are one past the last vertex and instance the draw reads from
+// the buffers (no vertex bound for indexed draws, whose indices decide). False
+// after a misuse.
+bool prepare_draw(detail::EncoderState& encoder, std::string_view operation, std::optional<std::uint64_t> vertex_end,
+    std::uint64_t instance_end)
 {
     if (!encoder.pipeline) {
         encoder.fail(fmt::format("{} without a pipeline", operation));
@@ -318,6 +354,18 @@ bool prepare_draw(detail::EncoderState& encoder, std::string_view operation)
         if ((encoder.vertex_slots & (1u << slot)) == 0) {
             encoder.fail(fmt::format("{} with pipeline '{}' without a vertex buffer in slot {}", operation,
                 pipeline.label, slot));
+            return false;
+        }
+        // Reading past a buffer's end is undefined on the GPU: refuse it here.
+        const auto& layout_slot = pipeline.slots[slot];
+        const std::optional<std::uint64_t> end
+            = layout_slot.step_mode == VertexStepMode::Vertex ? vertex_end : std::optional(instance_end);
+        if (!end || *end == 0)
+            continue;
+        const std::uint64_t needed = (*end - 1) * layout_slot.stride + layout_slot.last_end;
+        if (needed > encoder.vertex_bytes[slot]) {
+            encoder.fail(fmt::format("{} reads {} bytes of vertex buffer slot {}, which holds {}", operation, needed,
+                slot, encoder.vertex_bytes[slot]));
             return false;
         }
     }
@@ -347,7 +395,9 @@ bool prepare_draw(detail::EncoderState& encoder, std::string_view operation)
 void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex,
     std::uint32_t first_instance)
 {
-    if (!m_encoder || !m_encoder->in_pass(m_id, "draw") || !prepare_draw(*m_encoder, "draw"))
+    if (!m_encoder || !m_encoder->in_pass(m_id, "draw")
+        || !prepare_draw(*m_encoder, "draw", std::uint64_t { first_vertex } + vertex_count,
+            std::uint64_t { first_instance } + instance_count))
         return;
     vkCmdDraw(m_encoder->commands, vertex_count, instance_count, first_vertex, first_instance);
 }
@@ -355,10 +405,16 @@ void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, 
 void RenderPass::draw_indexed(std::uint32_t index_count, std::uint32_t instance_count, std::uint32_t first_index,
     std::int32_t base_vertex, std::uint32_t first_instance)
 {
-    if (!m_encoder || !m_encoder->in_pass(m_id, "draw_indexed") || !prepare_draw(*m_encoder, "draw_indexed"))
+    if (!m_encoder || !m_encoder->in_pass(m_id, "draw_indexed")
+        || !prepare_draw(*m_encoder, "draw_indexed", std::nullopt, std::uint64_t { first_instance } + instance_count))
         return;
     if (!m_encoder->index_buffer) {
         m_encoder->fail("draw_indexed without an index buffer");
+        return;
+    }
+    if (std::uint64_t { first_index } + index_count > m_encoder->index_count) {
+        m_encoder->fail(fmt::format("draw_indexed of indices {} to {} reads past the {} indices bound", first_index,
+            std::uint64_t { first_index } + index_count, m_encoder->index_count));
         return;
     }
     vkCmdDrawIndexed(m_encoder->commands, index_count, instance_count, first_index, base_vertex, first_instance);
@@ -389,6 +445,8 @@ Status<> Queue::submit(const CommandBuffer& command_buffer) const
 
 Status<> Queue::submit(std::span<const CommandBuffer> command_buffers) const
 {
+    if (!m_state)
+        return error("submit on an empty queue handle");
     detail::QueueState::SubmitWork work;
     for (const auto& buffer : command_buffers) {
         if (!buffer || buffer.m_state->submitted)
@@ -396,6 +454,10 @@ Status<> Queue::submit(std::span<const CommandBuffer> command_buffers) const
         for (const auto& other : command_buffers)
             if (&other != &buffer && other.m_state == buffer.m_state)
                 return error("A command buffer was submitted twice");
+        // Configuring a surface anew destroys its old images.
+        for (const auto& texture : buffer.m_state->surface_textures)
+            if (texture->expired)
+                return error("A command buffer draws into a surface texture of an earlier configuration");
     }
     for (const auto& buffer : command_buffers) {
         auto& state = *buffer.m_state;
@@ -423,6 +485,8 @@ Status<> Queue::submit(std::span<const CommandBuffer> command_buffers) const
 
 Status<> Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::byte> data) const
 {
+    if (!m_state)
+        return error("write_buffer on an empty queue handle");
     if (!buffer)
         return error("write_buffer to an empty buffer");
     const auto& target = buffer.m_state;
@@ -436,22 +500,33 @@ Status<> Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::sp
             offset, target->label, target->size));
     if (data.empty())
         return Ok {};
+    return detail::record_buffer_write(*m_state, target, offset, data);
+}
 
-    auto prepared = HV_TRY(prepare_large_write(m_state->device, data));
-    std::lock_guard lock(m_state->mutex);
-    VkCommandBuffer commands = HV_TRY(m_state->pending_locked());
-    const auto staged = HV_TRY(m_state->stage_locked(data, std::move(prepared)));
+namespace detail {
+
+Status<> record_buffer_write(QueueState& queue, const std::shared_ptr<BufferState>& target, std::uint64_t offset,
+    std::span<const std::byte> data)
+{
+    auto prepared = HV_TRY(prepare_large_write(queue.device, data));
+    std::lock_guard lock(queue.mutex);
+    VkCommandBuffer commands = HV_TRY(queue.pending_locked());
+    const auto staged = HV_TRY(queue.stage_locked(data, std::move(prepared)));
     // Writes to one buffer in one batch land in the order they were made.
-    detail::full_barrier(commands);
+    full_barrier(commands);
     const VkBufferCopy region { staged.offset, offset, data.size() };
     vkCmdCopyBuffer(commands, staged.buffer, target->buffer, 1, &region);
-    m_state->pending_keep.push_back(target);
+    queue.pending_keep.push_back(target);
     return Ok {};
+}
+
 }
 
 Status<> Queue::write_texture(const Texture& texture, Origin origin, std::span<const std::byte> data,
     const TexelCopyBufferLayout& layout, Extent size) const
 {
+    if (!m_state)
+        return error("write_texture on an empty queue handle");
     if (!texture)
         return error("write_texture to an empty texture");
     const auto& target = texture.m_state;
@@ -496,6 +571,8 @@ Status<> Queue::write_texture(const Texture& texture, Origin origin, std::span<c
 
 Status<> Queue::wait_idle() const
 {
+    if (!m_state)
+        return error("wait_idle on an empty queue handle");
     std::lock_guard lock(m_state->mutex);
     if (m_state->pending != VK_NULL_HANDLE)
         HV_TRY(m_state->submit_locked({}));

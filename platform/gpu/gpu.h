@@ -12,7 +12,8 @@
 // - queue writes take effect before any later submit;
 // - the device and the queue may be used from several threads at once.
 // Every object's label() is the debug name it was created with; the driver
-// gets it too, for its tools.
+// gets it too, for its tools. A call on an empty handle fails with a text
+// that names the call; getters of an empty handle give default values.
 
 #include <array>
 #include <cstddef>
@@ -47,6 +48,7 @@ struct ShaderModuleState;
 struct RenderPipelineState;
 struct EncoderState;
 struct CommandBufferState;
+struct Access;
 }
 
 // ---- Enumerations and flags ---------------------------------------------
@@ -224,10 +226,13 @@ public:
     // virtual and software ones). Fails with "No GPU adapter found: {}" and the reason.
     [[nodiscard]] Result<Adapter> request_adapter(const RequestAdapterOptions& options = {}) const;
 
-    // A surface on the window; the caller keeps the window alive while the
-    // surface lives. Fails with the driver's text, or for a window kind this
-    // build cannot present to.
-    [[nodiscard]] Result<Surface> create_surface(const WindowHandle& window) const;
+    // A surface on the window. `window_owner` (may be null) is held until the
+    // surface is gone, and released only after the driver's surface, so that
+    // sharing the window with the surface keeps the window alive long enough.
+    // Fails with the driver's text, or for a window kind this build cannot
+    // present to.
+    [[nodiscard]] Result<Surface> create_surface(
+        const WindowHandle& window, std::shared_ptr<const void> window_owner = {}) const;
 
     explicit operator bool() const { return m_state != nullptr; }
 
@@ -776,6 +781,7 @@ public:
 private:
     friend class Adapter;
     friend class Surface;
+    friend struct detail::Access;
     friend Result<std::vector<std::uint8_t>> read_texture(const Device&, const Texture&);
     Device(std::shared_ptr<detail::DeviceState> state, std::shared_ptr<detail::QueueState> queue)
         : m_state(std::move(state))

@@ -17,6 +17,7 @@
 #include "platform/gpu/testdata/overlay.glsl.h"
 #include "platform/gpu/testdata/textured.glsl.h"
 #include "platform/gpu/testdata/uniform_color.glsl.h"
+#include "platform/gpu/vulkan_state.h"
 
 namespace horavanta::platform::gpu {
 namespace {
@@ -519,6 +520,14 @@ TEST_F(GpuTest, MisusedPassesFailTheEncoderWithAText)
     const std::uint32_t aligned[] = { 256 };
     const std::uint32_t misaligned[] = { 100 };
     const std::uint32_t outside[] = { 512 };
+    RenderPipelineDescriptor bgra_descriptor = descriptor;
+    bgra_descriptor.label = "Bgra Pipeline";
+    bgra_descriptor.fragment->targets[0].format = TextureFormat::Bgra8Unorm;
+    auto bgra_pipeline = m_device.create_render_pipeline(bgra_descriptor);
+    ASSERT_TRUE(bgra_pipeline.has_value()) << bgra_pipeline.error();
+    RenderPipeline quad_pipeline = textured_pipeline(texture_layout());
+    Buffer quad_vertices = make_buffer(bytes_of(ccw_quad), BufferUsage::Vertex);
+    Buffer indices = make_buffer(bytes_of(quad_indices), BufferUsage::Index);
     const Case cases[] = {
         { "no pipeline", [](RenderPass& pass) { pass.draw(3); }, "draw without a pipeline" },
         { "no bind group", [&](RenderPass& pass) { pass.set_pipeline(*pipeline); pass.draw(6); }, "without bind group 0" },
@@ -528,6 +537,31 @@ TEST_F(GpuTest, MisusedPassesFailTheEncoderWithAText)
         { "indexed without indices",
             [&](RenderPass& pass) { pass.set_pipeline(*pipeline); pass.set_bind_group(0, *group, aligned); pass.draw_indexed(6); },
             "draw_indexed without an index buffer" },
+        { "pipeline of another format", [&](RenderPass& pass) { pass.set_pipeline(*bgra_pipeline); },
+            "Pipeline 'Bgra Pipeline' draws into Bgra8Unorm, render pass 'Pass' into Rgba8Unorm" },
+        { "indices past the end",
+            [&](RenderPass& pass) {
+                pass.set_pipeline(*pipeline);
+                pass.set_bind_group(0, *group, aligned);
+                pass.set_index_buffer(indices, IndexFormat::Uint16);
+                pass.draw_indexed(6, 1, 1);
+            },
+            "draw_indexed of indices 1 to 7 reads past the 6 indices bound" },
+        { "indices past a bound range",
+            [&](RenderPass& pass) {
+                pass.set_pipeline(*pipeline);
+                pass.set_bind_group(0, *group, aligned);
+                pass.set_index_buffer(indices, IndexFormat::Uint16, 4);
+                pass.draw_indexed(6);
+            },
+            "draw_indexed of indices 0 to 6 reads past the 4 indices bound" },
+        { "vertices past the end",
+            [&](RenderPass& pass) {
+                pass.set_pipeline(quad_pipeline);
+                pass.set_vertex_buffer(0, quad_vertices);
+                pass.draw(5);
+            },
+            "draw reads 100 bytes of vertex buffer slot 0, which holds 80" },
     };
     for (const Case& c : cases) {
         Texture target = make_target({ 2, 2 });
@@ -542,6 +576,77 @@ TEST_F(GpuTest, MisusedPassesFailTheEncoderWithAText)
         ASSERT_TRUE(commands.is_error()) << c.name;
         EXPECT_THAT(commands.error(), ::testing::HasSubstr(c.message)) << c.name;
     }
+}
+
+TEST_F(GpuTest, BuffersInMemoryTheHostCannotMapGetTheirFirstContents)
+{
+    // As on a discrete GPU: vertex and index buffers without the copy-destination
+    // usage are filled through the queue.
+    detail::Access::state(m_device)->map_buffers = false;
+    Texture white = make_image({ 1, 1 }, { 255, 255, 255, 255 });
+    BindGroupLayout layout = texture_layout();
+    Texture target = make_target({ 2, 2 });
+    draw_quad(target, textured_pipeline(layout), texture_group(white, layout), { 0, 0, 0, 1 });
+    EXPECT_THAT(read_pixels(target), ::testing::Each(NearRgba(Rgba { 255, 255, 255, 255 }, 0)));
+}
+
+TEST_F(GpuTest, CallsOnEmptyHandlesFailWithTheirName)
+{
+    const Device device;
+    const Queue queue;
+    auto buffer = m_device.create_buffer({ "Uniform", 16, BufferUsage::Uniform | BufferUsage::CopyDst });
+    ASSERT_TRUE(buffer.has_value());
+    const std::vector<std::byte> sixteen(16);
+    struct Case {
+        std::string error;
+        const char* message;
+    };
+    auto error_of = [](const auto& result) { return result.is_error() ? result.error() : std::string("no error"); };
+    const Case cases[] = {
+        { error_of(Instance().request_adapter()), "request_adapter on an empty instance handle" },
+        { error_of(Instance().create_surface(XlibWindow {})), "create_surface on an empty instance handle" },
+        { error_of(Adapter().request_device()), "request_device on an empty adapter handle" },
+        { error_of(device.create_texture({ "Layer", { 1, 1 }, TextureFormat::Rgba8Unorm, TextureUsage::CopyDst })),
+            "create_texture on an empty device handle" },
+        { error_of(device.create_sampler()), "create_sampler on an empty device handle" },
+        { error_of(device.create_buffer({ "Vertex Buffer", 80, BufferUsage::Vertex })),
+            "create_buffer on an empty device handle" },
+        { error_of(device.create_buffer_init({ "Index Buffer", sixteen, BufferUsage::Index })),
+            "create_buffer on an empty device handle" },
+        { error_of(device.create_bind_group_layout({ "texture_bind_group_layout", texture_entries })),
+            "create_bind_group_layout on an empty device handle" },
+        { error_of(device.create_bind_group({})), "create_bind_group on an empty device handle" },
+        { error_of(device.create_pipeline_layout({})), "create_pipeline_layout on an empty device handle" },
+        { error_of(device.create_shader_module({ "Static Shader", shaders::textured_shader })),
+            "create_shader_module on an empty device handle" },
+        { error_of(device.create_render_pipeline({})), "create_render_pipeline on an empty device handle" },
+        { error_of(device.create_command_encoder()), "create_command_encoder on an empty device handle" },
+        { error_of(Texture().create_view()), "create_view on an empty texture handle" },
+        { error_of(CommandEncoder().finish()), "finish on an empty command encoder handle" },
+        { error_of(queue.submit(CommandBuffer())), "submit on an empty queue handle" },
+        { error_of(queue.write_buffer(*buffer, 0, sixteen)), "write_buffer on an empty queue handle" },
+        { error_of(queue.write_texture(Texture(), {}, sixteen, { 0, 4, 1 }, { 1, 1 })),
+            "write_texture on an empty queue handle" },
+        { error_of(queue.wait_idle()), "wait_idle on an empty queue handle" },
+        { error_of(Surface().configure(m_device, {})), "configure on an empty surface handle" },
+        { error_of(Surface().present()), "present on an empty surface handle" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.error, c.message);
+
+    auto texture = Surface().current_texture();
+    ASSERT_TRUE(texture.is_error());
+    EXPECT_EQ(texture.error().message, "current_texture on an empty surface handle");
+    EXPECT_TRUE(Surface().capabilities(Adapter()).formats.empty());
+    // A pass of an empty encoder records nothing and does not crash.
+    CommandEncoder().begin_render_pass({ "Pass", {} }).draw(3);
+    // Getters give defaults.
+    EXPECT_EQ(Texture().size().width, 0u);
+    EXPECT_EQ(Texture().format(), TextureFormat::Undefined);
+    EXPECT_EQ(Buffer().size(), 0u);
+    EXPECT_EQ(Buffer().label(), "");
+    EXPECT_EQ(Adapter().info().name, "");
+    EXPECT_EQ(device.limits().max_texture_dimension_2d, 8192u);
 }
 
 TEST_F(GpuTest, CommandBufferIsSubmittedOnce)

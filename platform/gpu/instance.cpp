@@ -155,6 +155,8 @@ Result<Instance> Instance::create(const InstanceDescriptor& descriptor)
 
 Result<Adapter> Instance::request_adapter(const RequestAdapterOptions& options) const
 {
+    if (!m_state)
+        return error("request_adapter on an empty instance handle");
     if (m_state->instance == VK_NULL_HANDLE)
         return error(fmt::format("No GPU adapter found: {}", m_state->failure));
 
@@ -261,12 +263,30 @@ Result<Adapter> Instance::request_adapter(const RequestAdapterOptions& options) 
     return Adapter(candidates.front());
 }
 
-const AdapterInfo& Adapter::info() const { return m_state->info; }
+namespace {
 
-Limits Adapter::limits() const { return m_state->limits; }
+const AdapterInfo& no_adapter_info()
+{
+    static const AdapterInfo none;
+    return none;
+}
+
+const Limits& no_limits()
+{
+    static const Limits none;
+    return none;
+}
+
+}
+
+const AdapterInfo& Adapter::info() const { return m_state ? m_state->info : no_adapter_info(); }
+
+Limits Adapter::limits() const { return m_state ? m_state->limits : no_limits(); }
 
 Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
 {
+    if (!m_state)
+        return error("request_device on an empty adapter handle");
     const Limits& have = m_state->limits;
     const Limits& want = descriptor.required_limits;
     if (want.max_texture_dimension_2d > have.max_texture_dimension_2d)
@@ -294,6 +314,11 @@ Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
     VkPhysicalDeviceFeatures2 features {};
     features.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2;
     features.pNext = &features13;
+    // Out-of-range reads in shaders (a vertex index past its buffer) then give
+    // zeros instead of undefined results, as the model promises.
+    VkPhysicalDeviceFeatures supported {};
+    vkGetPhysicalDeviceFeatures(m_state->physical, &supported);
+    features.features.robustBufferAccess = supported.robustBufferAccess;
 
     std::vector<const char*> extensions;
     if (m_state->has_swapchain)
@@ -312,6 +337,7 @@ Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
     device->instance = m_state->instance;
     device->physical = m_state->physical;
     device->queue_family = m_state->queue_family;
+    device->has_swapchain = m_state->has_swapchain;
     device->limits = want;
     device->info = m_state->info;
     vkGetPhysicalDeviceMemoryProperties(m_state->physical, &device->memory);
@@ -327,8 +353,8 @@ Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
 
 Queue Device::queue() const { return Queue(m_queue); }
 
-const Limits& Device::limits() const { return m_state->limits; }
+const Limits& Device::limits() const { return m_state ? m_state->limits : no_limits(); }
 
-const AdapterInfo& Device::adapter_info() const { return m_state->info; }
+const AdapterInfo& Device::adapter_info() const { return m_state ? m_state->info : no_adapter_info(); }
 
 }

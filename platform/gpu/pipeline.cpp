@@ -110,6 +110,8 @@ std::string describe_label(const std::string& label)
 
 Result<ShaderModule> Device::create_shader_module(const ShaderModuleDescriptor& descriptor) const
 {
+    if (!m_state)
+        return error("create_shader_module on an empty device handle");
     const std::string name = describe_label(descriptor.label);
     if (descriptor.code.vertex.empty() && descriptor.code.fragment.empty())
         return error(fmt::format("Shader{} has no code", name));
@@ -144,10 +146,12 @@ Result<ShaderModule> Device::create_shader_module(const ShaderModuleDescriptor& 
     return ShaderModule(std::move(state));
 }
 
-const std::string& ShaderModule::label() const { return m_state->label; }
+const std::string& ShaderModule::label() const { return m_state ? m_state->label : detail::no_label(); }
 
 Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescriptor& descriptor) const
 {
+    if (!m_state)
+        return error("create_render_pipeline on an empty device handle");
     const std::string name = describe_label(descriptor.label);
     if (!descriptor.layout)
         return error(fmt::format("Render pipeline{} has no layout", name));
@@ -211,6 +215,7 @@ Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescri
     }
 
     std::vector<VkVertexInputBindingDescription> bindings;
+    std::vector<detail::RenderPipelineState::Slot> slots;
     std::vector<VkVertexInputAttributeDescription> attributes;
     if (descriptor.vertex.buffers.size() > m_state->limits.max_vertex_buffers)
         return error(fmt::format("Render pipeline{} has more than {} vertex buffers", name,
@@ -219,6 +224,10 @@ Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescri
         const VertexBufferLayout& buffer = descriptor.vertex.buffers[slot];
         bindings.push_back({ slot, static_cast<std::uint32_t>(buffer.array_stride),
             buffer.step_mode == VertexStepMode::Instance ? VK_VERTEX_INPUT_RATE_INSTANCE : VK_VERTEX_INPUT_RATE_VERTEX });
+        detail::RenderPipelineState::Slot read { buffer.array_stride, 0, buffer.step_mode };
+        for (const VertexAttribute& attribute : buffer.attributes)
+            read.last_end = std::max(read.last_end, attribute.offset + vertex_format_size(attribute.format));
+        slots.push_back(read);
         for (const VertexAttribute& attribute : buffer.attributes) {
             if (buffer.array_stride != 0 && attribute.offset + vertex_format_size(attribute.format) > buffer.array_stride)
                 return error(fmt::format("Render pipeline{}: the attribute at location {} lies outside its vertex",
@@ -298,6 +307,7 @@ Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescri
     state->device = m_state;
     state->layout = descriptor.layout.m_state;
     state->vertex_buffer_count = static_cast<std::uint32_t>(bindings.size());
+    state->slots = std::move(slots);
     state->target_formats = std::move(target_formats);
     state->label = descriptor.label;
     if (VkResult result
@@ -308,6 +318,6 @@ Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescri
     return RenderPipeline(std::move(state));
 }
 
-const std::string& RenderPipeline::label() const { return m_state->label; }
+const std::string& RenderPipeline::label() const { return m_state ? m_state->label : detail::no_label(); }
 
 }

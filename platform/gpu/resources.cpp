@@ -81,6 +81,8 @@ std::string describe_label(const std::string& label)
 
 Result<Texture> Device::create_texture(const TextureDescriptor& descriptor) const
 {
+    if (!m_state)
+        return error("create_texture on an empty device handle");
     const Extent size = descriptor.size;
     const std::uint32_t limit = m_state->limits.max_texture_dimension_2d;
     if (size.width == 0 || size.height == 0)
@@ -163,6 +165,8 @@ Result<Texture> Device::create_texture(const TextureDescriptor& descriptor) cons
 
 Result<TextureView> Texture::create_view(const TextureViewDescriptor& descriptor) const
 {
+    if (!m_state)
+        return error("create_view on an empty texture handle");
     if (m_state->expired)
         return error("The texture belongs to an earlier configuration of its surface");
     auto state = std::make_shared<detail::TextureViewState>();
@@ -180,16 +184,18 @@ Result<TextureView> Texture::create_view(const TextureViewDescriptor& descriptor
     return TextureView(std::move(state));
 }
 
-Extent Texture::size() const { return m_state->size; }
-TextureFormat Texture::format() const { return m_state->format; }
-TextureUsage Texture::usage() const { return m_state->usage; }
-const std::string& Texture::label() const { return m_state->label; }
-const std::string& TextureView::label() const { return m_state->label; }
+Extent Texture::size() const { return m_state ? m_state->size : Extent {}; }
+TextureFormat Texture::format() const { return m_state ? m_state->format : TextureFormat::Undefined; }
+TextureUsage Texture::usage() const { return m_state ? m_state->usage : TextureUsage::None; }
+const std::string& Texture::label() const { return m_state ? m_state->label : detail::no_label(); }
+const std::string& TextureView::label() const { return m_state ? m_state->label : detail::no_label(); }
 
 // ---- Samplers ------------------------------------------------------------
 
 Result<Sampler> Device::create_sampler(const SamplerDescriptor& descriptor) const
 {
+    if (!m_state)
+        return error("create_sampler on an empty device handle");
     if (descriptor.lod_min_clamp < 0.0f || descriptor.lod_max_clamp < descriptor.lod_min_clamp)
         return error(fmt::format("Sampler{} has a bad level-of-detail range", describe_label(descriptor.label)));
     auto state = std::make_shared<detail::SamplerState>();
@@ -216,12 +222,14 @@ Result<Sampler> Device::create_sampler(const SamplerDescriptor& descriptor) cons
     return Sampler(std::move(state));
 }
 
-const std::string& Sampler::label() const { return m_state->label; }
+const std::string& Sampler::label() const { return m_state ? m_state->label : detail::no_label(); }
 
 // ---- Buffers -------------------------------------------------------------
 
 Result<Buffer> Device::create_buffer(const BufferDescriptor& descriptor) const
 {
+    if (!m_state)
+        return error("create_buffer on an empty device handle");
     if (descriptor.size == 0)
         return error(fmt::format("Buffer{} has the size 0", describe_label(descriptor.label)));
     if (descriptor.size > m_state->limits.max_buffer_size)
@@ -243,7 +251,8 @@ Result<Buffer> Device::create_buffer(const BufferDescriptor& descriptor) const
     if (VkResult result = vkCreateBuffer(m_state->device, &info, nullptr, &state->buffer); result != VK_SUCCESS)
         return error(detail::vk_failure("Failed to create a buffer", result));
     auto memory = HV_TRY(m_state->allocate_for(state->buffer, 0,
-        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT | VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT));
+        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT | VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+        m_state->map_buffers));
     state->memory = memory.first;
     state->mapped = memory.second;
     m_state->set_name(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<std::uint64_t>(state->buffer), state->label);
@@ -270,18 +279,21 @@ Result<Buffer> Device::create_buffer_init(const BufferInitDescriptor& descriptor
     if (descriptor.contents.size() % 4 != 0)
         return error(fmt::format("Buffer{}: contents of {} bytes are not a multiple of 4",
             describe_label(descriptor.label), descriptor.contents.size()));
-    HV_TRY(Queue(m_queue).write_buffer(buffer, 0, descriptor.contents));
+    // Not Queue::write_buffer: the first contents need no copy-destination usage.
+    HV_TRY(detail::record_buffer_write(*m_queue, buffer.m_state, 0, descriptor.contents));
     return buffer;
 }
 
-std::uint64_t Buffer::size() const { return m_state->size; }
-BufferUsage Buffer::usage() const { return m_state->usage; }
-const std::string& Buffer::label() const { return m_state->label; }
+std::uint64_t Buffer::size() const { return m_state ? m_state->size : 0; }
+BufferUsage Buffer::usage() const { return m_state ? m_state->usage : BufferUsage::None; }
+const std::string& Buffer::label() const { return m_state ? m_state->label : detail::no_label(); }
 
 // ---- Bind groups ---------------------------------------------------------
 
 Result<BindGroupLayout> Device::create_bind_group_layout(const BindGroupLayoutDescriptor& descriptor) const
 {
+    if (!m_state)
+        return error("create_bind_group_layout on an empty device handle");
     std::vector<BindGroupLayoutEntry> entries = descriptor.entries;
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.binding < b.binding; });
     for (std::size_t i = 1; i < entries.size(); ++i)
@@ -325,10 +337,12 @@ Result<BindGroupLayout> Device::create_bind_group_layout(const BindGroupLayoutDe
     return BindGroupLayout(std::move(state));
 }
 
-const std::string& BindGroupLayout::label() const { return m_state->label; }
+const std::string& BindGroupLayout::label() const { return m_state ? m_state->label : detail::no_label(); }
 
 Result<BindGroup> Device::create_bind_group(const BindGroupDescriptor& descriptor) const
 {
+    if (!m_state)
+        return error("create_bind_group on an empty device handle");
     const std::string name = describe_label(descriptor.label);
     if (!descriptor.layout)
         return error(fmt::format("Bind group{} has no layout", name));
@@ -440,10 +454,12 @@ Result<BindGroup> Device::create_bind_group(const BindGroupDescriptor& descripto
     return BindGroup(std::move(state));
 }
 
-const std::string& BindGroup::label() const { return m_state->label; }
+const std::string& BindGroup::label() const { return m_state ? m_state->label : detail::no_label(); }
 
 Result<PipelineLayout> Device::create_pipeline_layout(const PipelineLayoutDescriptor& descriptor) const
 {
+    if (!m_state)
+        return error("create_pipeline_layout on an empty device handle");
     if (descriptor.bind_group_layouts.size() > m_state->limits.max_bind_groups)
         return error(fmt::format("Pipeline layout{} has {} bind groups, more than {}",
             describe_label(descriptor.label), descriptor.bind_group_layouts.size(), m_state->limits.max_bind_groups));
@@ -467,6 +483,6 @@ Result<PipelineLayout> Device::create_pipeline_layout(const PipelineLayoutDescri
     return PipelineLayout(std::move(state));
 }
 
-const std::string& PipelineLayout::label() const { return m_state->label; }
+const std::string& PipelineLayout::label() const { return m_state ? m_state->label : detail::no_label(); }
 
 }

@@ -100,12 +100,15 @@ SurfaceError surface_error(VkResult result, std::string_view what)
 
 }
 
-Result<Surface> Instance::create_surface(const WindowHandle& window) const
+Result<Surface> Instance::create_surface(const WindowHandle& window, std::shared_ptr<const void> window_owner) const
 {
+    if (!m_state)
+        return error("create_surface on an empty instance handle");
     if (m_state->instance == VK_NULL_HANDLE)
         return error(fmt::format("No GPU surface: {}", m_state->failure));
     auto state = std::make_shared<detail::SurfaceState>();
     state->instance = m_state;
+    state->window_owner = std::move(window_owner);
 #if defined(_WIN32)
     const auto* win32 = std::get_if<Win32Window>(&window);
     if (win32 == nullptr)
@@ -139,7 +142,7 @@ Result<Surface> Instance::create_surface(const WindowHandle& window) const
 SurfaceCapabilities Surface::capabilities(const Adapter& adapter) const
 {
     SurfaceCapabilities capabilities;
-    if (!adapter || !adapter.m_state->has_swapchain)
+    if (!m_state || !adapter || !adapter.m_state->has_swapchain)
         return capabilities;
     VkPhysicalDevice physical = adapter.m_state->physical;
     VkBool32 supported = VK_FALSE;
@@ -182,6 +185,8 @@ SurfaceCapabilities Surface::capabilities(const Adapter& adapter) const
 
 Status<> Surface::configure(const Device& device, const SurfaceConfiguration& configuration) const
 {
+    if (!m_state)
+        return error("configure on an empty surface handle");
     if (!device)
         return error("The surface needs a device to be configured");
     const auto& device_state = device.m_state;
@@ -193,15 +198,20 @@ Status<> Surface::configure(const Device& device, const SurfaceConfiguration& co
             configuration.height, limit));
 
     VkPhysicalDevice physical = device_state->physical;
-    VkBool32 supported = VK_FALSE;
-    if (vkGetPhysicalDeviceSurfaceSupportKHR(physical, device_state->queue_family, m_state->surface, &supported)
-            != VK_SUCCESS
-        || !supported)
-        return error("The device cannot present to this surface");
+    // Asked first: it is what reports a surface whose window is gone.
     VkSurfaceCapabilitiesKHR surface;
     if (VkResult result = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, m_state->surface, &surface);
         result != VK_SUCCESS)
         return error(detail::vk_failure("The surface is lost", result));
+    VkBool32 supported = VK_FALSE;
+    if (device_state->has_swapchain) {
+        if (VkResult result
+            = vkGetPhysicalDeviceSurfaceSupportKHR(physical, device_state->queue_family, m_state->surface, &supported);
+            result != VK_SUCCESS)
+            return error(detail::vk_failure("The surface is lost", result));
+    }
+    if (!supported)
+        return error("The device cannot present to this surface");
 
     // The adapter's view of the surface, through a handle of the same state.
     auto adapter = std::make_shared<detail::AdapterState>();
@@ -305,6 +315,8 @@ Status<> Surface::configure(const Device& device, const SurfaceConfiguration& co
 
 Result<SurfaceTexture, SurfaceError> Surface::current_texture() const
 {
+    if (!m_state)
+        return Error { SurfaceError { SurfaceErrorKind::NotConfigured, "current_texture on an empty surface handle" } };
     detail::SurfaceState& state = *m_state;
     if (state.swapchain == VK_NULL_HANDLE)
         return Error { SurfaceError { SurfaceErrorKind::NotConfigured, "The surface is not configured" } };
@@ -354,6 +366,8 @@ Result<SurfaceTexture, SurfaceError> Surface::current_texture() const
 
 Status<> Surface::present() const
 {
+    if (!m_state)
+        return error("present on an empty surface handle");
     detail::SurfaceState& state = *m_state;
     if (!state.acquired)
         return error("present without a texture from the surface");

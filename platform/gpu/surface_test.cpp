@@ -53,7 +53,8 @@ protected:
         m_surface = Surface();
         m_device = Device();
         if (m_display != nullptr) {
-            XDestroyWindow(m_display, m_window);
+            if (m_window != 0)
+                XDestroyWindow(m_display, m_window);
             XCloseDisplay(m_display);
         }
     }
@@ -154,6 +155,62 @@ TEST_F(SurfaceTest, AResizeFailsAcquisitionOnceUntilConfiguredAgain)
     ASSERT_TRUE(m_surface.present().has_value());
     draw_frame({ 0.0, 1.0, 0.0, 1.0 });
     EXPECT_EQ(window_pixel(390, 290), 0x00ff00u);
+}
+
+TEST_F(SurfaceTest, HoldsTheWindowOwnerUntilItsLastHandleGoes)
+{
+    auto owner = std::make_shared<int>(7);
+    const std::weak_ptr<int> watched = owner;
+    auto surface = m_instance.create_surface(XlibWindow { m_display, m_window }, std::move(owner));
+    ASSERT_TRUE(surface.has_value()) << surface.error();
+    ASSERT_TRUE(surface->configure(m_device, configuration(320, 240)).has_value());
+    Surface copy = *surface;
+    surface = error("released");
+    EXPECT_FALSE(watched.expired());
+    copy = Surface();
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST_F(SurfaceTest, FramesRecordedBeforeAConfigurationAreRefusedAtSubmit)
+{
+    ASSERT_TRUE(m_surface.configure(m_device, configuration(320, 240)).has_value());
+    auto frame = m_surface.current_texture();
+    ASSERT_TRUE(frame.has_value()) << frame.error().message;
+    auto view = frame->texture.create_view();
+    auto encoder = m_device.create_command_encoder("SvgClock Render Encoder");
+    ASSERT_TRUE(view.has_value() && encoder.has_value());
+    encoder->begin_render_pass({ "SvgClock Render Pass", { { *view, LoadOp::Clear, StoreOp::Store, { 0, 0, 1, 1 } } } })
+        .end();
+    auto commands = encoder->finish();
+    ASSERT_TRUE(commands.has_value()) << commands.error();
+
+    // The old images are gone with the new configuration.
+    ASSERT_TRUE(m_surface.configure(m_device, configuration(320, 240)).has_value());
+    auto submitted = m_device.queue().submit(*commands);
+    ASSERT_TRUE(submitted.is_error());
+    EXPECT_EQ(submitted.error(), "A command buffer draws into a surface texture of an earlier configuration");
+    EXPECT_TRUE(frame->texture.create_view().is_error());
+    draw_frame({ 1.0, 0.0, 0.0, 1.0 });
+    EXPECT_EQ(window_pixel(10, 10), 0xff0000u);
+}
+
+TEST_F(SurfaceTest, ADestroyedWindowFailsAcquisitionWithoutACrash)
+{
+    const SurfaceConfiguration config = configuration(320, 240);
+    ASSERT_TRUE(m_surface.configure(m_device, config).has_value());
+    draw_frame({ 0.0, 1.0, 0.0, 1.0 });
+    XDestroyWindow(m_display, m_window);
+    XSync(m_display, False);
+    m_window = 0;
+
+    auto frame = m_surface.current_texture();
+    ASSERT_TRUE(frame.is_error());
+    EXPECT_EQ(frame.error().kind, SurfaceErrorKind::Lost);
+    EXPECT_EQ(frame.error().message, "The surface is lost: VK_ERROR_SURFACE_LOST_KHR");
+    EXPECT_TRUE(m_surface.capabilities(m_adapter).formats.empty());
+    auto configured = m_surface.configure(m_device, config);
+    ASSERT_TRUE(configured.is_error());
+    EXPECT_EQ(configured.error(), "The surface is lost: VK_ERROR_SURFACE_LOST_KHR");
 }
 
 TEST_F(SurfaceTest, ConfigurationsTheSurfaceCannotTakeAreRefused)

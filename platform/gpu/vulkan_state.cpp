@@ -113,7 +113,7 @@ std::optional<std::uint32_t> DeviceState::memory_type(
 }
 
 Result<std::pair<VkDeviceMemory, void*>> DeviceState::allocate_for(
-    VkBuffer buffer, VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred) const
+    VkBuffer buffer, VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred, bool map) const
 {
     VkMemoryRequirements requirements;
     vkGetBufferMemoryRequirements(device, buffer, &requirements);
@@ -134,7 +134,7 @@ Result<std::pair<VkDeviceMemory, void*>> DeviceState::allocate_for(
     void* mapped = nullptr;
     // Only coherent memory is written through the mapping: nothing here flushes.
     constexpr VkMemoryPropertyFlags mappable = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-    if ((memory.memoryTypes[*type].propertyFlags & mappable) == mappable) {
+    if (map && (memory.memoryTypes[*type].propertyFlags & mappable) == mappable) {
         if (VkResult result = vkMapMemory(device, memory_handle, 0, VK_WHOLE_SIZE, 0, &mapped); result != VK_SUCCESS) {
             vkFreeMemory(device, memory_handle, nullptr);
             return error(vk_failure("Failed to map buffer memory", result));

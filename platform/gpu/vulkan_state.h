@@ -59,9 +59,13 @@ struct DeviceState {
     VkPhysicalDevice physical { VK_NULL_HANDLE };
     VkDevice device { VK_NULL_HANDLE };
     std::uint32_t queue_family { 0 };
+    bool has_swapchain { false };
     VkPhysicalDeviceMemoryProperties memory {};
     Limits limits;
     AdapterInfo info;
+    // False makes buffers behave as on a GPU whose buffer memory the host
+    // cannot map, so that tests on a software driver reach that path too.
+    bool map_buffers { true };
 
     // One set layout per distinct description, so that layouts of equal
     // description are the same Vulkan object. Lives as long as the device.
@@ -79,9 +83,10 @@ struct DeviceState {
     // that also have the `preferred` ones.
     [[nodiscard]] std::optional<std::uint32_t> memory_type(
         std::uint32_t bits, VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred) const;
-    // Allocates and binds memory for a buffer (mapped when host-visible).
+    // Allocates and binds memory for a buffer, mapped when it is host-visible
+    // and coherent, unless `map` is false.
     [[nodiscard]] Result<std::pair<VkDeviceMemory, void*>> allocate_for(VkBuffer buffer, VkMemoryPropertyFlags required,
-        VkMemoryPropertyFlags preferred) const;
+        VkMemoryPropertyFlags preferred, bool map = true) const;
 };
 
 struct SemaphoreState {
@@ -220,6 +225,13 @@ struct RenderPipelineState {
     std::shared_ptr<PipelineLayoutState> layout;
     VkPipeline pipeline { VK_NULL_HANDLE };
     std::uint32_t vertex_buffer_count { 0 };
+    // Per vertex buffer slot: what a draw reads of it.
+    struct Slot {
+        std::uint64_t stride { 0 };
+        std::uint64_t last_end { 0 }; // bytes of the last element that attributes read
+        VertexStepMode step_mode { VertexStepMode::Vertex };
+    };
+    std::vector<Slot> slots;
     std::vector<TextureFormat> target_formats;
     std::string label;
 
@@ -262,7 +274,9 @@ struct EncoderState {
     std::shared_ptr<RenderPipelineState> pipeline;
     std::vector<BoundGroup> groups;
     std::uint32_t vertex_slots { 0 }; // bit i: slot i has a buffer
+    std::vector<std::uint64_t> vertex_bytes; // per slot: the bytes bound
     bool index_buffer { false };
+    std::uint64_t index_count { 0 }; // indices the bound index buffer holds
 
     // Remembers the first misuse; finish() reports it.
     void fail(std::string message)
@@ -348,6 +362,8 @@ struct QueueState {
 };
 
 struct SurfaceState {
+    // Declared first so that it goes last, after the driver's surface.
+    std::shared_ptr<const void> window_owner;
     std::shared_ptr<InstanceState> instance;
     VkSurfaceKHR surface { VK_NULL_HANDLE };
 
@@ -366,6 +382,24 @@ struct SurfaceState {
     ~SurfaceState();
 
     void release_swapchain();
+};
+
+// Records a copy of `data` to `offset` of the buffer, to run before the next
+// submit. The caller has checked the range; the usage is not asked, so that
+// buffers are filled at creation whatever their usage.
+[[nodiscard]] Status<> record_buffer_write(QueueState& queue, const std::shared_ptr<BufferState>& target,
+    std::uint64_t offset, std::span<const std::byte> data);
+
+// The label of an empty handle.
+[[nodiscard]] inline const std::string& no_label()
+{
+    static const std::string empty;
+    return empty;
+}
+
+// Reaches the state behind public handles, for this module's tests.
+struct Access {
+    [[nodiscard]] static const std::shared_ptr<DeviceState>& state(const Device& device) { return device.m_state; }
 };
 
 // Records a barrier that orders everything before it against everything after.
