@@ -212,6 +212,17 @@ Status<> Surface::configure(const Device& device, const SurfaceConfiguration& co
     }
     if (!supported)
         return error("The device cannot present to this surface");
+    // The driver takes no other size (the window may have been resized since
+    // the size was taken); asking for one is undefined in Vulkan.
+    const VkExtent2D least = surface.minImageExtent;
+    const VkExtent2D most = surface.maxImageExtent;
+    if (configuration.width < least.width || configuration.height < least.height || configuration.width > most.width
+        || configuration.height > most.height)
+        return error(least.width == most.width && least.height == most.height
+                ? fmt::format("The window is {}x{}, the surface cannot be configured for {}x{}", least.width,
+                    least.height, configuration.width, configuration.height)
+                : fmt::format("The surface takes sizes from {}x{} to {}x{}, not {}x{}", least.width, least.height,
+                    most.width, most.height, configuration.width, configuration.height));
 
     // The adapter's view of the surface, through a handle of the same state.
     auto adapter = std::make_shared<detail::AdapterState>();

@@ -146,6 +146,9 @@ TEST_F(SurfaceTest, AResizeFailsAcquisitionOnceUntilConfiguredAgain)
     ASSERT_TRUE(outdated.is_error());
     EXPECT_EQ(outdated.error().kind, SurfaceErrorKind::Outdated);
     EXPECT_EQ(outdated.error().message, "The window is 400x300 now, the surface is configured for 320x240");
+    auto stale = m_surface.configure(m_device, configuration(320, 240));
+    ASSERT_TRUE(stale.is_error());
+    EXPECT_EQ(stale.error(), "The window is 400x300, the surface cannot be configured for 320x240");
 
     ASSERT_TRUE(m_surface.configure(m_device, configuration(400, 300)).has_value());
     auto frame = m_surface.current_texture();
