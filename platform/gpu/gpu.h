@@ -650,7 +650,8 @@ public:
     // Ends the pass when end() was not called.
     ~RenderPass();
 
-    // The pipeline of the following draws; bound groups stay bound.
+    // The pipeline of the following draws; bound groups stay bound. The
+    // pipeline's colour targets must have the formats of the pass's attachments.
     void set_pipeline(const RenderPipeline& pipeline);
     // Binds `group` as group `index` of the following draws. `dynamic_offsets`:
     // one per dynamic binding of the group, in binding order, each a multiple
@@ -662,7 +663,8 @@ public:
     void set_index_buffer(const Buffer& buffer, IndexFormat format, std::uint64_t offset = 0, std::uint64_t size = whole_size);
     // The constant of the Constant blend factors; (0, 0, 0, 0) when a pass begins.
     void set_blend_constant(const Color& color);
-    // Draws vertices without an index buffer.
+    // Draws vertices without an index buffer. Every draw must stay inside the
+    // vertex buffers bound (draw_indexed: inside the index buffer).
     void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1, std::uint32_t first_vertex = 0, std::uint32_t first_instance = 0);
     // Draws the indices of the index buffer, each plus `base_vertex`.
     void draw_indexed(std::uint32_t index_count, std::uint32_t instance_count = 1, std::uint32_t first_index = 0,
@@ -720,7 +722,8 @@ public:
     // An empty handle, false in a test.
     Queue() = default;
     // Runs the command buffers in order, after every earlier write and submit.
-    // Fails when one was submitted before or the device is lost.
+    // Fails when one was submitted before, draws into a surface texture of an
+    // earlier configuration of its surface, or the device is lost.
     [[nodiscard]] Status<> submit(std::span<const CommandBuffer> command_buffers) const;
     [[nodiscard]] Status<> submit(const CommandBuffer& command_buffer) const;
 
@@ -838,8 +841,11 @@ public:
     Surface() = default;
     // What the surface offers on this adapter; empty lists when the adapter cannot present to it.
     [[nodiscard]] SurfaceCapabilities capabilities(const Adapter& adapter) const;
-    // (Re)creates the surface's textures. Fails for a size of 0 or over the
-    // limits, and for a format, mode or usage the surface does not offer.
+    // (Re)creates the surface's textures; textures of the earlier configuration
+    // can no longer be drawn into. Fails for a size of 0, over the limits or
+    // other than the window's, for a format, mode or usage the surface does not
+    // offer, and with "The surface is lost: {}" when its window is gone; the
+    // earlier configuration then stays.
     [[nodiscard]] Status<> configure(const Device& device, const SurfaceConfiguration& configuration) const;
     // The texture to draw the next frame into. Fails with Outdated also when the
     // window's size no longer matches the configured one.

@@ -198,11 +198,6 @@ Status<> Surface::configure(const Device& device, const SurfaceConfiguration& co
             configuration.height, limit));
 
     VkPhysicalDevice physical = device_state->physical;
-    // Asked first: it is what reports a surface whose window is gone.
-    VkSurfaceCapabilitiesKHR surface;
-    if (VkResult result = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, m_state->surface, &surface);
-        result != VK_SUCCESS)
-        return error(detail::vk_failure("The surface is lost", result));
     VkBool32 supported = VK_FALSE;
     if (device_state->has_swapchain) {
         if (VkResult result
@@ -210,8 +205,13 @@ Status<> Surface::configure(const Device& device, const SurfaceConfiguration& co
             result != VK_SUCCESS)
             return error(detail::vk_failure("The surface is lost", result));
     }
+    // Also the answer once the window is gone.
     if (!supported)
         return error("The device cannot present to this surface");
+    VkSurfaceCapabilitiesKHR surface;
+    if (VkResult result = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, m_state->surface, &surface);
+        result != VK_SUCCESS)
+        return error(detail::vk_failure("The surface is lost", result));
     // The driver takes no other size (the window may have been resized since
     // the size was taken); asking for one is undefined in Vulkan.
     const VkExtent2D least = surface.minImageExtent;
@@ -334,6 +334,15 @@ Result<SurfaceTexture, SurfaceError> Surface::current_texture() const
     if (state.acquired)
         return SurfaceTexture { Texture(state.images[*state.acquired]), false };
 
+    // A surface the device can no longer present to has lost its window; asking
+    // it for anything else would be undefined.
+    VkBool32 supported = VK_FALSE;
+    if (VkResult result = vkGetPhysicalDeviceSurfaceSupportKHR(
+            state.device->physical, state.device->queue_family, state.surface, &supported);
+        result != VK_SUCCESS)
+        return Error { surface_error(result, "The surface is lost") };
+    if (!supported)
+        return Error { SurfaceError { SurfaceErrorKind::Lost, "The surface is lost: the device cannot present to it" } };
     VkSurfaceCapabilitiesKHR surface;
     if (VkResult result = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(state.device->physical, state.surface, &surface);
         result != VK_SUCCESS)

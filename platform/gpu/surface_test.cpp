@@ -209,11 +209,11 @@ TEST_F(SurfaceTest, ADestroyedWindowFailsAcquisitionWithoutACrash)
     auto frame = m_surface.current_texture();
     ASSERT_TRUE(frame.is_error());
     EXPECT_EQ(frame.error().kind, SurfaceErrorKind::Lost);
-    EXPECT_EQ(frame.error().message, "The surface is lost: VK_ERROR_SURFACE_LOST_KHR");
+    EXPECT_EQ(frame.error().message, "The surface is lost: the device cannot present to it");
     EXPECT_TRUE(m_surface.capabilities(m_adapter).formats.empty());
     auto configured = m_surface.configure(m_device, config);
     ASSERT_TRUE(configured.is_error());
-    EXPECT_EQ(configured.error(), "The surface is lost: VK_ERROR_SURFACE_LOST_KHR");
+    EXPECT_EQ(configured.error(), "The device cannot present to this surface");
 }
 
 TEST_F(SurfaceTest, ConfigurationsTheSurfaceCannotTakeAreRefused)
