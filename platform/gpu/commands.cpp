@@ -296,7 +296,7 @@ void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std
         m_encoder->fail(fmt::format("set_vertex_buffer {} with a buffer that cannot be used so", slot));
         return;
     }
-    if (size != whole_size && offset + size > buffer.m_state->size) {
+    if (size != whole_size && size > buffer.m_state->size - offset) {
         m_encoder->fail(fmt::format("set_vertex_buffer {}: the range lies outside the buffer", slot));
         return;
     }
@@ -314,7 +314,7 @@ void RenderPass::set_index_buffer(const Buffer& buffer, IndexFormat format, std:
     if (!m_encoder || !m_encoder->in_pass(m_id, "set_index_buffer"))
         return;
     if (!buffer || !has_all(buffer.m_state->usage, BufferUsage::Index) || offset > buffer.m_state->size
-        || (size != whole_size && offset + size > buffer.m_state->size)) {
+        || (size != whole_size && size > buffer.m_state->size - offset)) {
         m_encoder->fail("set_index_buffer with a buffer that cannot be used so");
         return;
     }

@@ -254,7 +254,8 @@ public:
     // An empty handle, false in a test.
     Adapter() = default;
     [[nodiscard]] const AdapterInfo& info() const;
-    // What the adapter could give; devices always get the default Limits.
+    // What the adapter could give; a device gets the limits it requires (the
+    // default Limits unless it asks for others), not these.
     [[nodiscard]] Limits limits() const;
     // A device with default features and the required limits, and its queue.
     // Fails with "the driver cannot create the device: {}" or, when the adapter cannot

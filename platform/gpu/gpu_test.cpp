@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -562,6 +563,12 @@ TEST_F(GpuTest, MisusedPassesFailTheEncoderWithAText)
                 pass.draw(5);
             },
             "draw reads 100 bytes of vertex buffer slot 0, which holds 80" },
+        // Ranges whose end does not fit 64 bits must not wrap round into the buffer.
+        { "vertex range past 64 bits", [&](RenderPass& pass) { pass.set_vertex_buffer(0, quad_vertices, 4, ~0ull - 1); },
+            "set_vertex_buffer 0: the range lies outside the buffer" },
+        { "index range past 64 bits",
+            [&](RenderPass& pass) { pass.set_index_buffer(indices, IndexFormat::Uint16, 4, ~0ull - 1); },
+            "set_index_buffer with a buffer that cannot be used so" },
     };
     for (const Case& c : cases) {
         Texture target = make_target({ 2, 2 });
@@ -647,6 +654,53 @@ TEST_F(GpuTest, CallsOnEmptyHandlesFailWithTheirName)
     EXPECT_EQ(Buffer().label(), "");
     EXPECT_EQ(Adapter().info().name, "");
     EXPECT_EQ(device.limits().max_texture_dimension_2d, 8192u);
+}
+
+TEST_F(GpuTest, DescriptionsOutsideTheirLimitsAreRefused)
+{
+    auto buffer = m_device.create_buffer({ "Transform Buffer", 512, BufferUsage::Uniform | BufferUsage::CopyDst });
+    auto layout = m_device.create_bind_group_layout(
+        { "transform_bind_group_layout", { { 0, ShaderStage::Vertex, UniformBufferBinding { true } } } });
+    auto module = m_device.create_shader_module({ "Static Shader", shaders::textured_shader });
+    auto pipeline_layout = m_device.create_pipeline_layout({ "Static Pipeline Layout", { texture_layout() } });
+    ASSERT_TRUE(buffer.has_value() && layout.has_value() && module.has_value() && pipeline_layout.has_value());
+    auto pipeline_with = [&](VertexBufferLayout vertices) {
+        RenderPipelineDescriptor descriptor;
+        descriptor.label = "Static Pipeline";
+        descriptor.layout = *pipeline_layout;
+        descriptor.vertex = { *module, "vs_main", { std::move(vertices) } };
+        descriptor.fragment = FragmentState { *module, "fs_main", { { TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All } } };
+        return m_device.create_render_pipeline(descriptor);
+    };
+    auto error_of = [](const auto& result) { return result.is_error() ? result.error() : std::string("no error"); };
+    SamplerDescriptor nan_lod;
+    nan_lod.lod_min_clamp = std::numeric_limits<float>::quiet_NaN();
+    SamplerDescriptor reversed_lod;
+    reversed_lod.lod_min_clamp = 4.0f;
+    reversed_lod.lod_max_clamp = 2.0f;
+    SamplerDescriptor negative_lod;
+    negative_lod.lod_min_clamp = -1.0f;
+    struct Case {
+        std::string error;
+        const char* message;
+    };
+    const Case cases[] = {
+        { error_of(m_device.create_bind_group({ "Transform Bind Group", *layout, { { 0, BufferBinding { *buffer, 256, ~0ull - 200 } } } })),
+            "Bind group 'Transform Bind Group': the range at 256 of 18446744073709551415 bytes does not fit buffer 'Transform Buffer'" },
+        { error_of(m_device.create_sampler(nan_lod)), "Sampler has a bad level-of-detail range" },
+        { error_of(m_device.create_sampler(reversed_lod)), "Sampler has a bad level-of-detail range" },
+        { error_of(m_device.create_sampler(negative_lod)), "Sampler has a bad level-of-detail range" },
+        { error_of(pipeline_with({ 4096, VertexStepMode::Vertex, { { VertexFormat::Float32x3, 0, 0 } } })),
+            "Render pipeline 'Static Pipeline': a vertex stride of 4096 bytes exceeds the limit of 2048" },
+        { error_of(pipeline_with({ 0, VertexStepMode::Vertex, { { VertexFormat::Float32x3, 2040, 0 } } })),
+            "Render pipeline 'Static Pipeline': the attribute at location 0 lies outside its vertex" },
+        { error_of(pipeline_with({ 20, VertexStepMode::Vertex, { { VertexFormat::Float32x3, ~0ull - 4, 0 } } })),
+            "Render pipeline 'Static Pipeline': the attribute at location 0 lies outside its vertex" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.error, c.message);
+    EXPECT_TRUE(pipeline_with(quad_layout).has_value());
+    EXPECT_TRUE(m_device.create_sampler({ "Fade Sampler" }).has_value());
 }
 
 TEST_F(GpuTest, CommandBufferIsSubmittedOnce)

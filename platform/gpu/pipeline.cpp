@@ -101,10 +101,8 @@ VkColorComponentFlags write_mask(ColorWrite mask)
     return flags;
 }
 
-std::string describe_label(const std::string& label)
-{
-    return label.empty() ? std::string() : fmt::format(" '{}'", label);
-}
+// The model's limit, which every Vulkan driver meets.
+constexpr std::uint64_t max_vertex_stride = 2048;
 
 }
 
@@ -112,7 +110,7 @@ Result<ShaderModule> Device::create_shader_module(const ShaderModuleDescriptor& 
 {
     if (!m_state)
         return error("create_shader_module on an empty device handle");
-    const std::string name = describe_label(descriptor.label);
+    const std::string name = detail::describe_label(descriptor.label);
     if (descriptor.code.vertex.empty() && descriptor.code.fragment.empty())
         return error(fmt::format("Shader{} has no code", name));
     auto state = std::make_shared<detail::ShaderModuleState>();
@@ -152,7 +150,7 @@ Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescri
 {
     if (!m_state)
         return error("create_render_pipeline on an empty device handle");
-    const std::string name = describe_label(descriptor.label);
+    const std::string name = detail::describe_label(descriptor.label);
     if (!descriptor.layout)
         return error(fmt::format("Render pipeline{} has no layout", name));
     if (!descriptor.vertex.module)
@@ -165,7 +163,7 @@ Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescri
         return std::find(entries.begin(), entries.end(), entry) != entries.end();
     };
     if (!has_entry(vertex_module->vertex_entry_points, descriptor.vertex.entry_point))
-        return error(fmt::format("Shader{} has no vertex entry point '{}'", describe_label(vertex_module->label),
+        return error(fmt::format("Shader{} has no vertex entry point '{}'", detail::describe_label(vertex_module->label),
             descriptor.vertex.entry_point));
 
     std::vector<VkPipelineShaderStageCreateInfo> stages;
@@ -186,7 +184,7 @@ Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescri
         const auto& fragment_module = fragment.module.m_state;
         if (!has_entry(fragment_module->fragment_entry_points, fragment.entry_point))
             return error(fmt::format("Shader{} has no fragment entry point '{}'",
-                describe_label(fragment_module->label), fragment.entry_point));
+                detail::describe_label(fragment_module->label), fragment.entry_point));
         VkPipelineShaderStageCreateInfo stage {};
         stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
         stage.stage = VK_SHADER_STAGE_FRAGMENT_BIT;
@@ -228,8 +226,13 @@ Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescri
         for (const VertexAttribute& attribute : buffer.attributes)
             read.last_end = std::max(read.last_end, attribute.offset + vertex_format_size(attribute.format));
         slots.push_back(read);
+        if (buffer.array_stride > max_vertex_stride)
+            return error(fmt::format("Render pipeline{}: a vertex stride of {} bytes exceeds the limit of {}", name,
+                buffer.array_stride, max_vertex_stride));
         for (const VertexAttribute& attribute : buffer.attributes) {
-            if (buffer.array_stride != 0 && attribute.offset + vertex_format_size(attribute.format) > buffer.array_stride)
+            // A stride of 0 repeats one element, which must still fit the largest stride.
+            const std::uint64_t room = buffer.array_stride != 0 ? buffer.array_stride : max_vertex_stride;
+            if (attribute.offset > room || vertex_format_size(attribute.format) > room - attribute.offset)
                 return error(fmt::format("Render pipeline{}: the attribute at location {} lies outside its vertex",
                     name, attribute.shader_location));
             attributes.push_back({ attribute.shader_location, slot, vertex_format(attribute.format),

@@ -70,11 +70,6 @@ VkSamplerAddressMode address(AddressMode mode)
     return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
 }
 
-std::string describe_label(const std::string& label)
-{
-    return label.empty() ? std::string() : fmt::format(" '{}'", label);
-}
-
 }
 
 // ---- Textures ------------------------------------------------------------
@@ -86,19 +81,19 @@ Result<Texture> Device::create_texture(const TextureDescriptor& descriptor) cons
     const Extent size = descriptor.size;
     const std::uint32_t limit = m_state->limits.max_texture_dimension_2d;
     if (size.width == 0 || size.height == 0)
-        return error(fmt::format("Texture{} has the empty size {}x{}", describe_label(descriptor.label), size.width,
+        return error(fmt::format("Texture{} has the empty size {}x{}", detail::describe_label(descriptor.label), size.width,
             size.height));
     if (size.width > limit || size.height > limit)
         return error(fmt::format("Texture size {}x{} exceeds the limit of {} pixels a side", size.width, size.height,
             limit));
     const VkFormat format = detail::to_vk_format(descriptor.format);
     if (format == VK_FORMAT_UNDEFINED)
-        return error(fmt::format("Texture{} has no format", describe_label(descriptor.label)));
+        return error(fmt::format("Texture{} has no format", detail::describe_label(descriptor.label)));
     if (descriptor.usage == TextureUsage::None)
-        return error(fmt::format("Texture{} has no usage", describe_label(descriptor.label)));
+        return error(fmt::format("Texture{} has no usage", detail::describe_label(descriptor.label)));
     if (descriptor.mip_level_count != 1 || descriptor.sample_count != 1)
         return error(fmt::format("Texture{}: only one mip level and one sample are supported",
-            describe_label(descriptor.label)));
+            detail::describe_label(descriptor.label)));
 
     VkFormatProperties properties;
     vkGetPhysicalDeviceFormatProperties(m_state->physical, format, &properties);
@@ -107,7 +102,7 @@ Result<Texture> Device::create_texture(const TextureDescriptor& descriptor) cons
         || (has_all(descriptor.usage, TextureUsage::RenderAttachment)
             && !(features & VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT)))
         return error(fmt::format("Texture format {} does not support the usage of texture{}",
-            format_name(descriptor.format), describe_label(descriptor.label)));
+            format_name(descriptor.format), detail::describe_label(descriptor.label)));
 
     auto state = std::make_shared<detail::TextureState>();
     state->device = m_state;
@@ -196,8 +191,9 @@ Result<Sampler> Device::create_sampler(const SamplerDescriptor& descriptor) cons
 {
     if (!m_state)
         return error("create_sampler on an empty device handle");
-    if (descriptor.lod_min_clamp < 0.0f || descriptor.lod_max_clamp < descriptor.lod_min_clamp)
-        return error(fmt::format("Sampler{} has a bad level-of-detail range", describe_label(descriptor.label)));
+    // Written so that a NaN fails too.
+    if (!(descriptor.lod_min_clamp >= 0.0f) || !(descriptor.lod_max_clamp >= descriptor.lod_min_clamp))
+        return error(fmt::format("Sampler{} has a bad level-of-detail range", detail::describe_label(descriptor.label)));
     auto state = std::make_shared<detail::SamplerState>();
     state->device = m_state;
     state->label = descriptor.label;
@@ -231,12 +227,12 @@ Result<Buffer> Device::create_buffer(const BufferDescriptor& descriptor) const
     if (!m_state)
         return error("create_buffer on an empty device handle");
     if (descriptor.size == 0)
-        return error(fmt::format("Buffer{} has the size 0", describe_label(descriptor.label)));
+        return error(fmt::format("Buffer{} has the size 0", detail::describe_label(descriptor.label)));
     if (descriptor.size > m_state->limits.max_buffer_size)
         return error(fmt::format("Buffer size {} exceeds the limit of {} bytes", descriptor.size,
             m_state->limits.max_buffer_size));
     if (descriptor.usage == BufferUsage::None)
-        return error(fmt::format("Buffer{} has no usage", describe_label(descriptor.label)));
+        return error(fmt::format("Buffer{} has no usage", detail::describe_label(descriptor.label)));
 
     auto state = std::make_shared<detail::BufferState>();
     state->device = m_state;
@@ -278,7 +274,7 @@ Result<Buffer> Device::create_buffer_init(const BufferInitDescriptor& descriptor
     }
     if (descriptor.contents.size() % 4 != 0)
         return error(fmt::format("Buffer{}: contents of {} bytes are not a multiple of 4",
-            describe_label(descriptor.label), descriptor.contents.size()));
+            detail::describe_label(descriptor.label), descriptor.contents.size()));
     // Not Queue::write_buffer: the first contents need no copy-destination usage.
     HV_TRY(detail::record_buffer_write(*m_queue, buffer.m_state, 0, descriptor.contents));
     return buffer;
@@ -298,7 +294,7 @@ Result<BindGroupLayout> Device::create_bind_group_layout(const BindGroupLayoutDe
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.binding < b.binding; });
     for (std::size_t i = 1; i < entries.size(); ++i)
         if (entries[i].binding == entries[i - 1].binding)
-            return error(fmt::format("Bind group layout{} has binding {} twice", describe_label(descriptor.label),
+            return error(fmt::format("Bind group layout{} has binding {} twice", detail::describe_label(descriptor.label),
                 entries[i].binding));
 
     auto state = std::make_shared<detail::BindGroupLayoutState>();
@@ -343,7 +339,7 @@ Result<BindGroup> Device::create_bind_group(const BindGroupDescriptor& descripto
 {
     if (!m_state)
         return error("create_bind_group on an empty device handle");
-    const std::string name = describe_label(descriptor.label);
+    const std::string name = detail::describe_label(descriptor.label);
     if (!descriptor.layout)
         return error(fmt::format("Bind group{} has no layout", name));
     const auto& layout = descriptor.layout.m_state;
@@ -381,14 +377,14 @@ Result<BindGroup> Device::create_bind_group(const BindGroupDescriptor& descripto
             const auto& buffer = binding->buffer.m_state;
             if (!has_all(buffer->usage, BufferUsage::Uniform))
                 return error(fmt::format("Bind group{}: buffer{} lacks the uniform usage", name,
-                    describe_label(buffer->label)));
+                    detail::describe_label(buffer->label)));
             if (binding->offset > buffer->size)
                 return error(fmt::format("Bind group{}: offset {} is beyond buffer{}", name, binding->offset,
-                    describe_label(buffer->label)));
+                    detail::describe_label(buffer->label)));
             const std::uint64_t size = binding->size == whole_size ? buffer->size - binding->offset : binding->size;
-            if (size == 0 || binding->offset + size > buffer->size || size < uniform->min_binding_size)
+            if (size == 0 || size > buffer->size - binding->offset || size < uniform->min_binding_size)
                 return error(fmt::format("Bind group{}: the range at {} of {} bytes does not fit buffer{}", name,
-                    binding->offset, size, describe_label(buffer->label)));
+                    binding->offset, size, detail::describe_label(buffer->label)));
             if (size > m_state->limits.max_uniform_buffer_binding_size)
                 return error(fmt::format("Bind group{}: a uniform binding of {} bytes exceeds the limit of {}", name,
                     size, m_state->limits.max_uniform_buffer_binding_size));
@@ -414,7 +410,7 @@ Result<BindGroup> Device::create_bind_group(const BindGroupDescriptor& descripto
             const auto& texture = view->m_state->texture;
             if (!has_all(texture->usage, TextureUsage::TextureBinding))
                 return error(fmt::format("Bind group{}: texture{} lacks the texture-binding usage", name,
-                    describe_label(texture->label)));
+                    detail::describe_label(texture->label)));
             images[i].imageView = view->m_state->view;
             images[i].imageLayout = VK_IMAGE_LAYOUT_GENERAL;
             write.pImageInfo = &images[i];
@@ -462,14 +458,14 @@ Result<PipelineLayout> Device::create_pipeline_layout(const PipelineLayoutDescri
         return error("create_pipeline_layout on an empty device handle");
     if (descriptor.bind_group_layouts.size() > m_state->limits.max_bind_groups)
         return error(fmt::format("Pipeline layout{} has {} bind groups, more than {}",
-            describe_label(descriptor.label), descriptor.bind_group_layouts.size(), m_state->limits.max_bind_groups));
+            detail::describe_label(descriptor.label), descriptor.bind_group_layouts.size(), m_state->limits.max_bind_groups));
     auto state = std::make_shared<detail::PipelineLayoutState>();
     state->device = m_state;
     state->label = descriptor.label;
     std::vector<VkDescriptorSetLayout> layouts;
     for (const auto& layout : descriptor.bind_group_layouts) {
         if (!layout)
-            return error(fmt::format("Pipeline layout{} has an empty bind group layout", describe_label(descriptor.label)));
+            return error(fmt::format("Pipeline layout{} has an empty bind group layout", detail::describe_label(descriptor.label)));
         state->groups.push_back(layout.m_state);
         layouts.push_back(layout.m_state->layout);
     }

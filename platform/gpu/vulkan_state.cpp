@@ -40,6 +40,11 @@ std::string vk_failure(std::string_view what, VkResult result)
     return fmt::format("{}: {}", what, vk_result_name(result));
 }
 
+std::string describe_label(const std::string& label)
+{
+    return label.empty() ? std::string() : fmt::format(" '{}'", label);
+}
+
 VkFormat to_vk_format(TextureFormat format)
 {
     switch (format) {

@@ -28,6 +28,8 @@ using KeepAlive = std::shared_ptr<const void>;
 [[nodiscard]] std::string vk_result_name(VkResult result);
 // "<what>: <result name>".
 [[nodiscard]] std::string vk_failure(std::string_view what, VkResult result);
+// " '<label>'" for messages that name an object; empty for an empty label.
+[[nodiscard]] std::string describe_label(const std::string& label);
 
 [[nodiscard]] VkFormat to_vk_format(TextureFormat format);
 [[nodiscard]] TextureFormat from_vk_format(VkFormat format);
