@@ -121,7 +121,7 @@ inline constexpr std::array<OptionSpec, 10> BUILTIN_OPTIONS { {
 // The trimmed text when it is non-empty and only 0-9, "_" and a-z.
 [[nodiscard]] std::optional<std::string> parse_choice_word(std::string_view text);
 
-// A value of the spec's kind within its limits: Boolean exactly "true" or
+// A value of the option's kind within its limits: Boolean exactly "true" or
 // "false" (untrimmed); Color, TimeFormat and Number as the parsers above
 // (Number within min..max); Choice the trimmed text equal to a choice value.
 [[nodiscard]] std::optional<OptionValue> parse_option_value(const OptionSpec& spec, std::string_view text);
