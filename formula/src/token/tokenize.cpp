@@ -1,11 +1,9 @@
 #include "formula/src/token/tokenize.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <limits>
 #include <optional>
 
+#include "formula/src/token/float_text.h"
 #include "platform/unicode/unicode.h"
 
 namespace horavanta::formula {
@@ -178,110 +176,6 @@ std::optional<std::int64_t> read_integer(std::string_view text)
     return value;
 }
 
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower)
-{
-    if (text.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i])
-            return false;
-    }
-    return true;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Tells whether a decimal number that from_chars found out of range is huge
-// rather than tiny, from its mantissa ("12.5", ".05") and exponent ("e-400").
-bool decimal_magnitude_is_large(std::string_view mantissa, std::string_view exponent_part)
-{
-    long long leading_power = 0;
-    auto point = mantissa.find('.');
-    auto integer_part = mantissa.substr(0, point);
-    auto first_nonzero = integer_part.find_first_not_of('0');
-    if (first_nonzero != std::string_view::npos) {
-        leading_power = static_cast<long long>(integer_part.size() - first_nonzero) - 1;
-    } else if (point != std::string_view::npos) {
-        auto fraction = mantissa.substr(point + 1);
-        auto fraction_nonzero = fraction.find_first_not_of('0');
-        leading_power = -static_cast<long long>(fraction_nonzero == std::string_view::npos ? 0 : fraction_nonzero) - 1;
-    }
-    long long exponent = 0;
-    bool exponent_negative = false;
-    if (!exponent_part.empty()) {
-        exponent_part.remove_prefix(1);
-        if (exponent_part[0] == '+' || exponent_part[0] == '-') {
-            exponent_negative = exponent_part[0] == '-';
-            exponent_part.remove_prefix(1);
-        }
-        // Saturate: only the sign of the total matters here.
-        for (char c : exponent_part) {
-            exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000'000LL);
-        }
-    }
-    return leading_power + (exponent_negative ? -exponent : exponent) >= 0;
-}
-
-// Reads the decimal floating-point syntax: optional sign, digits with an
-// optional point (at least one digit), optional exponent; or inf, infinity,
-// nan in any case. Nothing else may stand in the text.
-std::optional<double> read_float(std::string_view text)
-{
-    bool negative = false;
-    std::string_view body = text;
-    if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-        negative = body[0] == '-';
-        body.remove_prefix(1);
-    }
-    if (equals_ignoring_ascii_case(body, "inf") || equals_ignoring_ascii_case(body, "infinity"))
-        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    if (equals_ignoring_ascii_case(body, "nan"))
-        return negative ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
-
-    std::size_t i = 0;
-    std::size_t integer_digits = 0;
-    std::size_t fraction_digits = 0;
-    while (i < body.size() && is_digit(body[i]))
-        ++i, ++integer_digits;
-    if (i < body.size() && body[i] == '.') {
-        ++i;
-        while (i < body.size() && is_digit(body[i]))
-            ++i, ++fraction_digits;
-    }
-    if (integer_digits + fraction_digits == 0)
-        return std::nullopt;
-    std::size_t mantissa_end = i;
-    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
-        ++i;
-        if (i < body.size() && (body[i] == '+' || body[i] == '-'))
-            ++i;
-        std::size_t exponent_digits = 0;
-        while (i < body.size() && is_digit(body[i]))
-            ++i, ++exponent_digits;
-        if (exponent_digits == 0)
-            return std::nullopt;
-    }
-    if (i != body.size())
-        return std::nullopt;
-
-    // from_chars rejects a leading '+', so it reads the unsigned body.
-    double value = 0.0;
-    auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-    if (error == std::errc::result_out_of_range) {
-        // Out of range is either overflow (nearest is infinity) or underflow
-        // (nearest is zero); the leading digit's power of ten tells which.
-        value = decimal_magnitude_is_large(body.substr(0, mantissa_end), body.substr(mantissa_end))
-            ? std::numeric_limits<double>::infinity()
-            : 0.0;
-    } else if (error != std::errc() || end != body.data() + body.size()) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
-}
-
 std::optional<TokenKind> assignment_kind(PartialTokenKind kind)
 {
     switch (kind) {
@@ -404,7 +298,7 @@ FormulaResult<std::vector<Token>> second_pass(Partials partials)
             if (auto integer = read_integer(text)) {
                 tokens.push_back(Token::int_number(*integer));
                 i += 1;
-            } else if (auto number = read_float(text)) {
+            } else if (auto number = read_float_text(text)) {
                 tokens.push_back(Token::float_number(*number));
                 i += 1;
             } else if (text == "true" || text == "false") {
@@ -413,7 +307,7 @@ FormulaResult<std::vector<Token>> second_pass(Partials partials)
             } else if (after && (next == PartialTokenKind::Plus || next == PartialTokenKind::Minus)) {
                 // The sign of an exponent is a partial token of its own: 2.5e - 3.
                 auto joined = text + display_partial_token(partials[i + 1]) + display_partial_token(partials[i + 2]);
-                if (auto joined_number = read_float(joined)) {
+                if (auto joined_number = read_float_text(joined)) {
                     tokens.push_back(Token::float_number(*joined_number));
                     i += 3;
                 } else {

@@ -1,7 +1,5 @@
 #include "core/src/metadata/formula/formula.h"
 
-#include <charconv>
-#include <cmath>
 #include <limits>
 
 #include <fmt/format.h>
@@ -9,6 +7,7 @@
 #include "core/src/metadata/formula/color/color.h"
 #include "core/src/metadata/formula/compiled.h"
 #include "formula/src/eval/eval.h"
+#include "formula/src/token/float_text.h"
 #include "formula/src/token/tokenize.h"
 #include "formula/src/tree/build.h"
 #include "platform/unicode/unicode.h"
@@ -71,20 +70,6 @@ float narrow_to_float(double number)
     if (number < -largest)
         return -std::numeric_limits<float>::infinity();
     return static_cast<float>(number);
-}
-
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower_word)
-{
-    if (text.size() != lower_word.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower_word[i])
-            return false;
-    }
-    return true;
 }
 
 }
@@ -292,88 +277,7 @@ bool CompiledFormula::reads_variable(std::string_view name) const
 
 std::optional<double> parse_float_text(std::string_view text)
 {
-    auto trimmed = platform::unicode::trim_white_space(text);
-    bool negative = false;
-    std::string_view body = trimmed;
-    if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
-        negative = body.front() == '-';
-        body.remove_prefix(1);
-    }
-    if (equals_ignoring_ascii_case(body, "inf") || equals_ignoring_ascii_case(body, "infinity"))
-        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    if (equals_ignoring_ascii_case(body, "nan"))
-        return std::numeric_limits<double>::quiet_NaN();
-
-    // digits [. digits] [(e|E) [sign] digits], at least one mantissa digit.
-    std::size_t i = 0;
-    std::size_t mantissa_digits = 0;
-    while (i < body.size() && is_ascii_digit(body[i])) {
-        ++i;
-        ++mantissa_digits;
-    }
-    if (i < body.size() && body[i] == '.') {
-        ++i;
-        while (i < body.size() && is_ascii_digit(body[i])) {
-            ++i;
-            ++mantissa_digits;
-        }
-    }
-    if (mantissa_digits == 0)
-        return std::nullopt;
-    std::size_t mantissa_end = i;
-    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
-        ++i;
-        if (i < body.size() && (body[i] == '+' || body[i] == '-'))
-            ++i;
-        std::size_t exponent_digits = 0;
-        while (i < body.size() && is_ascii_digit(body[i])) {
-            ++i;
-            ++exponent_digits;
-        }
-        if (exponent_digits == 0)
-            return std::nullopt;
-    }
-    if (i != body.size())
-        return std::nullopt;
-
-    double value = 0.0;
-    auto [end, code] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-    if (code == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone here: decide between an infinity
-        // and zero from the position of the first significant digit.
-        bool any_significant = false;
-        long long first_digit_power = 0; // power of ten of the first non-zero digit
-        long long integer_digits = 0;
-        std::size_t point = body.substr(0, mantissa_end).find('.');
-        std::string_view integer_part = body.substr(0, std::min(point, mantissa_end));
-        integer_digits = static_cast<long long>(integer_part.size());
-        for (std::size_t k = 0; k < mantissa_end; ++k) {
-            if (body[k] == '.' || body[k] == '0')
-                continue;
-            any_significant = true;
-            long long position = static_cast<long long>(k);
-            first_digit_power = position < integer_digits ? integer_digits - position - 1
-                                                          : integer_digits - position;
-            break;
-        }
-        long long exponent = 0;
-        if (mantissa_end < body.size()) {
-            auto exponent_text = body.substr(mantissa_end + 1);
-            bool exponent_negative = exponent_text.front() == '-';
-            if (exponent_text.front() == '+' || exponent_text.front() == '-')
-                exponent_text.remove_prefix(1);
-            for (char d : exponent_text) {
-                exponent = std::min<long long>(exponent * 10 + (d - '0'), 1'000'000'000);
-            }
-            if (exponent_negative)
-                exponent = -exponent;
-        }
-        bool huge = any_significant && first_digit_power + exponent > 0;
-        value = huge ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (code != std::errc() || end != body.data() + body.size()) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
+    return formula::read_float_text(platform::unicode::trim_white_space(text));
 }
 
 Result<ValueExpression> ValueExpression::compile(std::string_view source, const Settings& options)

@@ -6,23 +6,15 @@
 // floats, formula results as 64-bit floats.
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace horavanta::core::metadata {
 
-// Returns the 32-bit value of a number text, or nothing when `text` is not
-// one. Magnitudes past the float range give an infinity, tiny ones 0.
+// Returns the 32-bit float nearest to a number text, or nothing when `text`
+// is not one. Magnitudes past the float range give an infinity, tiny ones 0.
 [[nodiscard]] std::optional<float> read_number32(std::string_view text);
 
 // Returns the 64-bit value of a number text, or nothing when `text` is not one.
 [[nodiscard]] std::optional<double> read_number64(std::string_view text);
-
-// Returns the shortest decimal that reads back as `value`, never in exponent
-// form: 150, 12.5, 0.0001, NaN, inf, -inf.
-[[nodiscard]] std::string shortest_decimal(double value);
-
-// As above, the shortest decimal that reads back as the same 32-bit float.
-[[nodiscard]] std::string shortest_decimal32(float value);
 
 }

@@ -226,6 +226,13 @@ INSTANTIATE_TEST_SUITE_P(GoodBlocks, Model, ::testing::Values(
             R"svg(size=" 90% " bounds="if($seconds, &quot;frame&quot;, &quot;none&quot;)")svg"),
         "ClockMetadata { elements: [], styles: [], size: Some(ValueExpression(\"90\")), "
         "bounds: Some(Bounds { x: 10, y: 0.5, width: 80, height: 40 }), background: None }" },
+    // Large floats are written with their shortest digits, not their exact
+    // binary value (10000000272564224).
+    ModelCase { "large_coordinates",
+        face("", R"(<rect id="frame" x="-1e16" y="2.5e20" width="1e16" height="3e38"/>)", R"(bounds="&quot;frame&quot;")"),
+        "ClockMetadata { elements: [], styles: [], size: None, "
+        "bounds: Some(Bounds { x: -10000000000000000, y: 250000000000000000000, width: 10000000000000000, "
+        "height: 300000000000000000000000000000000000000 }), background: None }" },
     ModelCase { "digital_clock",
         face(R"(<digital-clock fade="300"><hour1 id="h1" glyphs="d" at="m1" fade="100"/><hour2 id="h2" glyphs="d" at="m2"/>)"
              R"(<minute1 id="n1" glyphs="d"/><ampm id="ap" glyphs="ap" at="m3"/></digital-clock>)",
@@ -355,6 +362,7 @@ TEST(Size, OutOfRangeIsKeptWithAWarning)
         { "5", { "Size 5% at midnight is taken as the nearest of 10% and 100%" } },
         { "12.5 / 10", { "Size 1.25% at midnight is taken as the nearest of 10% and 100%" } },
         { "1e300 * 1e300", { "Size inf% at midnight is taken as the nearest of 10% and 100%" } },
+        { "1e23", { "Size 100000000000000000000000% at midnight is taken as the nearest of 10% and 100%" } },
         { "NaN", { "Size NaN% at midnight is taken as the nearest of 10% and 100%" } },
         { "&quot; 50 &quot;", {} },
     };
