@@ -6,46 +6,9 @@
 #include <type_traits>
 #include <variant>
 
-#include "core/src/metadata/parser/number_text.h"
-#include "platform/unicode/unicode.h"
+#include "core/src/metadata/parser/readings.h"
 
 namespace horavanta::core {
-
-namespace {
-
-std::optional<bool> read_boolean(const FormulaValue& value)
-{
-    if (const auto* boolean = std::get_if<bool>(&value))
-        return *boolean;
-    if (const auto* text = std::get_if<std::string>(&value)) {
-        const std::string_view trimmed = platform::unicode::trim_white_space(*text);
-        if (trimmed == "true")
-            return true;
-        if (trimmed == "false")
-            return false;
-    }
-    return std::nullopt;
-}
-
-std::optional<Rgb> read_color(const FormulaValue& value)
-{
-    if (const auto* color = std::get_if<Rgb>(&value))
-        return *color;
-    if (const auto* text = std::get_if<std::string>(&value))
-        return parse_hex_color(*text);
-    return std::nullopt;
-}
-
-std::optional<double> read_number(const FormulaValue& value)
-{
-    if (const auto* number = std::get_if<double>(&value))
-        return *number;
-    if (const auto* text = std::get_if<std::string>(&value))
-        return metadata::read_number64(*text);
-    return std::nullopt;
-}
-
-}
 
 bool follows_time(const ClockMetadata& metadata)
 {
@@ -67,9 +30,9 @@ std::optional<FormulaValue> evaluate_style_entry(const StyleEntry& entry, std::o
     return std::visit(
         [&](const auto& kind) -> std::optional<FormulaValue> {
             if constexpr (std::is_same_v<std::decay_t<decltype(kind)>, StyleKind::Show>) {
-                if (auto boolean = read_boolean(value))
+                if (auto boolean = metadata::to_bool(value))
                     return std::optional<FormulaValue>(std::in_place, std::in_place_type<bool>, *boolean);
-            } else if (auto color = read_color(value)) {
+            } else if (auto color = metadata::to_color(value)) {
                 return std::optional<FormulaValue>(std::in_place, std::in_place_type<Rgb>, *color);
             }
             return std::nullopt;
@@ -93,7 +56,7 @@ std::optional<float> size_fraction(const ClockMetadata& metadata, std::optional<
     auto result = metadata.size->formula().evaluate(time);
     if (result.is_error())
         return std::nullopt;
-    const std::optional<double> percent = read_number(result.value());
+    const std::optional<double> percent = metadata::to_number(result.value());
     // A NaN would pass the clamp and size the drawing to a single pixel;
     // treating it as no size lets the display's default apply instead.
     if (!percent || std::isnan(*percent))
