@@ -129,12 +129,14 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& descrip
     for (const auto& texture : textures) {
         VkImageLayout from = texture->resting_layout();
         if (texture->swapchain) {
-            if (std::find(encoder.surface_textures.begin(), encoder.surface_textures.end(), texture)
-                == encoder.surface_textures.end())
+            const bool first_use = std::find(encoder.surface_textures.begin(), encoder.surface_textures.end(), texture)
+                == encoder.surface_textures.end();
+            if (first_use)
                 encoder.surface_textures.push_back(texture);
-            if (texture->fresh)
+            // The image stays fresh until these commands are submitted: when
+            // they never are, present() still gives it a layout.
+            if (first_use && texture->fresh)
                 from = VK_IMAGE_LAYOUT_UNDEFINED;
-            texture->fresh = false;
         }
         detail::image_barrier(encoder.commands, texture->image, from, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     }
@@ -471,6 +473,7 @@ Status<> Queue::submit(std::span<const CommandBuffer> command_buffers) const
         // The first submit that draws into a surface texture waits for the
         // presentation engine to hand it over.
         for (const auto& texture : state.surface_textures) {
+            texture->fresh = false;
             if (texture->acquired && !texture->acquired->consumed) {
                 texture->acquired->consumed = true;
                 work.waits.push_back(texture->acquired->semaphore);

@@ -330,6 +330,7 @@ private:
     friend class Device;
     friend class Queue;
     friend class Surface;
+    friend struct detail::Access;
     friend Result<std::vector<std::uint8_t>> read_texture(const Device&, const Texture&);
     explicit Texture(std::shared_ptr<detail::TextureState> state)
         : m_state(std::move(state))

@@ -1,6 +1,7 @@
 // Surfaces on a real X11 window of a private X server.
 
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/vulkan_state.h"
 
 // gtest goes before Xlib, which defines macros such as None and Bool.
 #include <gmock/gmock.h>
@@ -194,6 +195,44 @@ TEST_F(SurfaceTest, FramesRecordedBeforeAConfigurationAreRefusedAtSubmit)
     EXPECT_EQ(submitted.error(), "A command buffer draws into a surface texture of an earlier configuration");
     EXPECT_TRUE(frame->texture.create_view().is_error());
     draw_frame({ 1.0, 0.0, 0.0, 1.0 });
+    EXPECT_EQ(window_pixel(10, 10), 0xff0000u);
+}
+
+TEST_F(SurfaceTest, AFrameWhoseCommandsAreNeverSubmittedIsStillHandedOverAtPresent)
+{
+    ASSERT_TRUE(m_surface.configure(m_device, configuration(320, 240)).has_value());
+    auto frame = m_surface.current_texture();
+    ASSERT_TRUE(frame.has_value()) << frame.error().message;
+    const auto& image = detail::Access::state(frame->texture);
+    auto view = frame->texture.create_view();
+    ASSERT_TRUE(view.has_value());
+    {
+        // A recording that fails: its pass never reaches the GPU.
+        auto encoder = m_device.create_command_encoder("SvgClock Render Encoder");
+        ASSERT_TRUE(encoder.has_value());
+        RenderPass pass = encoder->begin_render_pass({ "SvgClock Render Pass", { { *view } } });
+        pass.draw(3);
+        pass.end();
+        EXPECT_TRUE(encoder->finish().is_error());
+    }
+    // So present() must still move the never-drawn image into its presentable layout.
+    EXPECT_TRUE(image->fresh);
+    ASSERT_TRUE(m_surface.present().has_value());
+    EXPECT_FALSE(image->fresh);
+
+    auto next = m_surface.current_texture();
+    ASSERT_TRUE(next.has_value()) << next.error().message;
+    auto next_view = next->texture.create_view();
+    auto encoder = m_device.create_command_encoder("SvgClock Render Encoder");
+    ASSERT_TRUE(next_view.has_value() && encoder.has_value());
+    encoder->begin_render_pass({ "SvgClock Render Pass", { { *next_view, LoadOp::Clear, StoreOp::Store, { 1, 0, 0, 1 } } } })
+        .end();
+    auto commands = encoder->finish();
+    ASSERT_TRUE(commands.has_value()) << commands.error();
+    EXPECT_TRUE(detail::Access::state(next->texture)->fresh);
+    ASSERT_TRUE(m_device.queue().submit(*commands).has_value());
+    EXPECT_FALSE(detail::Access::state(next->texture)->fresh);
+    ASSERT_TRUE(m_surface.present().has_value());
     EXPECT_EQ(window_pixel(10, 10), 0xff0000u);
 }
 

@@ -131,9 +131,10 @@ struct TextureState {
     TextureUsage usage { TextureUsage::None };
     std::string label;
 
-    // A surface's image: rests in PRESENT_SRC; `fresh` until the first pass
-    // after an acquisition; `acquired` is the semaphore the first submit that
-    // uses it must wait on. `expired` once the surface was configured anew.
+    // A surface's image: rests in PRESENT_SRC; `fresh` after an acquisition
+    // until a submit draws into it; `acquired` is the semaphore the first
+    // submit that uses it must wait on. `expired` once the surface was
+    // configured anew.
     bool swapchain { false };
     bool fresh { false };
     std::shared_ptr<SemaphoreState> acquired;
@@ -402,6 +403,7 @@ struct SurfaceState {
 // Reaches the state behind public handles, for this module's tests.
 struct Access {
     [[nodiscard]] static const std::shared_ptr<DeviceState>& state(const Device& device) { return device.m_state; }
+    [[nodiscard]] static const std::shared_ptr<TextureState>& state(const Texture& texture) { return texture.m_state; }
 };
 
 // Records a barrier that orders everything before it against everything after.
