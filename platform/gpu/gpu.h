@@ -844,13 +844,15 @@ public:
     // What the surface offers on this adapter; empty lists when the adapter cannot present to it.
     [[nodiscard]] SurfaceCapabilities capabilities(const Adapter& adapter) const;
     // (Re)creates the surface's textures; textures of the earlier configuration
-    // can no longer be drawn into. Fails for a size of 0, over the limits or
-    // other than the window's, for a format, mode or usage the surface does not
-    // offer, and with "The surface is lost: {}" when its window is gone; the
-    // earlier configuration then stays.
+    // can no longer be drawn into. Refuses, leaving the earlier configuration
+    // in place, a size of 0, over the limits or other than the window's, a
+    // format, mode or usage the surface does not offer, and a surface whose
+    // window is gone ("The device cannot present to this surface"). Fails with
+    // the driver's text when it cannot make the textures.
     [[nodiscard]] Status<> configure(const Device& device, const SurfaceConfiguration& configuration) const;
     // The texture to draw the next frame into. Fails with Outdated also when the
-    // window's size no longer matches the configured one.
+    // window's size no longer matches the configured one, and with Lost when
+    // the window is gone.
     [[nodiscard]] Result<SurfaceTexture, SurfaceError> current_texture() const;
     // Shows the texture of current_texture(); what was not drawn is undefined.
     [[nodiscard]] Status<> present() const;
