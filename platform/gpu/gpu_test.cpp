@@ -195,6 +195,27 @@ protected:
     Queue m_queue;
 };
 
+TEST(TextureFormats, SrgbFormatsAreTheOnesThatEncodeTheirColours)
+{
+    struct Case {
+        TextureFormat format;
+        bool srgb;
+        const char* name;
+    };
+    const Case cases[] = {
+        { TextureFormat::Bgra8UnormSrgb, true, "Bgra8UnormSrgb" },
+        { TextureFormat::Rgba8UnormSrgb, true, "Rgba8UnormSrgb" },
+        { TextureFormat::Bgra8Unorm, false, "Bgra8Unorm" },
+        { TextureFormat::Rgba8Unorm, false, "Rgba8Unorm" },
+        { TextureFormat::Rgb10a2Unorm, false, "Rgb10a2Unorm" },
+        { TextureFormat::Rgba16Float, false, "Rgba16Float" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_srgb(c.format), c.srgb) << c.name;
+        EXPECT_EQ(format_name(c.format), c.name);
+    }
+}
+
 TEST_F(GpuTest, AdapterNamesItsBackendAndDeviceType)
 {
     const AdapterInfo& info = m_device.adapter_info();
