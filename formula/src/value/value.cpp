@@ -19,11 +19,12 @@ struct ShortestDigits {
     int exponent { 0 };
 };
 
-ShortestDigits shortest_digits(double magnitude)
+template<typename Float>
+ShortestDigits shortest_digits(Float magnitude)
 {
     char buffer[64];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
-    (void)error; // 64 bytes always hold a scientific double
+    (void)error; // 64 bytes always hold a scientific float
     std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
     auto e = text.find('e');
     ShortestDigits result;
@@ -64,7 +65,8 @@ void write_positional(std::string& out, const ShortestDigits& shortest, int min_
 }
 
 // Writes NaN and the infinities; returns whether `number` was one of them.
-bool write_non_finite(std::string& out, double number)
+template<typename Float>
+bool write_non_finite(std::string& out, Float number)
 {
     if (std::isnan(number)) {
         out.append("NaN");
@@ -77,7 +79,9 @@ bool write_non_finite(std::string& out, double number)
     return false;
 }
 
-void write_display_float(std::string& out, double number)
+// The 32-bit form reads the float's own shortest digits, not the double's.
+template<typename Float>
+void write_display_float(std::string& out, Float number)
 {
     if (write_non_finite(out, number))
         return;
@@ -212,6 +216,13 @@ std::string display_value(const Value& value)
 }
 
 std::string display_float(double number)
+{
+    std::string out;
+    write_display_float(out, number);
+    return out;
+}
+
+std::string display_float32(float number)
 {
     std::string out;
     write_display_float(out, number);

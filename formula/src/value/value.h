@@ -96,6 +96,10 @@ void write_display(std::string& out, const Value& value);
 // Display form of a float alone: "3", "0.1", "1000000000000000000000", "-0".
 [[nodiscard]] std::string display_float(double number);
 
+// The same form with the shortest digits that read back as the same 32-bit
+// float: 1e16f gives "10000000000000000", 0.1f "0.1".
+[[nodiscard]] std::string display_float32(float number);
+
 // Text for text conversion: like the display form, except that a String
 // alone gives its text without quotes. Never fails.
 [[nodiscard]] std::string to_plain_string(const Value& value);

@@ -51,6 +51,26 @@ TEST(FloatText, DisplayAndDiagnosticForms)
     EXPECT_EQ(display_float(5e-324), "0." + std::string(323, '0') + "5");
 }
 
+// Large floats have fewer shortest digits than their exact binary value
+// (1e16f is 10000000272564224).
+TEST(FloatText, DisplayFormOfThirtyTwoBitFloats)
+{
+    struct Case {
+        float number;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        { 100, "100" }, { 12.5f, "12.5" }, { 0.1f, "0.1" }, { -20, "-20" }, { 1e3f, "1000" }, { 1e-5f, "0.00001" },
+        { 1e16f, "10000000000000000" }, { 16777217.0f, "16777216" }, { 0, "0" }, { -0.0f, "-0" },
+        { 3.4028235e38f, "340282350000000000000000000000000000000" },
+        { 1.17549435e-38f, "0.000000000000000000000000000000000000011754944" },
+        { std::numeric_limits<float>::infinity(), "inf" }, { -std::numeric_limits<float>::infinity(), "-inf" },
+        { std::numeric_limits<float>::quiet_NaN(), "NaN" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(display_float32(c.number), c.text) << c.text;
+}
+
 TEST(ValueText, DisplayDiagnosticAndPlainForms)
 {
     struct Case {

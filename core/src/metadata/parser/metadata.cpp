@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "core/src/svg/bounds/bounds.h"
 #include "formula/src/value/value.h"
 
 namespace horavanta::core {
@@ -54,7 +53,7 @@ std::string form(const std::vector<T>& values)
 
 std::string diagnostic_form(const DrawingPoint& point)
 {
-    return fmt::format("({}, {})", format_float32(point.x), format_float32(point.y));
+    return fmt::format("({}, {})", formula::display_float32(point.x), formula::display_float32(point.y));
 }
 
 std::string diagnostic_form(const GlyphPlacement& placement)
@@ -93,9 +92,9 @@ std::string diagnostic_form(const StyleEntry& entry)
 
 std::string diagnostic_form(const Bounds& bounds)
 {
-    return fmt::format("Bounds {{ x: {}, y: {}, width: {}, height: {} }}", format_float32(bounds.x),
-        format_float32(bounds.y), format_float32(bounds.width),
-        format_float32(bounds.height));
+    return fmt::format("Bounds {{ x: {}, y: {}, width: {}, height: {} }}", formula::display_float32(bounds.x),
+        formula::display_float32(bounds.y), formula::display_float32(bounds.width),
+        formula::display_float32(bounds.height));
 }
 
 std::string diagnostic_form(const ClockMetadata& metadata)

@@ -1,12 +1,11 @@
 #include "core/src/svg/bounds/bounds.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "formula/src/value/value.h"
 #include "platform/unicode/unicode.h"
 #include "platform/xml/xml.h"
 
@@ -30,53 +29,6 @@ bool ends_tag_name(char32_t code_point)
 
 }
 
-std::string format_float32(float value)
-{
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
-    // Scientific notation gives the shortest round-trip digits; fixed
-    // notation would write the exact binary value of large floats.
-    std::array<char, 64> buffer {};
-    auto [end, code] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
-    if (code != std::errc {})
-        return "0";
-    std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-    auto e = text.find('e');
-    std::string_view mantissa = text.substr(0, e);
-    int exponent = 0;
-    std::string_view exponent_text = text.substr(e + 1);
-    if (exponent_text.starts_with('+'))
-        exponent_text.remove_prefix(1);
-    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
-
-    std::string out;
-    if (mantissa.starts_with('-')) {
-        out += '-';
-        mantissa.remove_prefix(1);
-    }
-    std::string digits;
-    for (char c : mantissa) {
-        if (c != '.')
-            digits += c;
-    }
-    // The value is 0.d1d2...dn times 10 to the power of (exponent + 1).
-    int point = exponent + 1;
-    if (point <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-point), '0');
-        out += digits;
-    } else if (static_cast<std::size_t>(point) >= digits.size()) {
-        out += digits;
-        out.append(static_cast<std::size_t>(point) - digits.size(), '0');
-    } else {
-        out += digits.substr(0, static_cast<std::size_t>(point));
-        out += '.';
-        out += digits.substr(static_cast<std::size_t>(point));
-    }
-    return out;
-}
 
 Result<std::string> apply_bounds(std::string_view svg, const Bounds& bounds)
 {
@@ -84,8 +36,8 @@ Result<std::string> apply_bounds(std::string_view svg, const Bounds& bounds)
         && std::isfinite(bounds.height);
     if (!finite || !(bounds.width > 0) || !(bounds.height > 0))
         return error(fmt::format("bounds {} {} {} {} must be finite with a width and a height above 0",
-            format_float32(bounds.x), format_float32(bounds.y), format_float32(bounds.width),
-            format_float32(bounds.height)));
+            formula::display_float32(bounds.x), formula::display_float32(bounds.y), formula::display_float32(bounds.width),
+            formula::display_float32(bounds.height)));
 
     auto document = platform::xml::Document::parse(svg);
     if (document.is_error())
@@ -117,9 +69,9 @@ Result<std::string> apply_bounds(std::string_view svg, const Bounds& bounds)
     }
     // Attributes are met in the order written, so the removals are sorted.
 
-    auto inserted = fmt::format(" viewBox=\"{} {} {} {}\" width=\"{}\" height=\"{}\"", format_float32(bounds.x),
-        format_float32(bounds.y), format_float32(bounds.width), format_float32(bounds.height),
-        format_float32(bounds.width), format_float32(bounds.height));
+    auto inserted = fmt::format(" viewBox=\"{} {} {} {}\" width=\"{}\" height=\"{}\"", formula::display_float32(bounds.x),
+        formula::display_float32(bounds.y), formula::display_float32(bounds.width), formula::display_float32(bounds.height),
+        formula::display_float32(bounds.width), formula::display_float32(bounds.height));
 
     std::string out;
     out.reserve(svg.size() + inserted.size());

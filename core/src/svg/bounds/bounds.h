@@ -19,9 +19,4 @@ namespace horavanta::core {
 // numbers) when they are not, so that no NaN reaches a view box.
 [[nodiscard]] Result<std::string> apply_bounds(std::string_view svg, const Bounds& bounds);
 
-// The shortest decimal that reads back as the same 32-bit float, without
-// exponent and without a decimal point for whole numbers: 100, 12.5, 0.1,
-// -20. Not-a-number is "NaN", infinities "inf" and "-inf".
-[[nodiscard]] std::string format_float32(float value);
-
 }

@@ -83,20 +83,5 @@ TEST(ApplyBounds, UnparsableTextFails)
     EXPECT_EQ(framed.error(), "Failed to parse SVG: no element found at line 1, column 6");
 }
 
-TEST(FormatFloat32, ShortestRoundTripWithoutExponent)
-{
-    struct Case {
-        float value;
-        std::string_view text;
-    };
-    const std::vector<Case> cases {
-        { 100, "100" }, { 12.5f, "12.5" }, { 0.1f, "0.1" }, { -20, "-20" }, { 1e3f, "1000" },
-        { 1e-5f, "0.00001" }, { 1e16f, "10000000000000000" }, { 16777217.0f, "16777216" }, { 0, "0" }, { -0.0f, "-0" }, { 3.4028235e38f, "340282350000000000000000000000000000000" },
-        { 1.17549435e-38f, "0.000000000000000000000000000000000000011754944" },
-    };
-    for (const auto& test : cases)
-        EXPECT_EQ(format_float32(test.value), test.text);
-}
-
 }
 }
