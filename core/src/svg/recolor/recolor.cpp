@@ -75,15 +75,13 @@ bool in_gamut(const Linear& color)
     return inside(color.red) && inside(color.green) && inside(color.blue);
 }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-int hex_value(char c)
+// "#rgb" as "#rrggbb", so that parse_hex_color reads both forms; other texts
+// are unchanged.
+std::string long_color_text(std::string_view text)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return c - 'A' + 10;
+    if (text.size() != 4)
+        return std::string(text);
+    return { text[0], text[1], text[1], text[2], text[2], text[3], text[3] };
 }
 
 ByteRange trimmed(std::string_view svg, ByteRange range)
@@ -257,16 +255,13 @@ bool is_color_text(std::string_view svg, ByteRange range)
     auto text = svg.substr(range.start, range.size());
     if ((text.size() != 4 && text.size() != 7) || text[0] != '#')
         return false;
-    return std::all_of(text.begin() + 1, text.end(), is_hex_digit);
+    // Exactly one '#' and no blanks: parse_hex_color would allow either.
+    return parse_hex_color(long_color_text(text)).has_value();
 }
 
 Rgb read_color_text(std::string_view text)
 {
-    if (text.size() == 4 && text[0] == '#') {
-        auto digit = [&](std::size_t i) { return static_cast<std::uint8_t>(hex_value(text[i]) * 17); };
-        return { digit(1), digit(2), digit(3) };
-    }
-    auto color = parse_hex_color(text);
+    auto color = parse_hex_color(long_color_text(text));
     assert(color && "read_color_text needs a colour value");
     return color.value_or(Rgb {});
 }

@@ -222,6 +222,35 @@ TEST(Recolor, TintTargetsRewriteColoursInPlace)
         EXPECT_EQ(recolored(test.svg, { test.target }), test.out) << test.name;
 }
 
+TEST(ColorText, OnlyOneHashAndThreeOrSixHexDigits)
+{
+    struct Case {
+        std::string_view text;
+        std::optional<Rgb> color;
+    };
+    const std::vector<Case> cases {
+        { "#abc", Rgb { 0xaa, 0xbb, 0xcc } },
+        { "#0F8", Rgb { 0x00, 0xff, 0x88 } },
+        { "#12aBEf", Rgb { 0x12, 0xab, 0xef } },
+        { "##abcde", std::nullopt },
+        { "##ab", std::nullopt },
+        { "#ab#", std::nullopt },
+        { "#ab ", std::nullopt },
+        { "#a b", std::nullopt },
+        { "#abcde ", std::nullopt },
+        { "#abcdeg", std::nullopt },
+        { "abcdefg", std::nullopt },
+        { "#abcd", std::nullopt },
+        { "#", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_color_text(c.text, { 0, c.text.size() }), c.color.has_value()) << c.text;
+        if (c.color) {
+            EXPECT_EQ(read_color_text(c.text), *c.color) << c.text;
+        }
+    }
+}
+
 TEST(Recolor, TargetsAreFoundByTheirPlainIdAnywhereInTheDocument)
 {
     // Unlike the layer anchors, a target inside the metadata block counts;
