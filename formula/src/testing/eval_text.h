@@ -55,15 +55,20 @@ private:
     std::map<std::string, Function, std::less<>> m_functions;
 };
 
+// Returns the operator tree of `formula`, or the tokenizer's or the tree
+// builder's error.
+[[nodiscard]] inline FormulaResult<FormulaNode> tokenize_and_build(std::string_view formula)
+{
+    auto tokens = HV_TRY(tokenize_formula(formula));
+    return build_formula_tree(std::move(tokens));
+}
+
 // Tokenizes, builds and evaluates `formula`, without a context of its own
 // when `context` is null. Returns the result's diagnostic form ("Int(3)") or
 // the error's message.
 [[nodiscard]] inline std::string eval_text(std::string_view formula, const EvalContext* context = nullptr)
 {
-    auto tokens = tokenize_formula(formula);
-    if (tokens.is_error())
-        return tokens.error().message();
-    auto tree = build_formula_tree(std::move(tokens).value());
+    auto tree = tokenize_and_build(formula);
     if (tree.is_error())
         return tree.error().message();
     EmptyContext empty;
@@ -77,10 +82,7 @@ private:
 // debug_tree) or the error's message.
 [[nodiscard]] inline std::string tree_text(std::string_view formula)
 {
-    auto tokens = tokenize_formula(formula);
-    if (tokens.is_error())
-        return tokens.error().message();
-    auto tree = build_formula_tree(std::move(tokens).value());
+    auto tree = tokenize_and_build(formula);
     if (tree.is_error())
         return tree.error().message();
     return debug_tree(*tree);
