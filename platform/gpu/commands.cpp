@@ -339,6 +339,12 @@ void RenderPass::set_blend_constant(const Color& color)
 
 namespace {
 
+// One past the last element a draw of `count` from `first` reads; 0 when it reads none.
+std::uint64_t read_end(std::uint32_t first, std::uint32_t count)
+{
+    return count == 0 ? 0 : std::uint64_t { first } + count;
+}
+
 // Checks what a draw needs and binds the groups that changed. `vertex_end` and
 // `instance_end` are one past the last vertex and instance the draw reads from
 // the buffers (no vertex bound for indexed draws, whose indices decide). False
@@ -398,8 +404,8 @@ void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, 
     std::uint32_t first_instance)
 {
     if (!m_encoder || !m_encoder->in_pass(m_id, "draw")
-        || !prepare_draw(*m_encoder, "draw", std::uint64_t { first_vertex } + vertex_count,
-            std::uint64_t { first_instance } + instance_count))
+        || !prepare_draw(*m_encoder, "draw", read_end(first_vertex, vertex_count),
+            read_end(first_instance, instance_count)))
         return;
     vkCmdDraw(m_encoder->commands, vertex_count, instance_count, first_vertex, first_instance);
 }
@@ -408,13 +414,13 @@ void RenderPass::draw_indexed(std::uint32_t index_count, std::uint32_t instance_
     std::int32_t base_vertex, std::uint32_t first_instance)
 {
     if (!m_encoder || !m_encoder->in_pass(m_id, "draw_indexed")
-        || !prepare_draw(*m_encoder, "draw_indexed", std::nullopt, std::uint64_t { first_instance } + instance_count))
+        || !prepare_draw(*m_encoder, "draw_indexed", std::nullopt, read_end(first_instance, instance_count)))
         return;
     if (!m_encoder->index_buffer) {
         m_encoder->fail("draw_indexed without an index buffer");
         return;
     }
-    if (std::uint64_t { first_index } + index_count > m_encoder->index_count) {
+    if (read_end(first_index, index_count) > m_encoder->index_count) {
         m_encoder->fail(fmt::format("draw_indexed of indices {} to {} reads past the {} indices bound", first_index,
             std::uint64_t { first_index } + index_count, m_encoder->index_count));
         return;

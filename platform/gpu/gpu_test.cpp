@@ -584,6 +584,13 @@ TEST_F(GpuTest, MisusedPassesFailTheEncoderWithAText)
                 pass.draw(5);
             },
             "draw reads 100 bytes of vertex buffer slot 0, which holds 80" },
+        { "vertices past a bound offset",
+            [&](RenderPass& pass) {
+                pass.set_pipeline(quad_pipeline);
+                pass.set_vertex_buffer(0, quad_vertices, 60);
+                pass.draw(2);
+            },
+            "draw reads 40 bytes of vertex buffer slot 0, which holds 20" },
         // Ranges whose end does not fit 64 bits must not wrap round into the buffer.
         { "vertex range past 64 bits", [&](RenderPass& pass) { pass.set_vertex_buffer(0, quad_vertices, 4, ~0ull - 1); },
             "set_vertex_buffer 0: the range lies outside the buffer" },
