@@ -269,6 +269,42 @@ TEST_F(GpuTest, TexturedQuadBlendsPremultipliedOverTheBackground)
     EXPECT_THAT(pixels[3], NearRgba(Rgba { 0, 64, 191, 255 }, 1));
 }
 
+TEST_F(GpuTest, SamplersFilterAsTheirDescriptionAsks)
+{
+    // A black and a white texel stretched over four pixels: pixel centres fall
+    // at texel positions -0.25, 0.25, 0.75 and 1.25, clamped at the edges.
+    struct Case {
+        FilterMode filter;
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        { FilterMode::Nearest, { 0, 0, 255, 255 } },
+        { FilterMode::Linear, { 0, 64, 191, 255 } },
+    };
+    Texture image = make_image({ 2, 1 }, { 0, 0, 0, 255, 255, 255, 255, 255 });
+    auto view = image.create_view();
+    ASSERT_TRUE(view.has_value());
+    BindGroupLayout layout = texture_layout();
+    RenderPipeline pipeline = textured_pipeline(layout);
+    for (const Case& c : cases) {
+        SamplerDescriptor descriptor;
+        descriptor.mag_filter = c.filter;
+        descriptor.min_filter = c.filter;
+        auto sampler = m_device.create_sampler(descriptor);
+        ASSERT_TRUE(sampler.has_value()) << sampler.error();
+        auto group = m_device.create_bind_group({ "texture_bind_group", layout, { { 0, *view }, { 1, *sampler } } });
+        ASSERT_TRUE(group.has_value()) << group.error();
+        Texture target = make_target({ 4, 1 });
+        draw_quad(target, pipeline, *group, { 1, 0, 0, 1 });
+        const std::vector<Rgba> pixels = read_pixels(target);
+        ASSERT_EQ(pixels.size(), 4u);
+        for (std::size_t x = 0; x < 4; ++x) {
+            const int grey = c.expected[x];
+            EXPECT_THAT(pixels[x], NearRgba(Rgba { grey, grey, grey, 255 }, 1)) << "pixel " << x;
+        }
+    }
+}
+
 TEST_F(GpuTest, BackFaceCullingDropsClockwiseQuadsOnly)
 {
     struct Case {
