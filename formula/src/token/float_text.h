@@ -12,8 +12,8 @@
 namespace horavanta::formula {
 
 // Returns the 64-bit float nearest to the number in `text` (ties to even), or
-// nothing when `text` is not in the syntax above. A magnitude past the range
-// gives an infinity of the text's sign, a nonzero one below it zero; a NaN
+// nothing when `text` is not in the syntax above. A number too large gives
+// an infinity, one too small a zero, both with the text's sign; a NaN
 // carries no sign.
 [[nodiscard]] std::optional<double> read_float_text(std::string_view text);
 
