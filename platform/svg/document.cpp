@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -46,12 +47,9 @@ Result<HandlePtr> load_handle(std::string_view text)
     return handle;
 }
 
-Size drawing_size(RsvgHandle* handle)
+// The root's viewBox, when it has one.
+std::optional<RsvgRectangle> root_view_box(RsvgHandle* handle)
 {
-    gdouble width = 0;
-    gdouble height = 0;
-    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height))
-        return { width, height };
     gboolean has_width = FALSE;
     gboolean has_height = FALSE;
     gboolean has_viewbox = FALSE;
@@ -60,8 +58,19 @@ Size drawing_size(RsvgHandle* handle)
     RsvgRectangle viewbox {};
     rsvg_handle_get_intrinsic_dimensions(
         handle, &has_width, &length_width, &has_height, &length_height, &has_viewbox, &viewbox);
-    if (has_viewbox)
-        return { viewbox.width, viewbox.height };
+    if (!has_viewbox)
+        return std::nullopt;
+    return viewbox;
+}
+
+Size drawing_size(RsvgHandle* handle)
+{
+    gdouble width = 0;
+    gdouble height = 0;
+    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height))
+        return { width, height };
+    if (auto viewbox = root_view_box(handle))
+        return { viewbox->width, viewbox->height };
     return { 100, 100 };
 }
 
@@ -90,16 +99,10 @@ std::vector<std::string_view> words_of(std::string_view text)
 
 UserToDrawing user_to_drawing(RsvgHandle* handle, Size size, std::string_view aspect_text)
 {
-    gboolean has_width = FALSE;
-    gboolean has_height = FALSE;
-    gboolean has_viewbox = FALSE;
-    RsvgLength length_width {};
-    RsvgLength length_height {};
-    RsvgRectangle viewbox {};
-    rsvg_handle_get_intrinsic_dimensions(
-        handle, &has_width, &length_width, &has_height, &length_height, &has_viewbox, &viewbox);
-    if (!has_viewbox || viewbox.width <= 0 || viewbox.height <= 0)
+    auto found = root_view_box(handle);
+    if (!found || found->width <= 0 || found->height <= 0)
         return {};
+    const RsvgRectangle viewbox = *found;
 
     // preserveAspectRatio: [defer] <align> [meet | slice]; the default is
     // xMidYMid meet.
