@@ -13,6 +13,7 @@
 
 #include "core/src/metadata/formula/formula.h"
 #include "core/src/settings/settings.h"
+#include "core/src/svg/bounds/bounds.h"
 
 namespace horavanta::core {
 
@@ -88,16 +89,6 @@ struct StyleEntry {
     ValueExpression value;
     std::optional<FadeTime> fade;
     StyleKind kind;
-};
-
-// The <rect> that frames the drawing, in user units of the drawing. After
-// parsing, all four are finite and width and height are above 0.
-struct Bounds {
-    float x { 0 };
-    float y { 0 };
-    float width { 0 };
-    float height { 0 };
-    bool operator==(const Bounds&) const = default;
 };
 
 struct ClockMetadata {

@@ -6,10 +6,20 @@
 #include <string>
 #include <string_view>
 
-#include "core/src/metadata/parser/metadata.h"
 #include "platform/base/result.h"
 
 namespace horavanta::core {
+
+// The <rect> that frames a face's drawing, in user units of the drawing.
+// After the metadata is parsed, all four are finite and width and height are
+// above 0.
+struct Bounds {
+    float x { 0 };
+    float y { 0 };
+    float width { 0 };
+    float height { 0 };
+    bool operator==(const Bounds&) const = default;
+};
 
 // Returns `svg` with the root element's `width`, `height` and `viewBox`
 // attributes (any prefix) removed and ` viewBox="x y w h" width="w"
