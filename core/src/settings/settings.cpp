@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/base/overloaded.h"
 #include "platform/log/log.h"
 #include "platform/unicode/unicode.h"
 
@@ -25,13 +26,6 @@ std::optional<int> hex_digit_value(char c)
         return c - 'A' + 10;
     return std::nullopt;
 }
-
-template<typename... Visitors>
-struct Overloaded : Visitors... {
-    using Visitors::operator()...;
-};
-template<typename... Visitors>
-Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
 template<typename T>
 std::optional<T> get_as(const Settings& settings, std::string_view name)

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/base/overloaded.h"
+
 namespace horavanta::formula {
 
 namespace {
@@ -19,13 +21,6 @@ std::string expected(std::string_view what, const Value& actual)
 {
     return fmt::format("Expected a Value::{}, but got {}.", what, debug_value(actual));
 }
-
-template<typename... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template<typename... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }
 
