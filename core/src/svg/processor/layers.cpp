@@ -226,7 +226,19 @@ Result<LayerTexts> split_layers(std::string_view svg, std::span<const std::strin
     auto excluded = excluded_ranges(*document, excluded_ids, frame_prefixes);
     auto drawables = drawable_ranges(*document, excluded);
     auto cuts = cut_ranges(*document, anchors, svg.size());
-    return layer_texts(svg, excluded, drawables, cuts);
+    auto layers = layer_texts(svg, excluded, drawables, cuts);
+    // A layer that removes the root element keeps only the prolog, which no
+    // parser reads as a document; it draws nothing, so it is absent. The root
+    // goes when it is excluded, or when it is itself a shape outside the cut.
+    const ByteRange root = document->root().range();
+    const bool root_excluded = std::binary_search(excluded.begin(), excluded.end(), root, range_less);
+    const bool root_is_shape = is_drawable(document->root());
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const bool root_in_cut = root.start >= cuts[i].start && root.end <= cuts[i].end;
+        if (root_excluded || (root_is_shape && !root_in_cut))
+            layers[i].reset();
+    }
+    return layers;
 }
 
 }

@@ -50,14 +50,18 @@ struct LayerAnchor {
     bool operator==(const LayerAnchor&) const = default;
 };
 
-// One entry per layer: absent where no shape lies in that part of the stack.
+// One entry per layer: absent where nothing is to be drawn in that part of
+// the stack. Every present entry is a complete document.
 using LayerTexts = std::vector<std::optional<std::string>>;
 
 // Cuts `svg` into (anchors + 1) layer texts: entry 0 lies under the first
-// anchor's element (always present), entry i between anchors i-1 and i, the
-// last above the last anchor. Elements whose id is in `excluded_ids` or is a
-// frame id of one of `frame_prefixes` are cut out of every layer. Fails only
-// when `svg` is no XML document: "Failed to parse SVG: {}".
+// anchor's element, entry i between anchors i-1 and i, the last above the
+// last anchor. Entry 0 is present, also with no shape in it, unless the root
+// element itself is cut out; every other entry is present only when a shape
+// lies in it. Elements whose id is in `excluded_ids` or is a frame id of one
+// of `frame_prefixes` are cut out of every layer (an excluded root leaves
+// every entry absent). Fails only when `svg` is no XML document: "Failed to
+// parse SVG: {}".
 [[nodiscard]] Result<LayerTexts> split_layers(std::string_view svg, std::span<const std::string> excluded_ids,
     std::span<const std::string> frame_prefixes, std::span<const LayerAnchor> anchors);
 

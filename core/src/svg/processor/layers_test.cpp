@@ -18,7 +18,15 @@ Layers split(std::string_view svg, std::vector<LayerAnchor> anchors, std::vector
 {
     auto layers = split_layers(svg, excluded, prefixes, anchors);
     EXPECT_TRUE(layers.has_value()) << layers.error();
-    return layers.has_value() ? *layers : Layers {};
+    if (!layers.has_value())
+        return {};
+    for (const auto& layer : *layers) {
+        if (layer) {
+            auto document = Document::parse(*layer);
+            EXPECT_TRUE(document.has_value()) << "layer is no document: " << *layer;
+        }
+    }
+    return *layers;
 }
 
 constexpr std::string_view stack = "<?xml version=\"1.0\"?>\n<!-- face -->\n<svg>\n"
@@ -85,6 +93,29 @@ TEST(SplitLayers, MissingAndOutOfOrderAnchorsGiveEmptyLayers)
     };
     for (const auto& test : cases)
         EXPECT_EQ(split(svg, test.anchors), test.expected);
+}
+
+TEST(SplitLayers, LayersWithoutTheRootElementAreAbsent)
+{
+    constexpr std::string_view prolog = "<?xml version=\"1.0\"?>\n<!-- face -->\n";
+    struct Case {
+        std::string svg;
+        std::vector<LayerAnchor> anchors;
+        std::vector<std::string> excluded;
+        Layers expected;
+    };
+    const std::vector<Case> cases {
+        // A style that hides the whole drawing.
+        { std::string(prolog) + "<svg id=\"face\"><rect/><g id=\"a\"/><path/></svg>\n", { LayerAnchor::Id { "a" } },
+            { "face" }, { std::nullopt, std::nullopt } },
+        { std::string(prolog) + "<svg id=\"face\"><rect/></svg>", {}, { "face" }, { std::nullopt } },
+        // A root that is itself a shape lies in no cut once an anchor is inside it.
+        { std::string(prolog) + "<text><tspan id=\"t\"/></text>", { LayerAnchor::Id { "t" } }, {},
+            { std::nullopt, std::nullopt } },
+        { std::string(prolog) + "<rect/>", {}, {}, { std::string(prolog) + "<rect/>" } },
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(split(test.svg, test.anchors, test.excluded), test.expected) << test.svg;
 }
 
 TEST(SplitLayers, ShapeHoldingAnAnchorLiesInNoLayer)
