@@ -37,9 +37,15 @@ Result<ViewBoxFit> root_fit(const platform::svg::Document& drawing, std::string_
     std::optional<std::vector<float>> numbers = parse_view_box(*text);
     if (!numbers || numbers->size() != 4)
         return error(fmt::format("viewBox must be four numbers, got '{}'", *text));
+    const std::array<float, 4> view_box { (*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3] };
+    // Such a box maps every place to a point that is not a number or lies at
+    // infinity, and the face would fail only when it is drawn.
+    const bool finite = std::all_of(view_box.begin(), view_box.end(), [](float n) { return std::isfinite(n); });
+    if (!finite || !(view_box[2] > 0) || !(view_box[3] > 0))
+        return error(
+            fmt::format("viewBox must be four finite numbers with a positive width and height, got '{}'", *text));
     platform::svg::Size size = drawing.size();
-    return fit_view_box(static_cast<float>(size.width), static_cast<float>(size.height),
-        { (*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3] });
+    return fit_view_box(static_cast<float>(size.width), static_cast<float>(size.height), view_box);
 }
 
 }

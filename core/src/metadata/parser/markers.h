@@ -42,9 +42,11 @@ struct ViewBoxFit {
 // drawing units, every pivot marker into its centre and every glyph marker
 // into the glyphs' position. Fails with the first problem alone: "Failed to
 // parse SVG for markers: {}", "Failed to parse SVG: {}", "viewBox must be four
-// numbers, got '{}'", "Element '{}' has both pivot and center-x/center-y, use
-// one of them", "Pivot marker '{}' of element '{}' not found" or "Marker '{}'
-// of element '{}' not found". Parses nothing when no element needs it.
+// numbers, got '{}'", "viewBox must be four finite numbers with a positive
+// width and height, got '{}'", "Element '{}' has both pivot and
+// center-x/center-y, use one of them", "Pivot marker '{}' of element '{}' not
+// found" or "Marker '{}' of element '{}' not found". Parses nothing when no
+// element needs it.
 [[nodiscard]] Status<> place_markers(std::vector<ClockElement>& elements, std::string_view working_svg);
 
 // The drawing element at which `element` is drawn between the still layers:

@@ -130,9 +130,19 @@ TEST(Markers, ProblemsComeAloneAfterAnEmptyReport)
                 R"(<circle id="m" r="1"/>)"),
             "viewBox must be four numbers, got '0 0 200px 100'" },
     };
+    // Boxes that would put the places at no number or at infinity.
+    for (std::string_view box : { "0 0 0 0", "0 0 -16 16", "NaN 0 16 16", "0 0 inf inf", "-inf 0 16 16" }) {
+        const std::string root = fmt::format(R"(width="16" height="16" viewBox="{}")", box);
+        const std::string error
+            = fmt::format("viewBox must be four finite numbers with a positive width and height, got '{}'", box);
+        cases.push_back({ "centre", face_with(root, R"(><rotate id="hand" value="0" center-x="8" center-y="8"/>)", ""),
+            error });
+        cases.push_back({ "glyph_marker",
+            face_with(root, R"(><sprite id="s" value="0" glyphs="d" at="m"/>)", R"(<circle id="m" r="1"/>)"), error });
+    }
     for (const Case& c : cases) {
         Result<ClockMetadata> metadata = parse_metadata(c.svg, {});
-        ASSERT_TRUE(metadata.is_error()) << c.name;
+        ASSERT_TRUE(metadata.is_error()) << c.name << " " << c.svg;
         EXPECT_EQ(metadata.error(), c.error) << c.name;
     }
 }
