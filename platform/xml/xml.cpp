@@ -654,10 +654,38 @@ NodeRange Document::nodes() const
 
 std::size_t Document::node_count() const { return m_tree->nodes.size(); }
 
+std::optional<std::string_view> wide_unicode_encoding(std::string_view text)
+{
+    // UTF-32LE's mark begins with UTF-16LE's, so the longer patterns go first.
+    struct Signature {
+        std::string_view bytes; // with NUL bytes, so the length is given
+        std::string_view encoding;
+    };
+    static constexpr Signature signatures[] {
+        { { "\x00\x00\xFE\xFF", 4 }, "UTF-32BE" },
+        { { "\xFF\xFE\x00\x00", 4 }, "UTF-32LE" },
+        { { "\x00\x00\x00<", 4 }, "UTF-32BE" },
+        { { "<\x00\x00\x00", 4 }, "UTF-32LE" },
+        { { "\xFE\xFF", 2 }, "UTF-16BE" },
+        { { "\xFF\xFE", 2 }, "UTF-16LE" },
+        { { "\x00<", 2 }, "UTF-16BE" },
+        { { "<\x00", 2 }, "UTF-16LE" },
+    };
+    for (const auto& signature : signatures) {
+        if (text.starts_with(signature.bytes))
+            return signature.encoding;
+    }
+    return std::nullopt;
+}
+
 Result<Document> Document::parse(std::string_view text)
 {
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return error("document too large");
+    // expat would follow a UTF-16 mark and decode the text, but the byte
+    // ranges and the start-tag scan read UTF-8 bytes.
+    if (std::optional<std::string_view> encoding = wide_unicode_encoding(text))
+        return error(fmt::format("the text is {}, not UTF-8", *encoding));
 
     // The text is UTF-8 whatever it declares: the byte ranges are into it.
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS("UTF-8", name_separator));

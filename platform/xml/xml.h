@@ -183,10 +183,18 @@ private:
     std::uint32_t m_index { 0 };
 };
 
+// The encoding of a text that is UTF-16 or UTF-32 rather than UTF-8, as its
+// start shows it: a byte-order mark, or a first '<' written in two or four
+// bytes. "UTF-16LE", "UTF-16BE", "UTF-32LE" or "UTF-32BE"; nullopt for
+// every other text, a UTF-8 byte-order mark included.
+[[nodiscard]] std::optional<std::string_view> wide_unicode_encoding(std::string_view text);
+
 class Document {
 public:
-    // Parses a whole UTF-8 document (whatever encoding it declares).
-    // Document type declarations and internal entities are allowed. Fails
+    // Parses a whole UTF-8 document (whatever encoding it declares); a UTF-8
+    // byte-order mark is skipped, and the ranges still count its bytes. A
+    // UTF-16 or UTF-32 text fails with "the text is {}, not UTF-8" (the
+    // encoding). Document type declarations and internal entities are allowed. Fails
     // with the parser's message and position, such as "mismatched tag at
     // line 3, column 5"; also, so that hostile input cannot exhaust memory or
     // the stack, on a reference to an external entity, on entity

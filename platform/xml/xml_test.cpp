@@ -237,6 +237,42 @@ TEST(XmlErrors, MalformedDocumentsGiveMessageWithPosition)
     }
 }
 
+// A literal with its NUL bytes.
+template <std::size_t N>
+constexpr std::string_view bytes(const char (&text)[N])
+{
+    return { text, N - 1 };
+}
+
+TEST(XmlErrors, Utf16AndUtf32TextsAreNamedNotDecoded)
+{
+    struct Case {
+        std::string_view text;
+        std::optional<std::string_view> encoding;
+    };
+    const std::vector<Case> cases {
+        { bytes("\xFF\xFE<\0a\0/\0>\0"), "UTF-16LE" },
+        { bytes("\xFE\xFF\0<\0a\0/\0>"), "UTF-16BE" },
+        { bytes("<\0a\0/\0>\0"), "UTF-16LE" },
+        { bytes("\0<\0a\0/\0>"), "UTF-16BE" },
+        { bytes("\xFF\xFE\0\0<\0\0\0"), "UTF-32LE" },
+        { bytes("\0\0\xFE\xFF\0\0\0<"), "UTF-32BE" },
+        { bytes("<\0\0\0a\0\0\0"), "UTF-32LE" },
+        { bytes("\0\0\0<\0\0\0a"), "UTF-32BE" },
+        { bytes("\xEF\xBB\xBF<a/>"), std::nullopt },
+        { bytes("<a/>"), std::nullopt },
+        { bytes(""), std::nullopt },
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(wide_unicode_encoding(test.text), test.encoding) << test.encoding.value_or("none");
+        if (test.encoding) {
+            auto document = Document::parse(test.text);
+            ASSERT_TRUE(document.is_error()) << *test.encoding;
+            EXPECT_EQ(document.error(), "the text is " + std::string(*test.encoding) + ", not UTF-8");
+        }
+    }
+}
+
 TEST(XmlHostile, EntityAmplificationIsRefused)
 {
     std::string text = "<!DOCTYPE lolz [\n<!ENTITY lol0 \"lollollollollollollollollollol\">\n";

@@ -118,6 +118,9 @@ void read_child(const platform::xml::Node& child, const Settings& options, Child
 
 Result<ClockMetadata> parse_metadata(std::string_view svg, const Settings& settings)
 {
+    // Editors save "Unicode" text as UTF-16 with a mark; say so plainly.
+    if (std::optional<std::string_view> encoding = platform::xml::wide_unicode_encoding(svg))
+        return error(fmt::format("Failed to parse SVG: the face is saved as {}; faces are UTF-8", *encoding));
     auto parsed = platform::xml::Document::parse(svg);
     if (parsed.is_error())
         return error(fmt::format("Failed to parse SVG: {}", parsed.error()));

@@ -18,8 +18,10 @@ namespace horavanta::core {
 // order), or, for bad `option` elements, one line per option alone. Other
 // failures are returned alone: "Failed to parse SVG: {}" for a text that is
 // no XML document (external entities, entity amplification and the like
-// included), then the first problem of framing the drawing, of its view box
-// or of the pivot and glyph markers. A face without a block is a still
+// included) or "Failed to parse SVG: the face is saved as {}; faces are
+// UTF-8" for a UTF-16 or UTF-32 text (a UTF-8 byte-order mark is skipped),
+// then the first problem of framing the drawing, of its view box or of the
+// pivot and glyph markers. A face without a block is a still
 // picture: empty metadata with the background of the settings.
 [[nodiscard]] Result<ClockMetadata> parse_metadata(std::string_view svg, const Settings& settings);
 

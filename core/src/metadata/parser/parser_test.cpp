@@ -401,5 +401,60 @@ TEST(Size, DropsOnlyOnePercentSign)
     EXPECT_TRUE(report.starts_with(std::string(heading) + "size: formula '90%' ")) << report;
 }
 
+enum class ByteOrder { Little, Big };
+enum class Mark { With, Without };
+
+// `ascii` in UTF-16 or UTF-32 (`width` 2 or 4 bytes a character).
+std::string widened(std::string_view ascii, std::size_t width, ByteOrder order, Mark mark)
+{
+    std::string out;
+    auto put = [&](char32_t c) {
+        for (std::size_t i = 0; i < width; ++i) {
+            const std::size_t shift = 8 * (order == ByteOrder::Big ? width - 1 - i : i);
+            out += static_cast<char>((c >> shift) & 0xFF);
+        }
+    };
+    if (mark == Mark::With)
+        put(U'\uFEFF');
+    for (char c : ascii)
+        put(static_cast<char32_t>(c));
+    return out;
+}
+
+TEST(Encoding, WideUnicodeFacesAreRefusedByName)
+{
+    const std::string svg = face(R"(<rotate id="hand" value="0"/>)", R"(<g id="hand"/>)");
+    struct Case {
+        std::string text;
+        std::string_view encoding;
+    };
+    const std::vector<Case> cases {
+        { widened(svg, 2, ByteOrder::Little, Mark::With), "UTF-16LE" },
+        { widened(svg, 2, ByteOrder::Big, Mark::With), "UTF-16BE" },
+        { widened(svg, 2, ByteOrder::Little, Mark::Without), "UTF-16LE" },
+        { widened(svg, 4, ByteOrder::Little, Mark::With), "UTF-32LE" },
+        { widened(svg, 4, ByteOrder::Big, Mark::Without), "UTF-32BE" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse_error(c.text),
+            "Failed to parse SVG: the face is saved as " + std::string(c.encoding) + "; faces are UTF-8")
+            << c.encoding;
+    }
+}
+
+TEST(Encoding, AUtf8ByteOrderMarkIsSkipped)
+{
+    // The marker step reads the text with the SVG parser too.
+    const std::string svg = face(R"(<sprite id="s" value="0" glyphs="d" at="m"/>)",
+        R"(<rect id="frame" x="10" y="20" width="50" height="50"/><circle id="m" cx="30" cy="40" r="2"/>)",
+        R"(bounds="&quot;frame&quot;")");
+    Result<ClockMetadata> metadata = parse_metadata("\xEF\xBB\xBF" + svg, {});
+    ASSERT_TRUE(metadata.has_value()) << metadata.error();
+    ASSERT_EQ(metadata->elements.size(), 1u);
+    const auto& sprite = std::get<ElementTransform::Sprite>(metadata->elements.front().transform.value);
+    ASSERT_TRUE(sprite.glyphs && sprite.glyphs->position);
+    EXPECT_EQ(*sprite.glyphs->position, (DrawingPoint { 20, 20 }));
+}
+
 }
 }
