@@ -159,6 +159,7 @@ TEST(TreeDepth, DeepFormulasFailCleanly)
         repeat("!", 100000) + "true",
         repeat("f ", 100000) + "1",
         "1" + repeat(" + 1", 100000),
+        "1" + repeat(" + 1", 256),
         "1" + repeat(" ^ 1", 300),
         "x" + repeat(" = x", 100000),
         repeat("(1, ", 100000) + "1" + repeat(")", 100000),

@@ -176,7 +176,9 @@ TEST(FaceFormula, CompileChecksAtMidnightAndWrapsErrors)
     std::string deep = std::string(100000, '(') + "$hour" + std::string(100000, ')');
     auto too_deep = ValueExpression::compile(deep, face_options());
     ASSERT_TRUE(too_deep.is_error());
-    EXPECT_TRUE(too_deep.error().ends_with("does not parse: Error: the formula is nested more than 256 levels deep"));
+    EXPECT_TRUE(too_deep.error().ends_with("does not parse: Error: the formula is too deep: it nests brackets or "
+                                           "chains operators beyond the limit of 256 levels"))
+        << too_deep.error();
 
     // Copies share one compiled formula.
     auto copy = *angle;
