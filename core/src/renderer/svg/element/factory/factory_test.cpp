@@ -12,6 +12,7 @@
 #include "core/src/renderer/svg/element/badge/badge.h"
 #include "core/src/renderer/svg/element/glyph/glyph.h"
 #include "core/src/renderer/svg/element/sprite/sprite.h"
+#include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
 #include "core/src/svg/bounds/bounds.h"
 #include "platform/log/log.h"
@@ -40,17 +41,8 @@ constexpr const char* small_drawing = R"(<svg xmlns="http://www.w3.org/2000/svg"
   <g id="d_0"><rect width="2" height="2"/></g><g id="d_1"><rect width="2" height="2"/></g>
 </svg>)";
 
-class FactoryTest : public ::testing::Test {
+class FactoryTest : public testing::ClockGpuTest {
 protected:
-    void SetUp() override
-    {
-        auto created = testing::create_gpu();
-        ASSERT_TRUE(created.has_value()) << created.error();
-        m_gpu = std::move(created).value();
-        auto pipelines = create_pipelines(m_gpu.device, gpu::TextureFormat::Bgra8Unorm);
-        ASSERT_TRUE(pipelines.has_value()) << pipelines.error();
-        m_pipelines = std::move(pipelines).value();
-    }
 
     Result<ElementRenderers> create(std::string_view drawing, std::vector<ClockElement> elements)
     {
@@ -58,8 +50,6 @@ protected:
             scaled, testing::fit({ 20, 10 }, scaled));
     }
 
-    testing::Gpu m_gpu;
-    ClockPipelines m_pipelines;
 };
 
 TEST_F(FactoryTest, BuiltInFaceGetsOneRendererPerElementAndTheBadge)
