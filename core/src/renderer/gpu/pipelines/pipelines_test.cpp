@@ -60,6 +60,10 @@ TEST(FittedQuad, SpansTheFittedShareOfTheWindow)
         -0.5f, 0.5f, 0, 0, 0,  //
     };
     EXPECT_EQ(vertices, expected);
+    // An odd difference puts the edges on half pixels: 3 of 4 pixels
+    // spans 0.5 to 3.5.
+    EXPECT_EQ(fitted_quad_vertices({ 3, 3 }, { 4, 4 })[0], -0.75f);
+    EXPECT_EQ(fitted_quad_vertices({ 3, 3 }, { 4, 4 })[5], 0.75f);
     // A window side of 0 counts as 1 instead of dividing by zero.
     EXPECT_EQ(fitted_quad_vertices({ 2, 3 }, { 0, 0 })[0], -2.0f);
     EXPECT_EQ(fitted_quad_vertices({ 2, 3 }, { 0, 0 })[1], -3.0f);
