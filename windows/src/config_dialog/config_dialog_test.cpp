@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/xvfb.h"
+#include "windows/src/config_dialog/builtin_ok_result.h"
 
 namespace horavanta::windows {
 
@@ -113,17 +114,6 @@ protected:
     static inline std::unique_ptr<platform::testing::Xvfb> server;
 };
 
-const Settings unchanged {
-    { "seconds", true },
-    { "glass", false },
-    { "timeformat", TimeFormat::Auto },
-    { "size", 90 },
-    { "nightmode", std::string("off") },
-    { "nightstart", 21 },
-    { "nightend", 7 },
-    { "nightbrightness", 30 },
-};
-
 TEST_F(ConfigDialogTest, OpensAtItsSizeAndEnterAcceptsIt)
 {
     std::string geometry;
@@ -134,7 +124,7 @@ TEST_F(ConfigDialogTest, OpensAtItsSizeAndEnterAcceptsIt)
     ASSERT_TRUE(outcome.has_value()) << outcome.error();
     EXPECT_NE(geometry.find("WIDTH=380\nHEIGHT=542"), std::string::npos) << geometry;
     ASSERT_TRUE(outcome->has_value());
-    EXPECT_EQ(**outcome, unchanged);
+    EXPECT_EQ(**outcome, testing::BUILTIN_OK_WITHOUT_CHANGES);
 }
 
 TEST_F(ConfigDialogTest, TheFocusStartsOnSeconds)
