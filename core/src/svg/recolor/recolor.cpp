@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/settings/settings.h"
 #include "platform/log/log.h"
 #include "platform/unicode/unicode.h"
 

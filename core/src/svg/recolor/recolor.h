@@ -11,8 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/src/metadata/style/clock_style.h"
-#include "core/src/settings/settings.h"
+#include "core/src/color/recolor_target.h"
 #include "platform/base/result.h"
 #include "platform/xml/xml.h"
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/settings/settings.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
