@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/src/metadata/parser/number_text.h"
+#include "core/src/number_text/number_text.h"
 #include "platform/unicode/unicode.h"
 
 namespace horavanta::core::metadata {
