@@ -1,4 +1,5 @@
 #include "core/src/svg/processor/layers.h"
+#include "core/src/svg/processor/layers_internal.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "core/src/svg/processor/layers.h"
+#include "core/src/svg/processor/layers_internal.h"
 
 #include <string>
 #include <vector>

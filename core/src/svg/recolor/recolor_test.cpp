@@ -1,4 +1,5 @@
 #include "core/src/svg/recolor/recolor.h"
+#include "core/src/svg/recolor/recolor_internal.h"
 
 #include <cmath>
 #include <numbers>
