@@ -60,7 +60,7 @@ struct ColorMapping {
 [[nodiscard]] bool is_color_text(std::string_view svg, platform::xml::ByteRange range);
 
 // The colour of a text for which is_color_text holds (#rgb or #rrggbb);
-// other texts are a caller's fault (asserted, black without asserts).
+// other texts are a caller's fault and abort the process.
 [[nodiscard]] Rgb read_color_text(std::string_view text);
 
 // The byte ranges of the values of the properties `names` on one element, in
