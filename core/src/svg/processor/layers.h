@@ -66,4 +66,7 @@ using LayerTexts = std::vector<std::optional<std::string>>;
 [[nodiscard]] std::optional<platform::xml::Node> find_element_by_id(
     const platform::xml::Document& document, const LayerAnchor& anchor);
 
+// Whether `id` is `prefix`, '_' and one or more ASCII digits.
+[[nodiscard]] bool is_frame_id(std::string_view id, std::string_view prefix);
+
 }

@@ -12,9 +12,6 @@
 
 namespace horavanta::core {
 
-// Whether `id` is `prefix`, '_' and one or more ASCII digits.
-[[nodiscard]] bool is_frame_id(std::string_view id, std::string_view prefix);
-
 // Whether the element is one drawable shape of a layer: a use, path, rect,
 // line, text, image, circle, ellipse, polygon or polyline that lies in no
 // resource (defs, mask, style, marker, symbol, filter, pattern, clipPath,
