@@ -15,7 +15,7 @@
 #include <variant>
 
 #include "core/src/color/rgb.h"
-#include "core/src/settings/time_format.h"
+#include "core/src/settings/system/time_format.h"
 
 namespace horavanta::core {
 
