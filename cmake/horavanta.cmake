@@ -1,6 +1,7 @@
 # One module is one folder: its .cpp files form a static library, its *_test.cpp
 # files one GoogleTest binary, and its *_bench.cpp files one benchmark binary.
-# Sources include headers by their path from the repository root.
+# Sources include headers by their path from the repository root, of their
+# own module and of the modules listed here (scripts/check-modules checks).
 #
 #   hv_module(<target> [RECURSIVE] [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
 #             [TEST_LABELS ...] [TEST_ENVIRONMENT ...])
@@ -12,6 +13,17 @@ function(hv_module name)
   else()
     set(glob GLOB)
   endif()
+  # One line of the module manifest that scripts/check-modules reads: folder,
+  # target, RECURSIVE or -, then the three dependency lists.
+  set(record "${CMAKE_CURRENT_SOURCE_DIR}\t${name}\t-")
+  if(ARG_RECURSIVE)
+    set(record "${CMAKE_CURRENT_SOURCE_DIR}\t${name}\tRECURSIVE")
+  endif()
+  foreach(list DEPS PRIVATE_DEPS TEST_DEPS)
+    string(JOIN " " joined ${ARG_${list}})
+    string(APPEND record "\t${joined}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY HV_MODULE_RECORDS "${record}")
   file(${glob} all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
@@ -64,3 +76,18 @@ function(hv_add_modules root)
     add_subdirectory(${dir})
   endforeach()
 endfunction()
+
+# Writes modules.tsv in the build folder, the manifest of every hv_module of
+# the tree, once all folders are read; scripts/check-modules compares it with
+# the includes.
+function(hv_write_module_manifest)
+  get_property(records GLOBAL PROPERTY HV_MODULE_RECORDS)
+  list(SORT records)
+  string(JOIN "\n" content ${records})
+  file(WRITE ${CMAKE_BINARY_DIR}/modules.tsv "${content}\n")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL hv_write_module_manifest)
+
+# The include check's own tests, on small trees of their own.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME CheckModules.Fixtures COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check_modules_test.py)
