@@ -1,5 +1,6 @@
 #include "core/src/metadata/parser/attributes.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -67,6 +68,9 @@ Result<std::optional<DrawingPoint>> read_center(const platform::xml::Node& eleme
         std::optional<float> value = read_number32(*text);
         if (!value)
             return error(fmt::format("{} must be a number, got '{}'", name, *text));
+        // A hand turned about a NaN or an infinity would vanish.
+        if (!std::isfinite(*value))
+            return error(fmt::format("{} must be a finite number, got '{}'", name, *text));
         return value;
     };
     std::optional<float> x = HV_TRY(read("center-x"));
