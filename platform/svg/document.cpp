@@ -10,6 +10,7 @@
 
 #include "platform/svg/cairo_canvas.h"
 #include "platform/svg/svg.h"
+#include "platform/xml/ranges.h"
 #include "platform/xml/xml.h"
 
 namespace horavanta::platform::svg {
@@ -183,23 +184,6 @@ SourceFacts read_source(const xml::Document& document)
     return facts;
 }
 
-// The text without the ranges, which are sorted by start.
-std::string without_ranges(std::string_view text, std::span<const xml::ByteRange> ranges)
-{
-    std::string result;
-    result.reserve(text.size());
-    std::size_t position = 0;
-    for (const auto& range : ranges) {
-        // Nodes of one entity reference share its range: cut it once.
-        if (range.start < position)
-            continue;
-        result.append(text.substr(position, range.start - position));
-        position = range.end;
-    }
-    result.append(text.substr(position));
-    return result;
-}
-
 bool contains(const Rect& outer, const Rect& inner)
 {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right
@@ -260,7 +244,7 @@ struct Document::Impl {
         // hold in the text librsvg parsed too.
         const xml::ByteRange tag = source.root_tag;
         const std::size_t close = text.compare(tag.end - 2, 2, "/>") == 0 ? tag.end - 2 : tag.end - 1;
-        std::string copy = without_ranges(std::string_view(text).substr(0, close), source.root_size_attributes);
+        std::string copy = xml::remove_ranges(std::string_view(text).substr(0, close), source.root_size_attributes);
         copy += fmt::format(" width=\"{}\" height=\"{}\" viewBox=\"{} {} {} {}\" preserveAspectRatio=\"none\"",
             wanted.width(), wanted.height(), (wanted.left - mapping.tx) / mapping.sx,
             (wanted.top - mapping.ty) / mapping.sy, wanted.width() / mapping.sx, wanted.height() / mapping.sy);
@@ -292,7 +276,7 @@ Result<Document> Document::parse(std::string_view text)
     impl->source = read_source(*document);
     // Non-rendering parts (metadata, foreign elements) are left out so that
     // their ids do not hide drawn elements of the same id.
-    impl->text = without_ranges(text, impl->source.hidden);
+    impl->text = xml::remove_ranges(text, impl->source.hidden);
     impl->handle = HV_TRY(load_handle(impl->text));
     impl->size = drawing_size(impl->handle.get());
     return Document(std::move(impl));

@@ -49,11 +49,6 @@ struct PartitionedRanges {
 [[nodiscard]] PartitionedRanges partition_ranges(
     std::span<const platform::xml::ByteRange> ranges, platform::xml::ByteRange cut);
 
-// The text without the ranges, which are sorted by start; a range that starts
-// inside one already removed (a nested element) is skipped.
-[[nodiscard]] std::string remove_ranges(
-    std::string_view text, std::span<const platform::xml::ByteRange> sorted_ranges);
-
 // One layer text per cut range: the text without the excluded ranges and
 // without the drawables outside the cut; absent when no drawable lies inside
 // the cut, except for the first.
