@@ -1,5 +1,6 @@
 # One module is one folder: its .cpp files form a static library, its *_test.cpp
-# files one GoogleTest binary, and its *_bench.cpp files one benchmark binary.
+# files one GoogleTest binary, its *_bench.cpp files one benchmark binary, and
+# each *_fuzz.cpp a libFuzzer target that links what the tests link.
 # Sources include headers by their path from the repository root, of their
 # own module and of the modules listed here (scripts/check-modules checks).
 #
@@ -57,6 +58,19 @@ function(hv_module name)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES ${properties})
+  endif()
+
+  # Each <stem>_fuzz.cpp is a libFuzzer target hv_<stem>_fuzz, built only
+  # with clang++ and -DHORAVANTA_FUZZ=ON (scripts/fuzz does so).
+  if(HORAVANTA_FUZZ)
+    set(fuzzers ${all_sources})
+    list(FILTER fuzzers INCLUDE REGEX "_fuzz\\.cpp$")
+    foreach(fuzzer ${fuzzers})
+      get_filename_component(stem ${fuzzer} NAME_WE)
+      add_executable(hv_${stem} ${fuzzer})
+      target_compile_options(hv_${stem} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(hv_${stem} PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS} -fsanitize=fuzzer)
+    endforeach()
   endif()
 
   if(benches AND HORAVANTA_BENCHMARKS)
