@@ -1,6 +1,8 @@
 # One module is one folder: its .cpp files form a static library, its *_test.cpp
-# files one GoogleTest binary, and its *_bench.cpp files one benchmark binary.
-# Sources include headers by their path from the repository root.
+# files one GoogleTest binary, its *_bench.cpp files one benchmark binary, and
+# each *_fuzz.cpp a libFuzzer target that links what the tests link.
+# Sources include headers by their path from the repository root, of their
+# own module and of the modules listed here (scripts/check-modules checks).
 #
 #   hv_module(<target> [RECURSIVE] [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
 #             [TEST_LABELS ...] [TEST_ENVIRONMENT ...])
@@ -12,6 +14,17 @@ function(hv_module name)
   else()
     set(glob GLOB)
   endif()
+  # One line of the module manifest that scripts/check-modules reads: folder,
+  # target, RECURSIVE or -, then the three dependency lists.
+  set(record "${CMAKE_CURRENT_SOURCE_DIR}\t${name}\t-")
+  if(ARG_RECURSIVE)
+    set(record "${CMAKE_CURRENT_SOURCE_DIR}\t${name}\tRECURSIVE")
+  endif()
+  foreach(list DEPS PRIVATE_DEPS TEST_DEPS)
+    string(JOIN " " joined ${ARG_${list}})
+    string(APPEND record "\t${joined}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY HV_MODULE_RECORDS "${record}")
   file(${glob} all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
@@ -47,6 +60,19 @@ function(hv_module name)
       PROPERTIES ${properties})
   endif()
 
+  # Each <stem>_fuzz.cpp is a libFuzzer target hv_<stem>_fuzz, built only
+  # with clang++ and -DHORAVANTA_FUZZ=ON (scripts/fuzz does so).
+  if(HORAVANTA_FUZZ)
+    set(fuzzers ${all_sources})
+    list(FILTER fuzzers INCLUDE REGEX "_fuzz\\.cpp$")
+    foreach(fuzzer ${fuzzers})
+      get_filename_component(stem ${fuzzer} NAME_WE)
+      add_executable(hv_${stem} ${fuzzer})
+      target_compile_options(hv_${stem} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(hv_${stem} PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS} -fsanitize=fuzzer)
+    endforeach()
+  endif()
+
   if(benches AND HORAVANTA_BENCHMARKS)
     add_executable(${name}_bench ${benches})
     target_link_libraries(${name}_bench PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS}
@@ -64,3 +90,18 @@ function(hv_add_modules root)
     add_subdirectory(${dir})
   endforeach()
 endfunction()
+
+# Writes modules.tsv in the build folder, the manifest of every hv_module of
+# the tree, once all folders are read; scripts/check-modules compares it with
+# the includes.
+function(hv_write_module_manifest)
+  get_property(records GLOBAL PROPERTY HV_MODULE_RECORDS)
+  list(SORT records)
+  string(JOIN "\n" content ${records})
+  file(WRITE ${CMAKE_BINARY_DIR}/modules.tsv "${content}\n")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL hv_write_module_manifest)
+
+# The include check's own tests, on small trees of their own.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME CheckModules.Fixtures COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check_modules_test.py)

@@ -3,11 +3,14 @@
 // A value or an error, for fallible operations across module boundaries.
 // Errors are values here, never exceptions: callers test, then take.
 
-#include <cassert>
+#include <source_location>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
+
+#include "platform/base/verify.h"
 
 namespace horavanta {
 
@@ -47,36 +50,39 @@ public:
     [[nodiscard]] bool is_error() const { return m_storage.index() == 1; }
     explicit operator bool() const { return has_value(); }
 
-    [[nodiscard]] T& value() &
+    // Taking the value of an error, or the error of a value, is a fault of
+    // the caller: it aborts in every build type, saying where, with the
+    // error's text when it is one.
+    [[nodiscard]] T& value(std::source_location where = std::source_location::current()) &
     {
-        assert(has_value());
-        return std::get<0>(m_storage);
+        check_value(where);
+        return *std::get_if<0>(&m_storage);
     }
-    [[nodiscard]] const T& value() const&
+    [[nodiscard]] const T& value(std::source_location where = std::source_location::current()) const&
     {
-        assert(has_value());
-        return std::get<0>(m_storage);
+        check_value(where);
+        return *std::get_if<0>(&m_storage);
     }
-    [[nodiscard]] T&& value() &&
+    [[nodiscard]] T&& value(std::source_location where = std::source_location::current()) &&
     {
-        assert(has_value());
-        return std::get<0>(std::move(m_storage));
+        check_value(where);
+        return std::move(*std::get_if<0>(&m_storage));
     }
 
-    [[nodiscard]] E& error() &
+    [[nodiscard]] E& error(std::source_location where = std::source_location::current()) &
     {
-        assert(is_error());
-        return std::get<1>(m_storage);
+        verify(is_error(), "Result::error() on a value", where);
+        return *std::get_if<1>(&m_storage);
     }
-    [[nodiscard]] const E& error() const&
+    [[nodiscard]] const E& error(std::source_location where = std::source_location::current()) const&
     {
-        assert(is_error());
-        return std::get<1>(m_storage);
+        verify(is_error(), "Result::error() on a value", where);
+        return *std::get_if<1>(&m_storage);
     }
-    [[nodiscard]] E&& error() &&
+    [[nodiscard]] E&& error(std::source_location where = std::source_location::current()) &&
     {
-        assert(is_error());
-        return std::get<1>(std::move(m_storage));
+        verify(is_error(), "Result::error() on a value", where);
+        return std::move(*std::get_if<1>(&m_storage));
     }
 
     T* operator->() { return &value(); }
@@ -85,6 +91,19 @@ public:
     const T& operator*() const& { return value(); }
 
 private:
+    void check_value(std::source_location where) const
+    {
+        if (has_value()) [[likely]]
+            return;
+        if constexpr (std::is_convertible_v<const E&, std::string_view>) {
+            verify_failed(std::string("Result::value() on an error: ")
+                    .append(static_cast<std::string_view>(*std::get_if<1>(&m_storage))),
+                where);
+        } else {
+            verify_failed("Result::value() on an error", where);
+        }
+    }
+
     std::variant<T, E> m_storage;
 };
 

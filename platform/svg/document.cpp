@@ -1,18 +1,23 @@
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include <fmt/format.h>
 #include <librsvg/rsvg.h>
 
 #include "platform/svg/cairo_canvas.h"
-#include "platform/svg/source_scan.h"
 #include "platform/svg/svg.h"
+#include "platform/xml/ranges.h"
+#include "platform/xml/xml.h"
 
 namespace horavanta::platform::svg {
 
 namespace {
+
+namespace xml = platform::xml;
 
 struct GObjectDeleter {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -128,6 +133,57 @@ UserToDrawing user_to_drawing(RsvgHandle* handle, Size size, std::string_view as
         (size.height - viewbox.height * scale) * fy - viewbox.y * scale };
 }
 
+// What the layer reads of the drawing's XML itself, beside librsvg.
+struct SourceFacts {
+    // The root's start tag, and its size attributes (written without a
+    // prefix) that a widened copy replaces.
+    xml::ByteRange root_tag;
+    std::vector<xml::ByteRange> root_size_attributes;
+    std::string aspect; // the root's preserveAspectRatio
+    // Local name of the first element in document order with each id,
+    // outside the hidden parts.
+    std::unordered_map<std::string, std::string> element_names;
+    // `metadata` elements and elements of a namespace other than the root's,
+    // outermost ones only, in document order.
+    std::vector<xml::ByteRange> hidden;
+};
+
+SourceFacts read_source(const xml::Document& document)
+{
+    SourceFacts facts;
+    const xml::Node root = document.root();
+    facts.root_tag = root.start_tag_range();
+    for (const xml::Attribute& attribute : root.attributes()) {
+        if (!attribute.prefix.empty())
+            continue;
+        const std::string_view name = attribute.local_name;
+        if (name == "preserveAspectRatio")
+            facts.aspect = attribute.value;
+        if (name == "width" || name == "height" || name == "viewBox" || name == "preserveAspectRatio")
+            facts.root_size_attributes.push_back(attribute.range);
+    }
+
+    if (const auto id = root.attribute("id"))
+        facts.element_names.try_emplace(std::string(*id), std::string(root.local_name()));
+
+    // Descendants follow their element in document order: skipping a hidden
+    // element's run of them keeps the walk linear.
+    std::size_t skip_until = 0;
+    for (const xml::Node node : root.descendants()) {
+        if (node.index() < skip_until || !node.is_element())
+            continue;
+        if (node.namespace_uri() != root.namespace_uri() || node.local_name() == "metadata") {
+            facts.hidden.push_back(node.range());
+            const xml::NodeRange inside = node.descendants();
+            skip_until = node.index() + 1 + static_cast<std::size_t>(std::distance(inside.begin(), inside.end()));
+            continue;
+        }
+        if (const auto id = node.attribute("id"))
+            facts.element_names.try_emplace(std::string(*id), std::string(node.local_name()));
+    }
+    return facts;
+}
+
 bool contains(const Rect& outer, const Rect& inner)
 {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right
@@ -146,7 +202,7 @@ struct Document::Impl {
     std::string text; // what librsvg parsed
     HandlePtr handle;
     Size size;
-    std::optional<detail::SourceScan> scan;
+    SourceFacts source;
 
     // A copy of the drawing whose root view box is widened to `covered`, in
     // drawing units: librsvg paints no group with opacity outside the view
@@ -177,36 +233,22 @@ struct Document::Impl {
     {
         if (widened && contains(covered, needed))
             return Ok {};
-        if (!scan)
-            return error("the drawing's root element could not be read");
         const Rect view { 0, 0, size.width, size.height };
         Rect wanted = united(view, needed);
         if (const auto whole = ink_box(nullptr))
             wanted = united(wanted, *whole);
         wanted = { wanted.left - 1, wanted.top - 1, wanted.right + 1, wanted.bottom + 1 };
+        const UserToDrawing mapping = user_to_drawing(handle.get(), size, source.aspect);
 
-        const std::string_view tag = std::string_view(text).substr(
-            scan->root_tag.begin, scan->root_tag.end - scan->root_tag.begin);
-        std::string_view aspect;
-        std::vector<detail::ByteRange> dropped;
-        for (const auto& attribute : detail::scan_tag_attributes(tag)) {
-            if (attribute.name == "preserveAspectRatio")
-                aspect = attribute.value;
-            if (attribute.name == "width" || attribute.name == "height" || attribute.name == "viewBox"
-                || attribute.name == "preserveAspectRatio")
-                dropped.push_back(attribute.range);
-        }
-        const UserToDrawing mapping = user_to_drawing(handle.get(), size, aspect);
-
-        std::string new_tag = detail::without_ranges(tag, dropped);
-        const std::size_t close = new_tag.ends_with("/>") ? new_tag.size() - 2 : new_tag.size() - 1;
-        new_tag.insert(close,
-            fmt::format(" width=\"{}\" height=\"{}\" viewBox=\"{} {} {} {}\" preserveAspectRatio=\"none\"",
-                wanted.width(), wanted.height(), (wanted.left - mapping.tx) / mapping.sx,
-                (wanted.top - mapping.ty) / mapping.sy, wanted.width() / mapping.sx, wanted.height() / mapping.sy));
-        std::string copy = text.substr(0, scan->root_tag.begin);
-        copy += new_tag;
-        copy.append(text, scan->root_tag.end);
+        // The root's start tag comes before every hidden part, so its ranges
+        // hold in the text librsvg parsed too.
+        const xml::ByteRange tag = source.root_tag;
+        const std::size_t close = text.compare(tag.end - 2, 2, "/>") == 0 ? tag.end - 2 : tag.end - 1;
+        std::string copy = xml::remove_ranges(std::string_view(text).substr(0, close), source.root_size_attributes);
+        copy += fmt::format(" width=\"{}\" height=\"{}\" viewBox=\"{} {} {} {}\" preserveAspectRatio=\"none\"",
+            wanted.width(), wanted.height(), (wanted.left - mapping.tx) / mapping.sx,
+            (wanted.top - mapping.ty) / mapping.sy, wanted.width() / mapping.sx, wanted.height() / mapping.sy);
+        copy.append(text, close);
 
         widened = HV_TRY(load_handle(copy));
         covered = wanted;
@@ -224,14 +266,17 @@ Document::~Document() = default;
 
 Result<Document> Document::parse(std::string_view text)
 {
+    // The XML layer reads the text first: it refuses what could exhaust
+    // memory or the stack (entity bombs, external entities, deep nesting)
+    // before librsvg sees it, and gives the element kinds librsvg does not.
+    auto document = xml::Document::parse(text);
+    if (document.is_error())
+        return error(std::move(document).error());
     auto impl = std::make_unique<Impl>();
-    impl->scan = detail::scan_source(text);
+    impl->source = read_source(*document);
     // Non-rendering parts (metadata, foreign elements) are left out so that
     // their ids do not hide drawn elements of the same id.
-    if (impl->scan && !impl->scan->hidden.empty())
-        impl->text = detail::without_ranges(text, impl->scan->hidden);
-    else
-        impl->text = std::string(text);
+    impl->text = xml::remove_ranges(text, impl->source.hidden);
     impl->handle = HV_TRY(load_handle(impl->text));
     impl->size = drawing_size(impl->handle.get());
     return Document(std::move(impl));
@@ -250,11 +295,9 @@ std::optional<std::string> Document::element_name(std::string_view id) const
 {
     if (!has_element(id))
         return std::nullopt;
-    if (m_impl->scan) {
-        const auto found = m_impl->scan->element_names.find(std::string(id));
-        if (found != m_impl->scan->element_names.end())
-            return found->second;
-    }
+    const auto found = m_impl->source.element_names.find(std::string(id));
+    if (found != m_impl->source.element_names.end())
+        return found->second;
     return std::string {};
 }
 

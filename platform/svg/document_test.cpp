@@ -234,13 +234,57 @@ std::string deeply_nested(std::size_t depth)
     return text + "</svg>";
 }
 
-TEST(Document, RefusesDeeplyNestedTextsWithAMessage)
+std::string entity_chain(int levels)
 {
-    // Drawing such a text would recurse once per level.
-    const auto deep = Document::parse(deeply_nested(100000));
-    ASSERT_TRUE(deep.is_error());
-    EXPECT_FALSE(deep.error().empty());
+    std::string text = "<!DOCTYPE svg [<!ENTITY e0 'hahahahahahahahahaha'>";
+    for (int level = 1; level <= levels; ++level)
+        text += fmt::format("<!ENTITY e{0} '&e{1};&e{1};&e{1};&e{1};&e{1};&e{1};&e{1};&e{1};&e{1};&e{1};'>", level,
+            level - 1);
+    return text + fmt::format("]><svg xmlns='http://www.w3.org/2000/svg'><desc>&e{};</desc></svg>", levels);
+}
+
+TEST(Document, RefusesHostileTextsWithAMessage)
+{
+    // Drawing such texts would recurse once per level, expand to gigabytes or
+    // read a file of the machine.
+    struct Case {
+        std::string text;
+        std::string message; // a piece of the error
+    };
+    const Case cases[] = {
+        { deeply_nested(100000), "" },
+        { entity_chain(9), "amplification" },
+        { "<!DOCTYPE svg [<!ENTITY secret SYSTEM 'file:///etc/hostname'>]>"
+          "<svg xmlns='http://www.w3.org/2000/svg'><desc>&secret;</desc></svg>",
+            "external entity" },
+        { "<!DOCTYPE svg [<!ENTITY secret SYSTEM 'file:///etc/hostname'>]>"
+          "<svg xmlns='http://www.w3.org/2000/svg'><rect id='&secret;'/></svg>",
+            "external entity" },
+    };
+    for (const Case& item : cases) {
+        const auto document = Document::parse(item.text);
+        ASSERT_TRUE(document.is_error()) << item.text.substr(0, 80);
+        EXPECT_FALSE(document.error().empty());
+        EXPECT_NE(document.error().find(item.message), std::string::npos) << document.error();
+    }
     EXPECT_TRUE(Document::parse(deeply_nested(100)).has_value());
+    const auto entity = Document::parse("<!DOCTYPE svg [<!ENTITY name 'hand'>]>"
+                                        "<svg xmlns='http://www.w3.org/2000/svg'><g id='&name;'/></svg>");
+    ASSERT_TRUE(entity.has_value()) << entity.error();
+    EXPECT_EQ(entity->element_name("hand"), "g");
+}
+
+TEST(Document, HugeDeclaredSizesCostNoMoreThanTheTarget)
+{
+    // Only the target pixmap is allocated, and its sides are limited.
+    const auto document = parse("<svg xmlns='http://www.w3.org/2000/svg' width='1e30' height='1e30'>"
+                                "<rect id='r' width='1e30' height='1e30' fill='red'/></svg>");
+    EXPECT_GT(document.size().width, 1e29);
+    auto target = canvas(8, 8);
+    ASSERT_TRUE(document.render(target, Transform::scale(8 / 1e30, 8 / 1e30)).has_value());
+    EXPECT_EQ(target.pixel(4, 4).a, 255);
+    ASSERT_TRUE(document.render_element("r", target, Transform {}).has_value());
+    EXPECT_TRUE(Pixmap::create(max_pixmap_side + 1, 1).is_error());
 }
 
 TEST(Document, RenderElementOfAnUnknownIdFails)

@@ -83,13 +83,3 @@ std::size_t load_system_fonts(const GenericFamilies& families)
 }
 
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig keeps its current configuration, and the one Pango loads, until
-// FcFini, which cannot run while text layouts still hold fonts: the leak
-// checker would report every process that drew text.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-#endif

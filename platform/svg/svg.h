@@ -137,7 +137,10 @@ private:
 // may move between threads). Movable, not copyable.
 class Document {
 public:
-    // Parses SVG text. Fails with the parser's message.
+    // Parses SVG text (UTF-8). Fails with the parser's message: also on
+    // external entities and entity amplification, which the XML layer
+    // (xml.h) refuses before librsvg reads the text, and on nesting too deep
+    // to draw.
     [[nodiscard]] static Result<Document> parse(std::string_view text);
 
     Document(Document&&) noexcept;
@@ -154,9 +157,7 @@ public:
     [[nodiscard]] bool has_element(std::string_view id) const;
 
     // The local name of the element with this id ("g", "path", ...); none
-    // when no element has it; empty when element kinds are unknown (a text
-    // the SVG parser takes but the XML scanner refuses, such as one in an
-    // encoding only the former knows).
+    // when no element has it.
     [[nodiscard]] std::optional<std::string> element_name(std::string_view id) const;
 
     // The ink box, in drawing units, of everything the element with this id

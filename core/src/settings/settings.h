@@ -14,18 +14,10 @@
 #include <string_view>
 #include <variant>
 
-#include "core/src/settings/time_format.h"
+#include "core/src/color/rgb.h"
+#include "core/src/settings/system/time_format.h"
 
 namespace horavanta::core {
-
-// A colour of three 8-bit channels; text form "#rrggbb".
-struct Rgb {
-    std::uint8_t red { 0 };
-    std::uint8_t green { 0 };
-    std::uint8_t blue { 0 };
-
-    bool operator==(const Rgb&) const = default;
-};
 
 // ---- Option kinds (type plus default and limits) ------------------------
 

@@ -1,10 +1,8 @@
 #include "formula/src/function/function.h"
 
-#include <cassert>
-#include <cstdlib>
-
 #include "formula/src/function/builtin/family.h"
 #include "formula/src/value/convert.h"
+#include "platform/base/verify.h"
 
 namespace horavanta::formula {
 namespace {
@@ -27,13 +25,13 @@ BuiltinFunction from_entry(const builtin::Entry& entry)
 
 BuiltinFunction BuiltinFunction::plain(Plain function)
 {
-    assert(function);
+    verify(function != nullptr, "a plain builtin needs a function");
     return BuiltinFunction(function, nullptr);
 }
 
 BuiltinFunction BuiltinFunction::float_predicate(FloatTest test)
 {
-    assert(test);
+    verify(test != nullptr, "a predicate builtin needs a test");
     return BuiltinFunction(nullptr, test);
 }
 
@@ -65,13 +63,11 @@ const std::array<std::string_view, builtin_count>& builtin_names()
         for (auto family : families) {
             for (const builtin::Entry& entry : family()) {
                 // A table that outgrows the count is a broken build, not bad input.
-                if (next == builtin_count)
-                    std::abort();
+                verify(next < builtin_count, "more builtin functions than builtin_count");
                 all[next++] = entry.name;
             }
         }
-        if (next != builtin_count)
-            std::abort();
+        verify(next == builtin_count, "fewer builtin functions than builtin_count");
         return all;
     }();
     return names;

@@ -1,6 +1,6 @@
 #include "formula/src/tree/build.h"
 
-#include <cassert>
+#include "platform/base/verify.h"
 
 namespace horavanta::formula {
 
@@ -73,8 +73,7 @@ OperatorKind operator_for(TokenKind kind, bool after_operand)
     case TokenKind::Semicolon:
         return OperatorKind::Chain;
     default:
-        assert(false && "token has no operator of its own");
-        return OperatorKind::RootNode;
+        verify_failed("token has no operator of its own");
     }
 }
 

@@ -75,9 +75,4 @@ private:
     const std::vector<OptionVariable>& m_options;
 };
 
-// Reads a text in the syntax of the engine's float literals after trimming
-// white space: sign, digits with optional point and fraction, optional
-// exponent, or inf, infinity, nan in any case. Nothing when it is none.
-[[nodiscard]] std::optional<double> parse_float_text(std::string_view text);
-
 }

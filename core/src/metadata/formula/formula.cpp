@@ -6,11 +6,10 @@
 
 #include "core/src/metadata/formula/color/color.h"
 #include "core/src/metadata/formula/compiled.h"
+#include "core/src/number_text/number_text.h"
 #include "formula/src/eval/eval.h"
-#include "formula/src/token/float_text.h"
 #include "formula/src/token/tokenize.h"
 #include "formula/src/tree/build.h"
-#include "platform/unicode/unicode.h"
 
 namespace horavanta::core {
 
@@ -275,11 +274,6 @@ bool CompiledFormula::reads_variable(std::string_view name) const
     return false;
 }
 
-std::optional<double> parse_float_text(std::string_view text)
-{
-    return formula::read_float_text(platform::unicode::trim_white_space(text));
-}
-
 Result<ValueExpression> ValueExpression::compile(std::string_view source, const Settings& options)
 {
     auto compiled = translate_formula(source, options);
@@ -313,7 +307,7 @@ float ValueExpression::number_at(std::optional<ClockTime> time) const
             else if constexpr (std::is_same_v<T, bool>)
                 return value ? 1.0f : 0.0f;
             else if constexpr (std::is_same_v<T, std::string>)
-                return narrow_to_float(parse_float_text(value).value_or(0.0));
+                return narrow_to_float(read_number64(value).value_or(0.0));
             else
                 return 0.0f;
         },

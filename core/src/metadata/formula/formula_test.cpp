@@ -214,40 +214,6 @@ TEST(FaceFormula, NumberAtNeverFails)
     EXPECT_TRUE(std::isnan(nan_text->number_at(std::nullopt)));
 }
 
-TEST(FaceFormula, FloatTexts)
-{
-    struct Case {
-        const char* text;
-        std::optional<double> expected;
-    };
-    const Case cases[] = {
-        { "+1.5e3", 1500.0 },
-        { " -2 ", -2.0 },
-        { "5.", 5.0 },
-        { ".5", 0.5 },
-        { "1E-2", 0.01 },
-        { "Infinity", INF },
-        { "-INF", -INF },
-        { "1e999", INF },
-        { "-1e999", -INF },
-        { "1e-999", 0.0 },
-        { "0.0000001e-999", 0.0 },
-        { "123e999999999999999999", INF },
-        { ".", std::nullopt },
-        { "1e", std::nullopt },
-        { "1e+", std::nullopt },
-        { "infin", std::nullopt },
-        { "0x10", std::nullopt },
-        { "1,5", std::nullopt },
-        { "1 5", std::nullopt },
-        { "", std::nullopt },
-        { "--1", std::nullopt },
-    };
-    for (auto& c : cases)
-        EXPECT_EQ(parse_float_text(c.text), c.expected) << "'" << c.text << "'";
-    EXPECT_TRUE(std::isnan(*parse_float_text("nan")));
-}
-
 TEST(FaceFormula, ReadsVariable)
 {
     struct Case {

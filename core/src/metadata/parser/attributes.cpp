@@ -1,11 +1,12 @@
 #include "core/src/metadata/parser/attributes.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include <fmt/format.h>
 
-#include "core/src/metadata/parser/number_text.h"
+#include "core/src/number_text/number_text.h"
 #include "platform/unicode/unicode.h"
 
 namespace horavanta::core::metadata {
@@ -67,6 +68,9 @@ Result<std::optional<DrawingPoint>> read_center(const platform::xml::Node& eleme
         std::optional<float> value = read_number32(*text);
         if (!value)
             return error(fmt::format("{} must be a number, got '{}'", name, *text));
+        // A hand turned about a NaN or an infinity would vanish.
+        if (!std::isfinite(*value))
+            return error(fmt::format("{} must be a finite number, got '{}'", name, *text));
         return value;
     };
     std::optional<float> x = HV_TRY(read("center-x"));

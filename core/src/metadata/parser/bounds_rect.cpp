@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/src/metadata/parser/number_text.h"
+#include "core/src/number_text/number_text.h"
 #include "formula/src/value/value.h"
 
 namespace horavanta::core {
@@ -55,7 +55,7 @@ Result<Bounds> resolve_bounds(const platform::xml::Document& document, std::stri
     // viewBox of the framed drawing.
     auto read = [&](std::string_view name, std::optional<float> absent) -> Result<float> {
         std::optional<std::string_view> text = rect->attribute(name);
-        std::optional<float> value = text ? metadata::read_number32(*text) : absent;
+        std::optional<float> value = text ? read_number32(*text) : absent;
         if (!value || !std::isfinite(*value))
             return error(fmt::format("bounds {} needs {} as a plain number", quoted_id, name));
         return *value;

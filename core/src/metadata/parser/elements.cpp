@@ -1,7 +1,9 @@
 #include "core/src/metadata/parser/elements.h"
 
 #include <array>
+#include <string>
 #include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -202,7 +204,11 @@ Status<> read_digital_clock(const platform::xml::Node& element, const Settings& 
 {
     std::string format = std::string(element.attribute("format").value_or("24"));
     CheckedFormula checked = HV_TRY(compile_at_midnight(format, options));
-    std::optional<double> hours = to_number(checked.midnight);
+    // A text passes only as the comparison below reads it: exactly "12" or
+    // "24".
+    const auto* text = std::get_if<std::string>(&checked.midnight);
+    std::optional<double> hours = text ? (*text == "12" ? 12.0 : *text == "24" ? 24.0 : std::optional<double> {})
+                                       : to_number(checked.midnight);
     if (!hours || (*hours != 12 && *hours != 24))
         return error(fmt::format("format '{}' must give 12 or 24", format));
 
@@ -210,7 +216,9 @@ Status<> read_digital_clock(const platform::xml::Node& element, const Settings& 
     // comment at its end would swallow the rest of the formula, so it is then
     // closed with a line break before the parenthesis.
     std::string_view close = format.find("//") != std::string::npos ? "\n)" : ")";
-    std::string condition = fmt::format("({}{} == 12", format, close);
+    // A format that gives the text "12" is compared with that text: the
+    // number 12 equals no text.
+    std::string condition = fmt::format("({}{} == {}", format, close, text ? "\"12\"" : "12");
     std::string hour = fmt::format("if({}, $hour12, $hour)", condition);
     std::optional<FadeTime> fade = HV_TRY(parse_fade(element));
 

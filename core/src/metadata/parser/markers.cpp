@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "core/src/metadata/parser/number_text.h"
+#include "core/src/number_text/number_text.h"
 #include "platform/svg/svg.h"
 #include "platform/unicode/unicode.h"
 
@@ -58,7 +58,7 @@ std::optional<std::vector<float>> parse_view_box(std::string_view text)
         std::size_t comma = text.find(',', start);
         std::string_view part = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         for (std::string_view piece : platform::unicode::split_white_space(part)) {
-            std::optional<float> number = metadata::read_number32(piece);
+            std::optional<float> number = read_number32(piece);
             if (!number)
                 return std::nullopt;
             numbers.push_back(*number);

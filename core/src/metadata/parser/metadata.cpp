@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/number_text/number_text.h"
 #include "formula/src/value/value.h"
 
 namespace horavanta::core {
@@ -53,7 +54,7 @@ std::string form(const std::vector<T>& values)
 
 std::string diagnostic_form(const DrawingPoint& point)
 {
-    return fmt::format("({}, {})", formula::display_float32(point.x), formula::display_float32(point.y));
+    return fmt::format("({}, {})", format_number32(point.x), format_number32(point.y));
 }
 
 std::string diagnostic_form(const GlyphPlacement& placement)
@@ -92,9 +93,9 @@ std::string diagnostic_form(const StyleEntry& entry)
 
 std::string diagnostic_form(const Bounds& bounds)
 {
-    return fmt::format("Bounds {{ x: {}, y: {}, width: {}, height: {} }}", formula::display_float32(bounds.x),
-        formula::display_float32(bounds.y), formula::display_float32(bounds.width),
-        formula::display_float32(bounds.height));
+    return fmt::format("Bounds {{ x: {}, y: {}, width: {}, height: {} }}", format_number32(bounds.x),
+        format_number32(bounds.y), format_number32(bounds.width),
+        format_number32(bounds.height));
 }
 
 std::string diagnostic_form(const ClockMetadata& metadata)

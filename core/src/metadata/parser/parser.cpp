@@ -12,8 +12,8 @@
 #include "core/src/metadata/parser/markers.h"
 #include "core/src/metadata/parser/options.h"
 #include "core/src/metadata/parser/readings.h"
+#include "core/src/number_text/number_text.h"
 #include "core/src/svg/bounds/bounds.h"
-#include "formula/src/value/value.h"
 #include "platform/log/log.h"
 #include "platform/unicode/unicode.h"
 #include "platform/xml/xml.h"
@@ -40,7 +40,7 @@ Result<ValueExpression> read_size(std::string_view attribute, const Settings& op
         return error(fmt::format("size '{}' must give a number of percent, it gives {}", attribute, kind_of(value)));
     if (!(*percent >= 10 && *percent <= 100))
         HV_WARN(log_target, "Size {}% at midnight is taken as the nearest of {}% and {}%",
-            formula::display_float(*percent), formula::display_float(10), formula::display_float(100));
+            format_number64(*percent), format_number64(10), format_number64(100));
     return size;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/src/metadata/parser/test_faces.h"
@@ -80,6 +81,12 @@ INSTANTIATE_TEST_SUITE_P(Elements, Report, ::testing::Values(
         R"(<rotate id="a">: center-x must be a number, got '1px')" },
     ReportCase { "rotate_bad_centre_y", R"(<rotate id="a" value="1" center-x="1" center-y=""/>)",
         R"(<rotate id="a">: center-y must be a number, got '')" },
+    ReportCase { "rotate_infinite_centre", R"(<rotate id="a" value="1" center-x="-inf" center-y="2"/>)",
+        R"(<rotate id="a">: center-x must be a finite number, got '-inf')" },
+    ReportCase { "rotate_nan_centre", R"(<rotate id="a" value="1" center-x="1" center-y=" NaN "/>)",
+        R"(<rotate id="a">: center-y must be a finite number, got ' NaN ')" },
+    ReportCase { "rotate_centre_past_float", R"(<rotate id="a" value="1" center-x="1e39" center-y="2"/>)",
+        R"(<rotate id="a">: center-x must be a finite number, got '1e39')" },
     ReportCase { "rotate_half_centre", R"(<rotate id="a" value="1" center-y="2"/>)",
         R"(<rotate id="a">: center-x and center-y must be given together)" },
     ReportCase { "sprite_text", R"(<sprite id="a" value="&quot;x&quot;" glyphs="d"/>)",
@@ -92,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Elements, Report, ::testing::Values(
         R"(<sprite id="a">: fade must be a whole number of milliseconds, got '+')" },
     ReportCase { "clock_format_13", R"(<digital-clock format="13"><hour3/></digital-clock>)",
         "<digital-clock>: format '13' must give 12 or 24" },
+    ReportCase { "clock_format_spaced_text", R"(<digital-clock format="&quot; 12 &quot;"><hour3/></digital-clock>)",
+        R"(<digital-clock>: format '" 12 "' must give 12 or 24)" },
     ReportCase { "clock_format_fails", R"(<digital-clock id="c" format="$nothing"/>)",
         R"(<digital-clock id="c">: formula '$nothing' fails: unknown variable $nothing)" },
     ReportCase { "clock_bad_fade", R"(<digital-clock fade="x"><hour3/></digital-clock>)",
@@ -308,6 +317,31 @@ TEST(DigitalClock, FollowsTheFormatOption)
         EXPECT_EQ(sprite_at(metadata->elements[2], afternoon), row.ampm);
         EXPECT_EQ(shown_at(metadata->styles[0], afternoon), row.shown);
         EXPECT_EQ(shown_at(metadata->styles[0], ClockTime {}), row.shown);
+    }
+}
+
+TEST(DigitalClock, FormatAsNumberOrTextGivesTheSameHours)
+{
+    struct Row {
+        const char* format;
+        float hour2;
+        bool shown;
+    };
+    const Row rows[] = {
+        { "12", 1, true },
+        { "&quot;12&quot;", 1, true },
+        { "24", 3, false },
+        { "&quot;24&quot;", 3, false },
+    };
+    for (const Row& row : rows) {
+        std::string svg = face(fmt::format(R"(<digital-clock format="{}"><hour2 id="h2" glyphs="d"/>)"
+                                           R"(<ampm id="ap" glyphs="a"/></digital-clock>)",
+            row.format));
+        Result<ClockMetadata> metadata = parse_metadata(svg, {});
+        ASSERT_TRUE(metadata.has_value()) << metadata.error();
+        ClockTime afternoon { 13, 0, 0, 0 };
+        EXPECT_EQ(sprite_at(metadata->elements[0], afternoon), row.hour2) << row.format;
+        EXPECT_EQ(shown_at(metadata->styles[0], afternoon), row.shown) << row.format;
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/src/metadata/parser/number_text.h"
+#include "core/src/number_text/number_text.h"
 #include "platform/unicode/unicode.h"
 
 namespace horavanta::core::metadata {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "formula/src/value/value.h"
+#include "core/src/number_text/number_text.h"
 #include "platform/unicode/unicode.h"
 #include "platform/xml/xml.h"
 
@@ -36,8 +36,8 @@ Result<std::string> apply_bounds(std::string_view svg, const Bounds& bounds)
         && std::isfinite(bounds.height);
     if (!finite || !(bounds.width > 0) || !(bounds.height > 0))
         return error(fmt::format("bounds {} {} {} {} must be finite with a width and a height above 0",
-            formula::display_float32(bounds.x), formula::display_float32(bounds.y), formula::display_float32(bounds.width),
-            formula::display_float32(bounds.height)));
+            format_number32(bounds.x), format_number32(bounds.y), format_number32(bounds.width),
+            format_number32(bounds.height)));
 
     auto document = platform::xml::Document::parse(svg);
     if (document.is_error())
@@ -69,9 +69,9 @@ Result<std::string> apply_bounds(std::string_view svg, const Bounds& bounds)
     }
     // Attributes are met in the order written, so the removals are sorted.
 
-    auto inserted = fmt::format(" viewBox=\"{} {} {} {}\" width=\"{}\" height=\"{}\"", formula::display_float32(bounds.x),
-        formula::display_float32(bounds.y), formula::display_float32(bounds.width), formula::display_float32(bounds.height),
-        formula::display_float32(bounds.width), formula::display_float32(bounds.height));
+    auto inserted = fmt::format(" viewBox=\"{} {} {} {}\" width=\"{}\" height=\"{}\"", format_number32(bounds.x),
+        format_number32(bounds.y), format_number32(bounds.width), format_number32(bounds.height),
+        format_number32(bounds.width), format_number32(bounds.height));
 
     std::string out;
     out.reserve(svg.size() + inserted.size());

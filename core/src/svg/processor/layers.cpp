@@ -1,9 +1,12 @@
 #include "core/src/svg/processor/layers.h"
+#include "core/src/svg/processor/layers_internal.h"
 
 #include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
+
+#include "platform/xml/ranges.h"
 
 namespace horavanta::core {
 
@@ -182,22 +185,6 @@ PartitionedRanges partition_ranges(std::span<const ByteRange> ranges, ByteRange 
     return parts;
 }
 
-std::string remove_ranges(std::string_view text, std::span<const ByteRange> sorted_ranges)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t cursor = 0;
-    for (const auto& range : sorted_ranges) {
-        if (range.start < cursor)
-            continue;
-        out.append(text.substr(cursor, range.start - cursor));
-        cursor = std::min(range.end, text.size());
-    }
-    if (cursor < text.size())
-        out.append(text.substr(cursor));
-    return out;
-}
-
 LayerTexts layer_texts(std::string_view text, std::span<const ByteRange> excluded, std::span<const ByteRange> drawables,
     std::span<const ByteRange> cuts)
 {
@@ -212,7 +199,7 @@ LayerTexts layer_texts(std::string_view text, std::span<const ByteRange> exclude
         std::vector<ByteRange> removed(excluded.begin(), excluded.end());
         removed.insert(removed.end(), parts.outside.begin(), parts.outside.end());
         std::sort(removed.begin(), removed.end(), range_less);
-        layers.emplace_back(remove_ranges(text, removed));
+        layers.emplace_back(platform::xml::remove_ranges(text, removed));
     }
     return layers;
 }

@@ -1,4 +1,4 @@
-#include "core/src/svg/processor/layers.h"
+#include "core/src/svg/processor/layers_internal.h"
 
 #include <string>
 #include <vector>
@@ -216,14 +216,6 @@ TEST(IsDrawable, OnlyOutermostShapesOutsideResources)
     EXPECT_EQ(drawable, "469");
     std::vector<ByteRange> none;
     EXPECT_EQ(drawable_ranges(*document, none).size(), 3u);
-}
-
-TEST(RemoveRanges, SkipsRangesInsideRemovedOnes)
-{
-    const std::vector<ByteRange> ranges { { 1, 5 }, { 2, 3 }, { 5, 6 }, { 8, 10 } };
-    EXPECT_EQ(remove_ranges("0123456789", ranges), "067");
-    const std::vector<ByteRange> apart { { 1, 2 }, { 4, 6 } };
-    EXPECT_EQ(remove_ranges("0123456789", apart), "0236789");
 }
 
 }

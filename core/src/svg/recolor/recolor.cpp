@@ -1,8 +1,8 @@
 #include "core/src/svg/recolor/recolor.h"
+#include "core/src/svg/recolor/recolor_internal.h"
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "core/src/settings/settings.h"
+#include "platform/base/verify.h"
 #include "platform/log/log.h"
 #include "platform/unicode/unicode.h"
 
@@ -262,8 +264,8 @@ bool is_color_text(std::string_view svg, ByteRange range)
 Rgb read_color_text(std::string_view text)
 {
     auto color = parse_hex_color(long_color_text(text));
-    assert(color && "read_color_text needs a colour value");
-    return color.value_or(Rgb {});
+    verify(color.has_value(), "read_color_text needs a colour text");
+    return *color;
 }
 
 std::vector<ByteRange> paint_value_ranges(std::string_view svg, Node element, std::span<const std::string_view> names)

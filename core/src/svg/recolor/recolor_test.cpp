@@ -1,4 +1,5 @@
 #include "core/src/svg/recolor/recolor.h"
+#include "core/src/svg/recolor/recolor_internal.h"
 
 #include <cmath>
 #include <numbers>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/settings/settings.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
