@@ -9,10 +9,6 @@ Result<platform::gpu::WindowHandle> RenderWindow::raw_window_handle() const
         handles.display, static_cast<unsigned long>(handles.window) } };
 }
 
-PixelSize RenderWindow::size_in_pixels() const
-{
-    auto size = m_window->inner_size();
-    return { size.width, size.height };
-}
+platform::window::PhysicalSize RenderWindow::size_in_pixels() const { return m_window->inner_size(); }
 
 }

@@ -3,7 +3,6 @@
 // The window as the renderers see it: shared (reference-counted) by the App,
 // the GPU surface and the message screen's frame buffer.
 
-#include <cstdint>
 #include <memory>
 
 #include "platform/base/result.h"
@@ -11,12 +10,6 @@
 #include "platform/window/window.h"
 
 namespace horavanta::core {
-
-struct PixelSize {
-    std::uint32_t width { 0 };
-    std::uint32_t height { 0 };
-    bool operator==(const PixelSize&) const = default;
-};
 
 class RenderWindow {
 public:
@@ -30,7 +23,7 @@ public:
     [[nodiscard]] Result<platform::gpu::WindowHandle> raw_window_handle() const;
 
     // The client width and height in physical pixels; any thread.
-    [[nodiscard]] PixelSize size_in_pixels() const;
+    [[nodiscard]] platform::window::PhysicalSize size_in_pixels() const;
 
     [[nodiscard]] const std::shared_ptr<platform::window::Window>& window() const { return m_window; }
 

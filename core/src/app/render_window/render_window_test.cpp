@@ -29,13 +29,13 @@ TEST(RenderWindow, GivesSizeAnywhereAndHandlesOnlyOnTheLoopThread)
     EXPECT_EQ(xlib->window, window.value()->id());
     EXPECT_NE(xlib->display, nullptr);
 
-    PixelSize size_elsewhere;
+    platform::window::PhysicalSize size_elsewhere;
     bool handle_elsewhere = true;
     std::thread([&] {
         size_elsewhere = render_window->size_in_pixels();
         handle_elsewhere = render_window->raw_window_handle().has_value();
     }).join();
-    EXPECT_EQ(size_elsewhere, (PixelSize { 320, 200 }));
+    EXPECT_EQ(size_elsewhere, (platform::window::PhysicalSize { 320, 200 }));
     EXPECT_FALSE(handle_elsewhere);
 }
 

@@ -72,7 +72,8 @@ Result<WindowGpu> create_window_gpu(const std::shared_ptr<RenderWindow>& window,
     if (device.is_error())
         return error(fmt::format("Failed to create device: {}", device.error()));
 
-    PixelSize size = window->size_in_pixels();
+    auto window_size = window->size_in_pixels();
+    PixelSize size { window_size.width, window_size.height };
     HV_TRY(check_window_size(size, device->limits()));
     auto config = HV_TRY(surface_configuration(surface->capabilities(*adapter), size));
     if (auto configured = surface->configure(*device, config); configured.is_error())
