@@ -222,11 +222,11 @@ TEST_F(SvgClockTest, BuiltinClockAgreesWithTheCpuDrawingOfTheSameMoment)
         EXPECT_LE(differing_blocks(drawn, expected, fitted), blocks / 1000)
             << fmt::format("{:02}:{:02}:{:02}", c.time.hour, c.time.minute, c.time.second);
 
-        // The comparison tells a minute apart.
+        // The comparison tells a minute apart, even where only one segment changes.
         ClockTime other = c.time;
         other.minute = (other.minute + 1) % 60;
         EXPECT_GT(differing_blocks(drawn, reference_pixels(velmora_svg(), settings, other, fitted, clear), fitted),
-            blocks / 100);
+            4 * (blocks / 1000));
     }
 }
 
