@@ -1,6 +1,7 @@
 #include "core/src/renderer/testing/gpu_fixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "core/src/renderer/gpu/pipelines/saturate.h"
@@ -92,6 +93,19 @@ PixelSize fit(DrawingSize drawing, PixelSize box)
     const float scale = std::fmin(
         static_cast<float>(box.width) / drawing.width, static_cast<float>(box.height) / drawing.height);
     return { saturate_u32(drawing.width * scale), saturate_u32(drawing.height * scale) };
+}
+
+bool near_rgba(platform::svg::Rgba8 a, platform::svg::Rgba8 b, int tolerance)
+{
+    const auto close = [tolerance](int x, int y) { return std::abs(x - y) <= tolerance; };
+    return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b) && close(a.a, b.a);
+}
+
+Status<> submit_and_wait(const Gpu& gpu, gpu::CommandEncoder& encoder)
+{
+    const auto commands = HV_TRY(encoder.finish());
+    HV_TRY(gpu.queue.submit(commands));
+    return gpu.queue.wait_idle();
 }
 
 platform::svg::Pixmap solid_pixmap(std::uint32_t width, std::uint32_t height, platform::svg::Rgba8 straight)
