@@ -13,6 +13,7 @@
 #include "core/src/face/face.h"
 #include "core/src/renderer/svg/renderer/offscreen_testing.h"
 #include "core/src/view/local_time/local_time.h"
+#include "platform/log/log.h"
 #include "platform/testing/xvfb.h"
 #include "platform/window/window.h"
 
@@ -89,7 +90,7 @@ std::string blinking_velmora()
 
 // Frames every 16 ms for 3 s while the style changes every second: the
 // longest time the drawing thread spends on one frame (preparation runs on
-// the workers), without presenting.
+// the workers), without presenting, and with the wait for the GPU.
 void StyleChangeFrames(benchmark::State& state)
 {
     Bench& b = bench();
@@ -100,6 +101,8 @@ void StyleChangeFrames(benchmark::State& state)
         using Clock = SvgClockRenderer::Clock;
         const Clock::time_point start = Clock::now();
         double longest_ms = 0;
+        double longest_follow_ms = 0;
+        double longest_with_gpu_ms = 0;
         int frames = 0;
         int looks = 0;
         bool pending = false;
@@ -108,19 +111,30 @@ void StyleChangeFrames(benchmark::State& state)
             ClockTime time = moment;
             time.second = static_cast<std::uint32_t>((frame_start - start) / std::chrono::seconds(1));
             renderer->follow_style(time, frame_start);
+            longest_follow_ms = std::max(longest_follow_ms,
+                std::chrono::duration<double, std::milli>(Clock::now() - frame_start).count());
             if (pending && !renderer->style_pending())
                 ++looks;
             pending = renderer->style_pending();
             renderer->update_elements(time);
             auto encoder = b.gpu.device.create_command_encoder("SvgClock Render Encoder").value();
             (void)renderer->record_frame(encoder, b.view, frame_start);
-            submit_and_wait(b, encoder, state);
+            auto commands = encoder.finish();
+            if (!commands || !b.gpu.queue.submit(*commands))
+                state.SkipWithError("the frame was not drawn");
+            // What the event-loop thread spends; the software driver then
+            // renders on its own threads.
             const Clock::time_point frame_end = Clock::now();
             longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(frame_end - frame_start).count());
+            (void)b.gpu.queue.wait_idle();
+            longest_with_gpu_ms = std::max(longest_with_gpu_ms,
+                std::chrono::duration<double, std::milli>(Clock::now() - frame_start).count());
             ++frames;
             std::this_thread::sleep_until(frame_start + std::chrono::milliseconds(16));
         }
         state.counters["longest_frame_ms"] = longest_ms;
+        state.counters["longest_style_step_ms"] = longest_follow_ms;
+        state.counters["longest_with_gpu_ms"] = longest_with_gpu_ms;
         state.counters["frames"] = frames;
         state.counters["looks_swapped"] = looks;
     }
@@ -140,6 +154,8 @@ double peak_rss_mb()
 // (--benchmark_filter=StartUp) for a memory figure of the clock only.
 void StartUp(benchmark::State& state)
 {
+    // HORAVANTA_LOG=info shows the steps' Timing records.
+    platform::log::init_from_environment();
     auto server = platform::testing::Xvfb::start(1920, 1080);
     if (!server) {
         state.SkipWithError(server.error().c_str());
