@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/log/log.h"
+#include "core/src/renderer/testing/gpu_fixture.h"
 #include "platform/testing/xvfb.h"
 #include "platform/window/window.h"
 
@@ -57,6 +58,9 @@ protected:
 
     void SetUp() override
     {
+        // Keeps the driver loaded for the run, so that what it caches is not
+        // reported as leaked when a set-up lets its instance go.
+        (void)testing::create_gpu();
         auto server = platform::testing::Xvfb::start(screen_width, screen_height);
         ASSERT_TRUE(server.has_value()) << server.error();
         m_server.emplace(std::move(server).value());

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/src/renderer/gpu/setup/setup.h"
+#include "core/src/renderer/testing/gpu_fixture.h"
 #include "platform/log/log.h"
 #include "platform/testing/xvfb.h"
 #include "platform/window/window.h"
@@ -25,6 +26,9 @@ class LoadingIndicatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Keeps the driver loaded for the run, so that what it caches is not
+        // reported as leaked when a set-up lets its instance go.
+        (void)testing::create_gpu();
         auto server = platform::testing::Xvfb::start(640, 480);
         ASSERT_TRUE(server.has_value()) << server.error();
         m_server.emplace(std::move(server).value());

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/src/face/face.h"
+#include "core/src/renderer/testing/gpu_fixture.h"
 #include "platform/log/log.h"
 #include "platform/testing/xvfb.h"
 #include "platform/window/window.h"
@@ -27,6 +28,9 @@ protected:
 
     void SetUp() override
     {
+        // Keeps the driver loaded for the run, so that what it caches is not
+        // reported as leaked when a set-up lets its instance go.
+        (void)testing::create_gpu();
         auto server = platform::testing::Xvfb::start(screen_width, screen_height);
         ASSERT_TRUE(server.has_value()) << server.error();
         m_server.emplace(std::move(server).value());
@@ -96,6 +100,8 @@ TEST_F(RendererSetupTest, FullScreenWithoutAWindowManagerIsSetUpAtTheScreenSize)
     ASSERT_TRUE(setup.has_value()) << setup.error();
     EXPECT_EQ(setup->config().width, screen_width);
     EXPECT_EQ(setup->config().height, screen_height);
+    // The start-up job holds GPU objects until it has answered.
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<SvgClockRenderer>>(finish(*setup)));
 }
 
 TEST_F(RendererSetupTest, FacesThatCannotBeDrawnFailWithTheirTextAndLeaveNothingBehind)
