@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/log/log.h"
-#include "core/src/renderer/gpu/setup/window_testing.h"
+#include "core/src/renderer/testing/window_server.h"
 
 namespace horavanta::core {
 namespace {

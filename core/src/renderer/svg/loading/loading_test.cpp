@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "core/src/renderer/gpu/setup/setup.h"
-#include "core/src/renderer/gpu/setup/window_testing.h"
+#include "core/src/renderer/testing/window_server.h"
 #include "platform/log/log.h"
 #include "platform/window/window.h"
 

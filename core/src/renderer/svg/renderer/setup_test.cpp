@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/src/face/face.h"
-#include "core/src/renderer/gpu/setup/window_testing.h"
+#include "core/src/renderer/testing/window_server.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
