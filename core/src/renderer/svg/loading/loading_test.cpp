@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <functional>
 
 #include "core/src/renderer/gpu/setup/setup.h"
@@ -116,6 +118,11 @@ TEST_F(LoadingIndicatorTest, SquareLogoOfTheWindowHeightCentredOnNearBlack)
         std::vector<std::string> { "Loading indicator frame presented" });
 
     const unsigned long near_black = 0x020203;
+    // The presented image reaches the window through the X server on its own
+    // connection: wait until the ring is there before reading the rest.
+    for (auto deadline = Clock::now() + std::chrono::seconds(10);
+         pixel(200 - 22, 100) != 0x0F98B7ul && Clock::now() < deadline;)
+        std::this_thread::sleep_for(milliseconds(10));
     EXPECT_EQ(pixel(200, 100), near_black);  // the logo's empty middle
     EXPECT_EQ(pixel(50, 100), near_black);   // left of the square
     EXPECT_EQ(pixel(350, 100), near_black);  // right of it
