@@ -16,9 +16,12 @@ set(HV_WINDOWS_MODULES
   platform/log
   platform/unicode
   platform/win32
+  platform/registry
+  platform/registry/testing
   formula
   core/src/settings
   core/src/settings/system
+  windows/src/settings_store
 )
 
 # mingw's <time.h> declares the POSIX gmtime_r and localtime_r only on request.
@@ -45,4 +48,4 @@ add_library(fmt::fmt ALIAS hv_fmt_header_only)
 
 # Tests run under wine64 in a prefix of this build folder (scripts/wine-run).
 set(CMAKE_CROSSCOMPILING_EMULATOR
-  /usr/bin/env;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;${PROJECT_SOURCE_DIR}/scripts/wine-run)
+  ${PROJECT_SOURCE_DIR}/scripts/wine-run;--default-prefix;${CMAKE_BINARY_DIR}/wineprefix)
