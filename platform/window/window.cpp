@@ -139,6 +139,7 @@ Window::Window(std::shared_ptr<Connection> connection, std::uint64_t xid, Physic
     auto* state = new WindowState;
     state->width = size.width;
     state->height = size.height;
+    state->reported = size;
     std::lock_guard lock(m_connection->mutex);
     m_connection->windows[m_xid] = state;
 }
@@ -195,6 +196,13 @@ void Window::set_fullscreen()
         Rectangle monitor = monitor_of(connection, m_xid, inner_size());
         XMoveResizeWindow(display, m_xid, monitor.x, monitor.y, monitor.width, monitor.height);
         XRaiseWindow(display, m_xid);
+        // The server takes the new size at once, and a GPU surface is then
+        // configured only for it: report it before the configure event comes.
+        std::lock_guard lock(connection.mutex);
+        if (auto found = connection.windows.find(m_xid); found != connection.windows.end()) {
+            found->second->width = monitor.width;
+            found->second->height = monitor.height;
+        }
     }
     XFlush(display);
 }
