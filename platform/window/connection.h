@@ -36,8 +36,13 @@ struct Atoms {
 };
 
 struct WindowState {
+    // The size as far as we know it, also after a resize of our own that the
+    // server has not confirmed yet.
     std::atomic<std::uint32_t> width { 0 };
     std::atomic<std::uint32_t> height { 0 };
+    // The size last reported as Resized, so that a resize of our own is still
+    // reported once its configure event comes.
+    PhysicalSize reported;
 };
 
 struct Connection {

@@ -127,7 +127,8 @@ void EventLoop::dispatch_pending(ApplicationHandler& handler)
             {
                 std::lock_guard lock(connection.mutex);
                 auto* state = connection.windows.at(id);
-                changed = state->width != size.width || state->height != size.height;
+                changed = state->reported != size;
+                state->reported = size;
                 state->width = size.width;
                 state->height = size.height;
             }

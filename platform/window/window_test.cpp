@@ -117,10 +117,13 @@ TEST_F(WindowTest, MissingParentIsAnError)
 TEST_F(WindowTest, FullScreenCoversTheScreen)
 {
     std::shared_ptr<Window> window;
+    PhysicalSize size_at_once;
     ScriptedHandler handler;
     handler.on_resumed = [&](EventLoop& loop) {
         window = loop.create_window(Attributes().hidden().at(50, 60)).value();
         window->set_fullscreen();
+        // Without a window manager the new size holds before its event comes.
+        size_at_once = window->inner_size();
         window->show();
     };
     handler.on_event = [&](EventLoop& loop, WindowId, const WindowEvent& event) {
@@ -129,6 +132,7 @@ TEST_F(WindowTest, FullScreenCoversTheScreen)
             loop.exit();
     };
     run(*loop, handler);
+    EXPECT_EQ(size_at_once, (PhysicalSize { screen_width, screen_height }));
     Geometry geometry = geometry_of(observer, window->id());
     EXPECT_EQ(geometry.x, 0);
     EXPECT_EQ(geometry.y, 0);

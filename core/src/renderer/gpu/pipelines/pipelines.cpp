@@ -1,0 +1,167 @@
+#include "core/src/renderer/gpu/pipelines/pipelines.h"
+
+#include <cstddef>
+#include <span>
+
+#include "core/src/renderer/gpu/pipelines/dynamic_quad.glsl.h"
+#include "core/src/renderer/gpu/pipelines/fade.glsl.h"
+#include "core/src/renderer/gpu/pipelines/static_quad.glsl.h"
+
+namespace horavanta::core {
+
+namespace gpu = platform::gpu;
+
+namespace {
+
+gpu::SamplerDescriptor texture_sampler()
+{
+    gpu::SamplerDescriptor sampler;
+    sampler.mag_filter = gpu::FilterMode::Linear;
+    sampler.min_filter = gpu::FilterMode::Linear;
+    sampler.mipmap_filter = gpu::FilterMode::Nearest;
+    return sampler;
+}
+
+// The texture and its bind group for the image's pixels, before they are written.
+Result<TextureBinding> create_binding(const gpu::Device& device, gpu::Extent size, const std::string& label)
+{
+    TextureBinding binding;
+    binding.texture = HV_TRY(device.create_texture(
+        { label, size, gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding }));
+    binding.view = HV_TRY(binding.texture.create_view());
+    const auto sampler = HV_TRY(device.create_sampler(texture_sampler()));
+    const auto layout = HV_TRY(device.create_bind_group_layout(texture_bind_group_layout_descriptor()));
+    binding.bind_group
+        = HV_TRY(device.create_bind_group({ "texture_bind_group", layout, { { 0, binding.view }, { 1, sampler } } }));
+    return binding;
+}
+
+float clip_x(float pixel, std::uint32_t window_width)
+{
+    return 2.0f * pixel / static_cast<float>(window_width == 0 ? 1 : window_width) - 1.0f;
+}
+
+float clip_y(float pixel, std::uint32_t window_height)
+{
+    return 1.0f - 2.0f * pixel / static_cast<float>(window_height == 0 ? 1 : window_height);
+}
+
+// The pipeline of the quad shaders: texture bind groups, premultiplied
+// alpha, back faces culled.
+Result<gpu::RenderPipeline> create_quad_pipeline(const gpu::Device& device, gpu::TextureFormat format,
+    const std::string& name, const gpu::ShaderCode& code, std::vector<gpu::BindGroupLayout> layouts)
+{
+    const auto module = HV_TRY(device.create_shader_module({ name + " Shader", code }));
+    const auto layout = HV_TRY(device.create_pipeline_layout({ name + " Pipeline Layout", std::move(layouts) }));
+    gpu::RenderPipelineDescriptor descriptor;
+    descriptor.label = name + " Pipeline";
+    descriptor.layout = layout;
+    descriptor.vertex = { module, "vs_main", { quad_vertex_layout() } };
+    descriptor.primitive = { gpu::PrimitiveTopology::TriangleList, gpu::FrontFace::Ccw, gpu::CullMode::Back };
+    descriptor.fragment
+        = gpu::FragmentState { module, "fs_main", { { format, gpu::BlendState::premultiplied_alpha(), gpu::ColorWrite::All } } };
+    return device.create_render_pipeline(descriptor);
+}
+
+}
+
+gpu::BindGroupLayoutDescriptor texture_bind_group_layout_descriptor()
+{
+    return { "texture_bind_group_layout",
+        { { 0, gpu::ShaderStage::Fragment, gpu::TextureBinding { true } },
+            { 1, gpu::ShaderStage::Fragment, gpu::SamplerBinding { true } } } };
+}
+
+gpu::VertexBufferLayout quad_vertex_layout()
+{
+    return { 20, gpu::VertexStepMode::Vertex,
+        { { gpu::VertexFormat::Float32x3, 0, 0 }, { gpu::VertexFormat::Float32x2, 12, 1 } } };
+}
+
+Result<TextureBinding> upload_texture(
+    const gpu::Device& device, const gpu::Queue& queue, const platform::svg::Pixmap& image, const std::string& label)
+{
+    const gpu::Extent size { image.width(), image.height() };
+    auto binding = HV_TRY(create_binding(device, size, label));
+    HV_TRY(queue.write_texture(binding.texture, {}, std::as_bytes(image.bytes()),
+        { 0, image.width() * 4, image.height() }, size));
+    return binding;
+}
+
+QuadVertices fitted_quad_vertices(PixelSize fitted, PixelSize window)
+{
+    const float sx = static_cast<float>(fitted.width) / static_cast<float>(window.width == 0 ? 1 : window.width);
+    const float sy = static_cast<float>(fitted.height) / static_cast<float>(window.height == 0 ? 1 : window.height);
+    return {
+        -sx, -sy, 0, 0, 1, //
+        sx, -sy, 0, 1, 1,  //
+        sx, sy, 0, 1, 0,   //
+        -sx, sy, 0, 0, 0,  //
+    };
+}
+
+QuadVertices pixel_rect_vertices(PixelRect rect, PixelSize window)
+{
+    const float left = static_cast<float>(rect.left);
+    const float top = static_cast<float>(rect.top);
+    const float right = left + static_cast<float>(rect.width);
+    const float bottom = top + static_cast<float>(rect.height);
+    const float x0 = clip_x(left, window.width);
+    const float x1 = clip_x(right, window.width);
+    const float y0 = clip_y(top, window.height);
+    const float y1 = clip_y(bottom, window.height);
+    return {
+        x0, y1, 0, 0, 1, //
+        x1, y1, 0, 1, 1, //
+        x1, y0, 0, 1, 0, //
+        x0, y0, 0, 0, 0, //
+    };
+}
+
+Result<gpu::Buffer> create_quad_buffer(const gpu::Device& device, const QuadVertices& vertices, const std::string& label)
+{
+    return device.create_buffer_init({ label, std::as_bytes(std::span(vertices)), gpu::BufferUsage::Vertex });
+}
+
+Result<FadePipeline> create_fade_pipeline(const gpu::Device& device, gpu::TextureFormat format)
+{
+    FadePipeline fade;
+    fade.digits_layout = HV_TRY(device.create_bind_group_layout({ "Fade Digits Layout",
+        { { 0, gpu::ShaderStage::Fragment, gpu::TextureBinding { true } },
+            { 1, gpu::ShaderStage::Fragment, gpu::TextureBinding { true } },
+            { 2, gpu::ShaderStage::Fragment, gpu::SamplerBinding { true } } } }));
+    fade.uniform_layout = HV_TRY(device.create_bind_group_layout(
+        { "Fade Uniform Layout", { { 0, gpu::ShaderStage::Fragment, gpu::UniformBufferBinding { true, 0 } } } }));
+    fade.pipeline = HV_TRY(
+        create_quad_pipeline(device, format, "Fade", shaders::fade_shader, { fade.digits_layout, fade.uniform_layout }));
+    gpu::SamplerDescriptor sampler;
+    sampler.label = "Fade Sampler";
+    fade.sampler = HV_TRY(device.create_sampler(sampler));
+    return fade;
+}
+
+Result<ClockPipelines> create_pipelines(const gpu::Device& device, gpu::TextureFormat format)
+{
+    ClockPipelines pipelines;
+    const auto texture_layout = HV_TRY(device.create_bind_group_layout(texture_bind_group_layout_descriptor()));
+    pipelines.transform_layout = HV_TRY(device.create_bind_group_layout({ "transform_bind_group_layout",
+        { { 0, gpu::ShaderStage::Vertex, gpu::UniformBufferBinding { true, 0 } } } }));
+    pipelines.pipelines[0]
+        = HV_TRY(create_quad_pipeline(device, format, "Static", shaders::static_quad_shader, { texture_layout }));
+    pipelines.pipelines[1] = HV_TRY(create_quad_pipeline(
+        device, format, "Dynamic", shaders::dynamic_quad_shader, { texture_layout, pipelines.transform_layout }));
+    pipelines.vertex_buffer = HV_TRY(device.create_buffer_init({ "Vertex Buffer",
+        std::as_bytes(std::span(full_quad_vertices)), gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst }));
+    pipelines.index_buffer = HV_TRY(
+        device.create_buffer_init({ "Index Buffer", std::as_bytes(std::span(quad_indices)), gpu::BufferUsage::Index }));
+    pipelines.fade = HV_TRY(create_fade_pipeline(device, format));
+    return pipelines;
+}
+
+Status<> write_fitted_quad(const gpu::Queue& queue, const ClockPipelines& pipelines, PixelSize fitted, PixelSize window)
+{
+    const auto vertices = fitted_quad_vertices(fitted, window);
+    return queue.write_buffer(pipelines.vertex_buffer, 0, std::as_bytes(std::span(vertices)));
+}
+
+}

@@ -1,0 +1,148 @@
+// The shared objects on the software Vulkan driver: pipelines with their
+// labels, uploads that keep the premultiplied bytes, and the quad placed on
+// the fitted drawing.
+
+#include "core/src/renderer/gpu/pipelines/pipelines.h"
+
+#include <gtest/gtest.h>
+
+#include "core/src/renderer/gpu/pipelines/saturate.h"
+#include "core/src/renderer/testing/gpu_fixture.h"
+
+namespace horavanta::core {
+namespace {
+
+namespace gpu = platform::gpu;
+using platform::svg::Rgba8;
+
+class PipelinesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto created = testing::create_gpu();
+        ASSERT_TRUE(created.has_value()) << created.error();
+        m_gpu = std::move(created).value();
+        auto pipelines = create_pipelines(m_gpu.device, gpu::TextureFormat::Rgba8Unorm);
+        ASSERT_TRUE(pipelines.has_value()) << pipelines.error();
+        m_pipelines = std::move(pipelines).value();
+    }
+
+    testing::Gpu m_gpu;
+    ClockPipelines m_pipelines;
+};
+
+TEST_F(PipelinesTest, ObjectsCarryTheirRoleNames)
+{
+    EXPECT_EQ(m_pipelines.static_pipeline().label(), "Static Pipeline");
+    EXPECT_EQ(m_pipelines.dynamic_pipeline().label(), "Dynamic Pipeline");
+    EXPECT_EQ(m_pipelines.pipeline_for(false).label(), "Static Pipeline");
+    EXPECT_EQ(m_pipelines.pipeline_for(true).label(), "Dynamic Pipeline");
+    EXPECT_EQ(m_pipelines.fade.pipeline.label(), "Fade Pipeline");
+    EXPECT_EQ(m_pipelines.fade.digits_layout.label(), "Fade Digits Layout");
+    EXPECT_EQ(m_pipelines.fade.uniform_layout.label(), "Fade Uniform Layout");
+    EXPECT_EQ(m_pipelines.fade.sampler.label(), "Fade Sampler");
+    EXPECT_EQ(m_pipelines.transform_layout.label(), "transform_bind_group_layout");
+    EXPECT_EQ(m_pipelines.vertex_buffer.label(), "Vertex Buffer");
+    EXPECT_EQ(m_pipelines.vertex_buffer.size(), 80u);
+    EXPECT_EQ(m_pipelines.index_buffer.label(), "Index Buffer");
+    EXPECT_EQ(m_pipelines.index_buffer.size(), 12u);
+}
+
+TEST_F(PipelinesTest, UploadKeepsItsLabelAndFormat)
+{
+    const auto image = testing::solid_pixmap(3, 2, { 10, 20, 30, 255 });
+    auto binding = upload_texture(m_gpu.device, m_gpu.queue, image, "Layer");
+    ASSERT_TRUE(binding.has_value()) << binding.error();
+    EXPECT_EQ(binding->texture.label(), "Layer");
+    EXPECT_EQ(binding->texture.format(), gpu::TextureFormat::Rgba8Unorm);
+    EXPECT_EQ(binding->texture.size().width, 3u);
+    EXPECT_EQ(binding->texture.size().height, 2u);
+    EXPECT_EQ(binding->bind_group.label(), "texture_bind_group");
+}
+
+TEST(FittedQuad, SpansTheFittedShareOfTheWindow)
+{
+    const auto vertices = fitted_quad_vertices({ 600, 400 }, { 1200, 800 });
+    const QuadVertices expected = {
+        -0.5f, -0.5f, 0, 0, 1, //
+        0.5f, -0.5f, 0, 1, 1,  //
+        0.5f, 0.5f, 0, 1, 0,   //
+        -0.5f, 0.5f, 0, 0, 0,  //
+    };
+    EXPECT_EQ(vertices, expected);
+    // A window side of 0 counts as 1 instead of dividing by zero.
+    EXPECT_EQ(fitted_quad_vertices({ 2, 3 }, { 0, 0 })[0], -2.0f);
+    EXPECT_EQ(fitted_quad_vertices({ 2, 3 }, { 0, 0 })[1], -3.0f);
+}
+
+// A 2 x 2 image on the quad fitted to 2 x 2 in a 4 x 4 window: each texel
+// lands on exactly one pixel (texel centres on pixel centres), the top-left
+// texel top left, and the premultiplied bytes come through unchanged.
+TEST_F(PipelinesTest, FittedQuadPutsTexelsOnPixels)
+{
+    auto image = platform::svg::Pixmap::create(2, 2).value();
+    const Rgba8 texels[] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 }, { 64, 32, 0, 128 } };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& texel = texels[i];
+        const std::uint8_t bytes[] = { texel.r, texel.g, texel.b, texel.a };
+        std::copy(std::begin(bytes), std::end(bytes), image.bytes().begin() + static_cast<std::ptrdiff_t>(i * 4));
+    }
+    auto layer = upload_texture(m_gpu.device, m_gpu.queue, image, "Layer");
+    ASSERT_TRUE(layer.has_value()) << layer.error();
+    ASSERT_TRUE(write_fitted_quad(m_gpu.queue, m_pipelines, { 2, 2 }, { 4, 4 }).has_value());
+
+    // A layer is drawn under each element: one element that draws nothing.
+    class Nothing final : public ElementRenderer {
+        Status<> prepare(const ElementContext&) override { return Ok {}; }
+        void update(const gpu::Queue&, const ClockTime&) override { }
+        void draw(gpu::RenderPass&) const override { }
+        bool is_animating() const override { return false; }
+        bool uses_rotation() const override { return false; }
+    };
+    ElementRenderers elements;
+    elements.push_back(std::make_unique<Nothing>());
+    LayerTextures layers;
+    layers.push_back(std::move(layer).value());
+
+    auto target = testing::create_target(m_gpu.device, { 4, 4 });
+    ASSERT_TRUE(target.has_value());
+    ASSERT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, {}, layers, elements).has_value());
+    const auto pixels = testing::read_pixels(m_gpu.device, *target).value();
+    for (std::uint32_t y = 0; y < 4; ++y) {
+        for (std::uint32_t x = 0; x < 4; ++x) {
+            const bool inside = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+            const Rgba8 expected = inside ? texels[(y - 1) * 2 + (x - 1)] : Rgba8 {};
+            EXPECT_EQ(pixels[y * 4 + x], expected) << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+TEST(Saturate, FloatsBecomeCountsWithinLimits)
+{
+    struct Case {
+        float value;
+        std::uint32_t unsigned_value;
+        std::int32_t signed_value;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        { 2.9f, 2, 2 },
+        { -1.5f, 0, -1 },
+        { nan, 0, 0 },
+        { 4294967296.0f, 4294967295u, 2147483647 },
+        { infinity, 4294967295u, 2147483647 },
+        { -infinity, 0, -2147483647 - 1 },
+        { 3e9f, 3000000000u, 2147483647 },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(saturate_u32(c.value), c.unsigned_value) << c.value;
+        EXPECT_EQ(saturate_i32(c.value), c.signed_value) << c.value;
+    }
+    EXPECT_EQ(round_u32(20.52f), 21u);
+    EXPECT_EQ(round_u32(1042.5f), 1043u);
+    EXPECT_EQ(round_i32(-0.5f), -1);
+}
+
+}
+}

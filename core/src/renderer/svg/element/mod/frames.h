@@ -1,0 +1,33 @@
+#pragma once
+
+// Numbered frames of a drawing: the elements whose id is a prefix, '_' and a
+// frame number in ASCII digits (hours_0, hours_1, ...; hours_007 is frame 7).
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/result.h"
+#include "platform/xml/xml.h"
+
+namespace horavanta::core {
+
+// The number of frames of `prefix` in the SVG text; they must be numbered 0,
+// 1, 2 ... without gaps (duplicates such as hours_1 and hours_01 are one
+// frame). Fails with "Failed to parse SVG: {}", "no frames {}_0, {}_1 and on
+// in the drawing" or "frame {}_{} is missing: frames are numbered from 0
+// without gaps".
+[[nodiscard]] Result<std::uint32_t> find_frames(std::string_view svg, std::string_view prefix);
+
+// The frame numbers of every element of the document (inside defs and
+// metadata too) whose id is a frame id of `prefix`, in document order,
+// duplicates kept; numbers that do not fit 32 bits are skipped.
+[[nodiscard]] std::vector<std::uint32_t> frame_numbers(
+    const platform::xml::Document& document, std::string_view prefix);
+
+// The ASCII decimal digits as an unsigned 32-bit number; none when the text
+// is empty, holds anything else or does not fit.
+[[nodiscard]] std::optional<std::uint32_t> parse_frame_number(std::string_view digits);
+
+}

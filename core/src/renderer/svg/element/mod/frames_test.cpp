@@ -1,0 +1,83 @@
+// Which ids are frames, how they are numbered, and the texts for missing ones.
+
+#include "core/src/renderer/svg/element/mod/frames.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace horavanta::core {
+namespace {
+
+std::string drawing_with_ids(std::initializer_list<const char*> ids)
+{
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><defs>)";
+    for (const char* id : ids)
+        svg += std::string("<g id=\"") + id + "\"/>";
+    return svg + "</defs><metadata><g id=\"hours_3x\"/></metadata></svg>";
+}
+
+TEST(FindFrames, CountsFramesByTheNumberingRules)
+{
+    struct Case {
+        std::initializer_list<const char*> ids;
+        std::uint32_t count;
+    };
+    const Case cases[] = {
+        { { "hours_0" }, 1 },
+        { { "hours_0", "hours_1", "hours_01" }, 2 },
+        { { "hours_2", "hours_0", "hours_1" }, 3 },
+        { { "hours_0", "hours_", "hours_1a", "hours_+1", "hours_-1", "hoursx_1", "minutes_1" }, 1 },
+        { { "hours_0", "hours_007", "hours_6", "hours_5", "hours_4", "hours_3", "hours_2", "hours_1" }, 8 },
+        // Too large for 32 bits: skipped, not wrapped round to frame 0 or 1.
+        { { "hours_0", "hours_4294967296", "hours_4294967297" }, 1 },
+    };
+    for (const auto& c : cases) {
+        const auto found = find_frames(drawing_with_ids(c.ids), "hours");
+        ASSERT_TRUE(found.has_value()) << found.error();
+        EXPECT_EQ(*found, c.count);
+    }
+}
+
+TEST(FindFrames, MissingAndGappedFramesAreNamed)
+{
+    struct Case {
+        std::initializer_list<const char*> ids;
+        const char* message;
+    };
+    const Case cases[] = {
+        { { "minutes_0" }, "no frames hours_0, hours_1 and on in the drawing" },
+        { { "hours_1", "hours_2" }, "frame hours_0 is missing: frames are numbered from 0 without gaps" },
+        { { "hours_0", "hours_1", "hours_3" }, "frame hours_2 is missing: frames are numbered from 0 without gaps" },
+    };
+    for (const auto& c : cases) {
+        const auto found = find_frames(drawing_with_ids(c.ids), "hours");
+        ASSERT_TRUE(found.is_error());
+        EXPECT_EQ(found.error(), c.message);
+    }
+}
+
+TEST(FindFrames, TextThatIsNoXmlFails)
+{
+    const auto found = find_frames("<svg><g id='hours_0'></svg>", "hours");
+    ASSERT_TRUE(found.is_error());
+    EXPECT_TRUE(found.error().starts_with("Failed to parse SVG: ")) << found.error();
+}
+
+TEST(FrameNumbers, KeepDocumentOrderAndDuplicates)
+{
+    auto document = platform::xml::Document::parse(drawing_with_ids({ "d_2", "d_02", "d_0" })).value();
+    EXPECT_EQ(frame_numbers(document, "d"), (std::vector<std::uint32_t> { 2, 2, 0 }));
+}
+
+TEST(ParseFrameNumber, ReadsDigitsThatFit)
+{
+    EXPECT_EQ(parse_frame_number("007"), 7u);
+    EXPECT_EQ(parse_frame_number("4294967295"), 4294967295u);
+    EXPECT_EQ(parse_frame_number("4294967296"), std::nullopt);
+    EXPECT_EQ(parse_frame_number(""), std::nullopt);
+    EXPECT_EQ(parse_frame_number("1a"), std::nullopt);
+}
+
+}
+}

@@ -1,0 +1,163 @@
+#include "core/src/renderer/svg/layers/layers.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/src/svg/raster/raster.h"
+#include "platform/base/overloaded.h"
+#include "platform/log/log.h"
+
+namespace horavanta::core {
+
+namespace {
+
+constexpr const char* target = "horavanta_core::renderer::svg::layers";
+
+// Saturating: NaN and negatives give 0.
+std::uint32_t to_unsigned(float value)
+{
+    if (!(value > 0))
+        return 0;
+    if (value >= static_cast<float>(std::numeric_limits<std::uint32_t>::max()))
+        return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(value);
+}
+
+bool is_hidden(std::string_view id, std::span<const std::string> hidden)
+{
+    for (const std::string& name : hidden) {
+        if (name == id)
+            return true;
+    }
+    return false;
+}
+
+}
+
+std::vector<std::string> element_excluded_ids(const ClockElement& element)
+{
+    std::vector<std::string> ids { element.id };
+    std::visit(Overloaded {
+                   [&](const ElementTransform::Rotate& rotate) {
+                       if (rotate.pivot)
+                           ids.push_back(*rotate.pivot);
+                   },
+                   [&](const ElementTransform::Sprite& sprite) {
+                       if (sprite.glyphs)
+                           ids.push_back(sprite.glyphs->marker);
+                   },
+               },
+        element.transform.value);
+    return ids;
+}
+
+std::vector<std::string> frame_prefixes(std::span<const ClockElement> elements)
+{
+    std::vector<std::string> prefixes;
+    for (const ClockElement& element : elements) {
+        if (const auto* sprite = std::get_if<ElementTransform::Sprite>(&element.transform.value))
+            prefixes.push_back(sprite->frames);
+    }
+    return prefixes;
+}
+
+std::vector<LayerAnchor> layer_anchor_ids(std::span<const ClockElement> elements, std::span<const std::string> hidden)
+{
+    std::vector<LayerAnchor> anchors;
+    for (const ClockElement& element : elements) {
+        if (is_hidden(element.id, hidden))
+            continue;
+        anchors.push_back(std::visit(Overloaded {
+                                         [&](const ElementTransform::Rotate&) -> LayerAnchor {
+                                             return LayerAnchor::Id { element.id };
+                                         },
+                                         [&](const ElementTransform::Sprite& sprite) -> LayerAnchor {
+                                             if (sprite.glyphs)
+                                                 return LayerAnchor::Id { sprite.glyphs->marker };
+                                             return LayerAnchor::FramePrefix { sprite.frames };
+                                         },
+                                     },
+            element.transform.value));
+    }
+    return anchors;
+}
+
+LayerTexts split_into_layers(std::string_view svg, std::span<const ClockElement> elements,
+    std::span<const std::string> hidden)
+{
+    std::vector<std::string> excluded;
+    for (const ClockElement& element : elements) {
+        for (std::string& id : element_excluded_ids(element))
+            excluded.push_back(std::move(id));
+    }
+    excluded.insert(excluded.end(), hidden.begin(), hidden.end());
+    const auto prefixes = frame_prefixes(elements);
+    const auto anchors = layer_anchor_ids(elements, hidden);
+
+    auto layers = split_layers(svg, excluded, prefixes, anchors);
+    if (layers)
+        return std::move(layers).value();
+    HV_WARN(target, "Clock elements stay in the background: {}", layers.error());
+    LayerTexts fallback(anchors.size() + 1);
+    fallback[0] = std::string(svg);
+    return fallback;
+}
+
+PixelSize scaled_size(std::uint32_t width, std::uint32_t height, float fraction)
+{
+    auto side = [&](std::uint32_t length) {
+        std::uint32_t scaled = to_unsigned(std::round(static_cast<float>(length) * fraction));
+        return scaled == 0 ? 1u : scaled;
+    };
+    return { side(width), side(height) };
+}
+
+Result<PixelSize> fitted_size(const LayerTexts& texts, PixelSize scaled)
+{
+    if (texts.empty() || !texts[0]) {
+        fmt::print(stderr, "the layer under the elements is always drawn\n");
+        std::abort();
+    }
+    auto tree = parse_svg_tree(*texts[0]);
+    if (tree.is_error())
+        return error(fmt::format("Failed to parse SVG: {}", tree.error()));
+    DrawingSize drawing = tree->size();
+    float scale = std::fmin(static_cast<float>(scaled.width) / drawing.width,
+        static_cast<float>(scaled.height) / drawing.height);
+    // A side of 0 would reach a pixmap or a texture; a very wide face in a
+    // tiny window keeps one pixel row instead.
+    auto side = [&](float length, std::uint32_t limit) {
+        std::uint32_t fitted = to_unsigned(length * scale);
+        return std::clamp(fitted, 1u, std::max(limit, 1u));
+    };
+    return PixelSize { side(drawing.width, scaled.width), side(drawing.height, scaled.height) };
+}
+
+PixelSize preview_size(PixelSize full) { return { std::max(1u, full.width / 3), std::max(1u, full.height / 3) }; }
+
+Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size)
+{
+    LayerImages images;
+    images.reserve(texts.size());
+    for (const auto& text : texts) {
+        if (!text) {
+            images.emplace_back();
+            continue;
+        }
+        auto image = rasterize_to_fit(*text, size.width, size.height);
+        if (image) {
+            images.emplace_back(std::move(image).value());
+        } else if (image.error() == "Failed to create pixmap") {
+            // The drawing fitted into the size is less than a pixel thin.
+            images.emplace_back();
+        } else {
+            return error(std::move(image).error());
+        }
+    }
+    return images;
+}
+
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The still layers of a face: which parts of the drawing each layer holds,
+// how large the drawing is drawn in a window, and the layers' images.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/src/renderer/gpu/setup/pixel_size.h"
+#include "core/src/metadata/parser/metadata.h"
+#include "core/src/svg/processor/layers.h"
+#include "platform/base/result.h"
+#include "platform/svg/svg.h"
+
+namespace horavanta::core {
+
+// One entry per layer text; absent exactly where the text is absent or the
+// layer is too thin to cover a pixel. Premultiplied RGBA.
+using LayerImages = std::vector<std::optional<platform::svg::Pixmap>>;
+
+// The layer texts of the recoloured drawing: one more than the visible
+// elements (those whose id is not hidden), entry 0 always present. When the
+// text cannot be cut, logs the warning "Clock elements stay in the
+// background: {}" and gives the whole text as layer 0 with absent others.
+[[nodiscard]] LayerTexts split_into_layers(
+    std::string_view svg, std::span<const ClockElement> elements, std::span<const std::string> hidden);
+
+// The ids an element cuts out of every layer: its own, a rotation's pivot,
+// a glyph sprite's marker.
+[[nodiscard]] std::vector<std::string> element_excluded_ids(const ClockElement& element);
+
+// The frames prefixes of every sprite, in element order.
+[[nodiscard]] std::vector<std::string> frame_prefixes(std::span<const ClockElement> elements);
+
+// One anchor per element whose id is not hidden, in element order.
+[[nodiscard]] std::vector<LayerAnchor> layer_anchor_ids(
+    std::span<const ClockElement> elements, std::span<const std::string> hidden);
+
+// The box the drawing fills: each side round(side x fraction), half away
+// from zero, saturated, at least 1.
+[[nodiscard]] PixelSize scaled_size(std::uint32_t width, std::uint32_t height, float fraction);
+
+// The drawing of layer 0 fitted into `scaled` with its aspect kept, each
+// side truncated and at least 1 (never larger than `scaled`). Fails with
+// "Failed to parse SVG: {}".
+[[nodiscard]] Result<PixelSize> fitted_size(const LayerTexts& texts, PixelSize scaled);
+
+// The preview size of a full size: a third of each side, at least 1.
+[[nodiscard]] PixelSize preview_size(PixelSize full);
+
+// Each present text fitted into width x height. A layer thinner than a
+// pixel gets no image; the first other failure is the result.
+[[nodiscard]] Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size);
+
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// For tests of the clock's drawing: a device on whatever Vulkan driver the
+// machine has (Mesa's software one in CI), offscreen targets read back as
+// RGBA, and a clock pass drawn the way the renderer draws one.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/src/renderer/gpu/pipelines/pipelines.h"
+#include "core/src/renderer/svg/element/glyph/glyph.h"
+#include "core/src/renderer/svg/element/mod/element.h"
+#include "core/src/svg/raster/raster.h"
+#include "platform/base/result.h"
+#include "platform/gpu/gpu.h"
+#include "platform/svg/svg.h"
+
+namespace horavanta::core::testing {
+
+struct Gpu {
+    platform::gpu::Device device;
+    platform::gpu::Queue queue;
+};
+
+// A device and its queue. The first call also keeps one instance for the
+// rest of the run, so the driver stays loaded and its caches are not
+// reported as leaks.
+[[nodiscard]] Result<Gpu> create_gpu();
+
+// A texture to draw into and read back.
+[[nodiscard]] Result<platform::gpu::Texture> create_target(const platform::gpu::Device& device, PixelSize size,
+    platform::gpu::TextureFormat format = platform::gpu::TextureFormat::Rgba8Unorm);
+
+// The target's pixels, R G B A each, top row first, whatever its channel order.
+[[nodiscard]] Result<std::vector<platform::svg::Rgba8>> read_pixels(
+    const platform::gpu::Device& device, const platform::gpu::Texture& target);
+
+// One "SvgClock Render Pass" onto `target`, cleared to `clear`: layer i,
+// then element i, with the shared quad.
+void record_clock_pass(platform::gpu::CommandEncoder& encoder, const platform::gpu::TextureView& target,
+    const ClockPipelines& pipelines, platform::gpu::Color clear, const LayerTextures& layers,
+    const ElementRenderers& elements);
+
+// record_clock_pass onto `target`, submitted.
+[[nodiscard]] Status<> draw_clock(const Gpu& gpu, const platform::gpu::Texture& target, const ClockPipelines& pipelines,
+    platform::gpu::Color clear, const LayerTextures& layers, const ElementRenderers& elements);
+
+// A drawing with what an ElementContext borrows from it.
+struct Drawing {
+    std::string text;
+    SvgTree tree;
+    GlyphSetCache glyph_sets;
+
+    // The context of a window of `window` pixels whose drawing box is
+    // `scaled` and whose fitted drawing is `fitted`.
+    [[nodiscard]] ElementContext context(const Gpu& gpu, const ClockPipelines& pipelines, PixelSize window,
+        PixelSize scaled, PixelSize fitted);
+};
+
+// Fails with the parser's text.
+[[nodiscard]] Result<std::unique_ptr<Drawing>> parse_drawing(std::string text);
+
+// A pixmap of one colour, given straight (not premultiplied).
+[[nodiscard]] platform::svg::Pixmap solid_pixmap(
+    std::uint32_t width, std::uint32_t height, platform::svg::Rgba8 straight);
+
+}
