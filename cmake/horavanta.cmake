@@ -57,7 +57,8 @@ function(hv_module name)
       # Under wine every process start costs a second or more: one run per
       # binary instead of one per test case.
       add_test(NAME ${name}_tests COMMAND ${name}_tests)
-      set_tests_properties(${name}_tests PROPERTIES ${properties})
+      set_tests_properties(${name}_tests PROPERTIES TIMEOUT 300 LABELS "${ARG_TEST_LABELS}"
+        ENVIRONMENT "${ARG_TEST_ENVIRONMENT}")
     else()
       gtest_discover_tests(${name}_tests
         DISCOVERY_MODE PRE_TEST

@@ -18,6 +18,7 @@ set(HV_WINDOWS_MODULES
   platform/win32
   platform/registry
   platform/registry/testing
+  platform/window
   formula
   core/src/settings
   core/src/settings/system
