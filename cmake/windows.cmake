@@ -23,6 +23,7 @@ set(HV_WINDOWS_MODULES
   core/src/settings
   core/src/settings/system
   windows/src/settings_store
+  windows/src/resources
 )
 
 # mingw's <time.h> declares the POSIX gmtime_r and localtime_r only on request.
