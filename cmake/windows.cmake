@@ -19,10 +19,12 @@ set(HV_WINDOWS_MODULES
   platform/registry
   platform/registry/testing
   platform/window
+  platform/dialog
   formula
   core/src/settings
   core/src/settings/system
   windows/src/settings_store
+  windows/src/config_dialog
   windows/src/resources
 )
 
