@@ -130,7 +130,8 @@ private:
     explicit EventLoop(std::shared_ptr<Connection> connection);
     void dispatch_pending(ApplicationHandler& handler);
     void deliver_redraws(ApplicationHandler& handler);
-    void wait_for_events();
+    // Fails when the connection to the window system is lost.
+    [[nodiscard]] Status<> wait_for_events();
 
     std::shared_ptr<Connection> m_connection;
     std::optional<Instant> m_wake_up;

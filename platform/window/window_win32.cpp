@@ -1,15 +1,10 @@
+#include "platform/window/connection_win32.h"
 #include "platform/window/window.h"
 
 #include <windows.h>
 #include <windowsx.h>
 
 #include <algorithm>
-#include <atomic>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <set>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -28,33 +23,7 @@ constexpr UINT destroy_message = WM_APP + 1;
 HWND handle_of(std::uint64_t id) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(id)); }
 std::uint64_t id_of(HWND hwnd) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hwnd)); }
 
-struct WindowState {
-    std::atomic<std::uint32_t> width { 0 };
-    std::atomic<std::uint32_t> height { 0 };
-    PhysicalSize reported;
-    std::atomic<bool> cursor_visible { true };
-};
-
 }
-
-// What the loop and its windows share. The window procedure only queues
-// events: the system calls it from inside other calls (SetWindowPos,
-// ShowWindow), where the handler must not run.
-struct Connection {
-    std::thread::id loop_thread;
-    DWORD loop_thread_id { 0 };
-    double scale_factor { 1.0 };
-
-    [[nodiscard]] bool on_loop_thread() const { return std::this_thread::get_id() == loop_thread; }
-    void wake() const { PostThreadMessageW(loop_thread_id, WM_NULL, 0, 0); }
-
-    std::mutex mutex;
-    // Guarded by mutex.
-    std::set<std::uint64_t> pending_redraws;
-    std::map<std::uint64_t, std::unique_ptr<WindowState>> windows;
-    // Loop thread only.
-    std::vector<std::pair<WindowId, WindowEvent>> queued;
-};
 
 namespace {
 
@@ -311,10 +280,6 @@ EventLoop::EventLoop(std::shared_ptr<Connection> connection)
 
 EventLoop::~EventLoop() = default;
 
-void EventLoop::exit() { m_exit = true; }
-
-void EventLoop::set_wake_up(std::optional<Instant> instant) { m_wake_up = instant; }
-
 Result<std::shared_ptr<Window>> EventLoop::create_window(const WindowAttributes& attributes)
 {
     HWND parent = nullptr;
@@ -363,25 +328,6 @@ std::optional<PhysicalSize> EventLoop::window_size(std::uint64_t xid) const
     return PhysicalSize { clamp_size(rect.right - rect.left), clamp_size(rect.bottom - rect.top) };
 }
 
-Status<> EventLoop::run(ApplicationHandler& handler)
-{
-    m_exit = false;
-    handler.resumed(*this);
-    while (!m_exit) {
-        dispatch_pending(handler);
-        if (m_exit)
-            break;
-        deliver_redraws(handler);
-        if (m_exit)
-            break;
-        handler.about_to_wait(*this);
-        if (m_exit)
-            break;
-        wait_for_events();
-    }
-    return Ok {};
-}
-
 void EventLoop::dispatch_pending(ApplicationHandler& handler)
 {
     MSG message;
@@ -407,44 +353,23 @@ void EventLoop::dispatch_pending(ApplicationHandler& handler)
     }
 }
 
-void EventLoop::deliver_redraws(ApplicationHandler& handler)
-{
-    std::vector<std::uint64_t> windows;
-    {
-        std::lock_guard lock(m_connection->mutex);
-        windows.assign(m_connection->pending_redraws.begin(), m_connection->pending_redraws.end());
-        m_connection->pending_redraws.clear();
-    }
-    for (auto id : windows) {
-        if (m_exit)
-            return;
-        bool alive = false;
-        {
-            std::lock_guard lock(m_connection->mutex);
-            alive = m_connection->windows.contains(id);
-        }
-        if (alive)
-            handler.window_event(*this, id, RedrawRequested {});
-    }
-}
-
-void EventLoop::wait_for_events()
+Status<> EventLoop::wait_for_events()
 {
     while (true) {
         MSG message;
         if (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE) || !m_connection->queued.empty())
-            return;
+            return Ok {};
         {
             std::lock_guard lock(m_connection->mutex);
             if (!m_connection->pending_redraws.empty())
-                return;
+                return Ok {};
         }
         DWORD timeout = INFINITE;
         if (m_wake_up) {
             auto now = std::chrono::steady_clock::now();
             if (now >= *m_wake_up) {
                 m_wake_up.reset();
-                return;
+                return Ok {};
             }
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_wake_up - now).count();
             timeout = static_cast<DWORD>(std::min<long long>(left, 1 << 30));
