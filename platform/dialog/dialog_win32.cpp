@@ -1,5 +1,6 @@
 // The dialog toolkit over Win32 controls.
 
+#include "platform/dialog/control_kind.h"
 #include "platform/dialog/dialog.h"
 
 #include <windows.h>
@@ -23,14 +24,6 @@ const wchar_t* const window_class_name = L"HoravantaDialog";
 constexpr DWORD window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 // Identifiers of the controls without a role; IDOK and IDCANCEL are 1 and 2.
 constexpr ControlId first_plain_id = 100;
-
-enum class ControlKind : std::uint8_t {
-    Label,
-    CheckBox,
-    TextField,
-    Button,
-    DropDown,
-};
 
 struct Control {
     ControlKind kind { ControlKind::Label };

@@ -3,12 +3,15 @@
 # compiler, so it is built here with the host's C++ compiler.
 function(hv_generate_character_tables target)
   set(source ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/generate_character_tables.cpp)
+  set(backend ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../character_data_icu.cpp)
   set(output_dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
   set(generator ${output_dir}/generate_character_tables)
   set(tables ${output_dir}/character_tables.inc)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source} ${backend})
 
-  file(SHA256 ${source} source_hash)
+  file(SHA256 ${source} generator_hash)
+  file(SHA256 ${backend} backend_hash)
+  set(source_hash "${generator_hash} ${backend_hash}")
   set(stamp ${output_dir}/generator.sha256)
   set(old_hash "")
   if(EXISTS ${stamp})
@@ -21,7 +24,10 @@ function(hv_generate_character_tables target)
       OUTPUT_VARIABLE icu_flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     separate_arguments(icu_flags UNIX_COMMAND "${icu_flags}")
     file(MAKE_DIRECTORY ${output_dir})
-    execute_process(COMMAND ${HV_HOST_CXX} -std=c++20 -O1 ${source} -o ${generator} ${icu_flags}
+    # With the ICU backend of the Unicode layer itself, so that the tables
+    # hold that layer's answers.
+    execute_process(COMMAND ${HV_HOST_CXX} -std=c++20 -O1 -I${PROJECT_SOURCE_DIR} ${source} ${backend}
+        -o ${generator} ${icu_flags}
       COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND ${generator} OUTPUT_FILE ${tables} COMMAND_ERROR_IS_FATAL ANY)
     file(WRITE ${stamp} ${source_hash})
