@@ -13,6 +13,7 @@ set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -DNDEBUG")
 # the C++ runtime and the Win32 API. A folder here must hold a module.
 set(HV_WINDOWS_MODULES
   platform/base
+  platform/console
   platform/log
   platform/unicode
   platform/win32

@@ -177,11 +177,18 @@ Window::Window(std::shared_ptr<Connection> connection, std::uint64_t xid, Physic
 
 Window::~Window()
 {
+    bool cursor_hidden = false;
     {
         std::lock_guard lock(m_connection->mutex);
-        m_connection->windows.erase(m_xid);
+        auto found = m_connection->windows.find(m_xid);
+        if (found != m_connection->windows.end()) {
+            cursor_hidden = !found->second->cursor_visible;
+            m_connection->windows.erase(found);
+        }
         m_connection->pending_redraws.erase(m_xid);
     }
+    if (cursor_hidden)
+        ShowCursor(TRUE);
     if (m_connection->on_loop_thread())
         DestroyWindow(handle_of(m_xid));
     else
@@ -214,8 +221,13 @@ void Window::set_cursor_visible(bool visible)
         auto found = m_connection->windows.find(m_xid);
         if (found == m_connection->windows.end())
             return;
+        if (found->second->cursor_visible == visible)
+            return;
         found->second->cursor_visible = visible;
     }
+    // The display counter of ShowCursor hides the pointer for the process,
+    // also outside this window; WM_SETCURSOR covers the window meanwhile.
+    ShowCursor(visible ? TRUE : FALSE);
     POINT point;
     if (GetCursorPos(&point) && WindowFromPoint(point) == handle_of(m_xid))
         SetCursor(visible ? LoadCursorW(nullptr, IDC_ARROW) : nullptr);

@@ -273,6 +273,30 @@ TEST(Win32Window, HandlesOnlyOnTheLoopThread)
     EXPECT_TRUE(elsewhere_failed);
 }
 
+bool cursor_showing()
+{
+    CURSORINFO info { sizeof(CURSORINFO), 0, nullptr, {} };
+    return GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING) != 0;
+}
+
+TEST(Win32Window, AWindowWithoutPointerHidesItUntilItGoes)
+{
+    auto loop = make_loop();
+    ASSERT_TRUE(loop);
+    ASSERT_TRUE(cursor_showing());
+    auto attributes = attributes_of("no pointer");
+    attributes.cursor_visible = false;
+    auto window = make_window(*loop, attributes);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(cursor_showing());
+    window->set_cursor_visible(false); // no second count
+    window->set_cursor_visible(true);
+    EXPECT_TRUE(cursor_showing());
+    window->set_cursor_visible(false);
+    window.reset();
+    EXPECT_TRUE(cursor_showing());
+}
+
 TEST(Win32FrameBuffer, PresentsItsPixelsIntoTheWindow)
 {
     auto loop = make_loop();
