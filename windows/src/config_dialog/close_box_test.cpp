@@ -1,0 +1,26 @@
+// Xlib apart from the tests, whose gtest and project names its macros break.
+
+#include <string>
+
+#include <X11/Xlib.h>
+
+namespace horavanta::windows {
+
+// Sends WM_DELETE_WINDOW as a window manager does for the close box.
+void request_close(const std::string& window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+}
+
+}
