@@ -1,6 +1,9 @@
 #include "core/src/renderer/testing/gpu_fixture.h"
 
+#include <cmath>
 #include <utility>
+
+#include "core/src/renderer/gpu/pipelines/saturate.h"
 
 namespace horavanta::core::testing {
 
@@ -82,6 +85,13 @@ Result<std::unique_ptr<Drawing>> parse_drawing(std::string text)
 {
     auto tree = HV_TRY(parse_svg_tree(text));
     return std::unique_ptr<Drawing>(new Drawing { std::move(text), std::move(tree), {} });
+}
+
+PixelSize fit(DrawingSize drawing, PixelSize box)
+{
+    const float scale = std::fmin(
+        static_cast<float>(box.width) / drawing.width, static_cast<float>(box.height) / drawing.height);
+    return { saturate_u32(drawing.width * scale), saturate_u32(drawing.height * scale) };
 }
 
 platform::svg::Pixmap solid_pixmap(std::uint32_t width, std::uint32_t height, platform::svg::Rgba8 straight)

@@ -62,6 +62,9 @@ struct Drawing {
 // Fails with the parser's text.
 [[nodiscard]] Result<std::unique_ptr<Drawing>> parse_drawing(std::string text);
 
+// The drawing fitted into `box` with its aspect kept, each side truncated.
+[[nodiscard]] PixelSize fit(DrawingSize drawing, PixelSize box);
+
 // A pixmap of one colour, given straight (not premultiplied).
 [[nodiscard]] platform::svg::Pixmap solid_pixmap(
     std::uint32_t width, std::uint32_t height, platform::svg::Rgba8 straight);

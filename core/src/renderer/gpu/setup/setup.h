@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/src/app/render_window/render_window.h"
-#include "core/src/renderer/gpu/setup/pixel_size.h"
+#include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "platform/base/result.h"
 #include "platform/gpu/gpu.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/src/renderer/gpu/setup/pixel_size.h"
+#include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "core/src/metadata/parser/metadata.h"
 #include "core/src/svg/processor/layers.h"
 #include "platform/base/result.h"

@@ -1,0 +1,149 @@
+// Renderers for the elements of a look: one per element and the badge, the
+// kinds the factory picks, and failures that leave nothing half made.
+
+#include "core/src/renderer/svg/element/factory/factory.h"
+
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "core/src/face/face.h"
+#include "core/src/metadata/parser/parser.h"
+#include "core/src/renderer/svg/element/badge/badge.h"
+#include "core/src/renderer/svg/element/glyph/glyph.h"
+#include "core/src/renderer/svg/element/sprite/sprite.h"
+#include "core/src/renderer/testing/gpu_fixture.h"
+#include "core/src/svg/bounds/bounds.h"
+#include "platform/log/log.h"
+
+namespace horavanta::core {
+namespace {
+
+namespace gpu = platform::gpu;
+namespace log = platform::log;
+
+constexpr PixelSize window { 1920, 1080 };
+constexpr PixelSize scaled { 1728, 972 };
+
+ClockElement rotate_element(const std::string& id)
+{
+    return { id, { ElementTransform::Rotate { ValueExpression::compile("$second * 6", {}).value(), {}, {} } } };
+}
+
+ClockElement sprite_element(const std::string& id, const std::string& frames)
+{
+    return { id, { ElementTransform::Sprite { ValueExpression::compile("1", {}).value(), frames, {} } } };
+}
+
+constexpr const char* small_drawing = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">
+  <g id="hand"><rect x="9" y="1" width="2" height="4" fill="#ffffff"/></g>
+  <g id="d_0"><rect width="2" height="2"/></g><g id="d_1"><rect width="2" height="2"/></g>
+</svg>)";
+
+class FactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto created = testing::create_gpu();
+        ASSERT_TRUE(created.has_value()) << created.error();
+        m_gpu = std::move(created).value();
+        auto pipelines = create_pipelines(m_gpu.device, gpu::TextureFormat::Bgra8Unorm);
+        ASSERT_TRUE(pipelines.has_value()) << pipelines.error();
+        m_pipelines = std::move(pipelines).value();
+    }
+
+    Result<ElementRenderers> create(std::string_view drawing, std::vector<ClockElement> elements)
+    {
+        return create_element_renderers(m_gpu.device, m_gpu.queue, m_pipelines, drawing, std::move(elements), window,
+            scaled, testing::fit({ 20, 10 }, scaled));
+    }
+
+    testing::Gpu m_gpu;
+    ClockPipelines m_pipelines;
+};
+
+TEST_F(FactoryTest, BuiltInFaceGetsOneRendererPerElementAndTheBadge)
+{
+    const auto metadata = parse_metadata(velmora_svg(), {});
+    ASSERT_TRUE(metadata.has_value()) << metadata.error();
+    std::string drawing(velmora_svg());
+    if (metadata->bounds)
+        drawing = apply_bounds(drawing, *metadata->bounds).value();
+    const auto tree = parse_svg_tree(drawing).value();
+
+    log::Capture capture;
+    auto renderers = create_element_renderers(m_gpu.device, m_gpu.queue, m_pipelines, drawing, metadata->elements,
+        window, scaled, testing::fit(tree.size(), scaled));
+    ASSERT_TRUE(renderers.has_value()) << renderers.error();
+    ASSERT_EQ(renderers->size(), metadata->elements.size() + 1);
+    EXPECT_NE(dynamic_cast<const BadgeRenderer*>(renderers->back().get()), nullptr);
+
+    // The hour digits share one rendering of their glyph set.
+    const auto* hour_tens = dynamic_cast<const GlyphRenderer*>((*renderers)[0].get());
+    const auto* hour_ones = dynamic_cast<const GlyphRenderer*>((*renderers)[1].get());
+    ASSERT_TRUE(hour_tens != nullptr && hour_ones != nullptr);
+    EXPECT_EQ(hour_tens->glyph_set(), hour_ones->glyph_set());
+
+    std::vector<std::string> messages;
+    for (const auto& record : capture.records())
+        if (record.target == "horavanta_core::renderer::svg::renderer" && record.level == log::Level::Debug)
+            messages.push_back(record.message);
+    ASSERT_EQ(messages.size(), 2 * metadata->elements.size());
+    EXPECT_EQ(messages[0], "  Creating renderer for element 'hour_tens'");
+    EXPECT_TRUE(std::regex_match(messages[1], std::regex("  Element 'hour_tens' prepared in [0-9]+(\\.[0-9]+)?(s|ms|\u00b5s|ns)")))
+        << messages[1];
+}
+
+TEST_F(FactoryTest, FaceWithoutElementsGetsTheBadgeAlone)
+{
+    const auto renderers = create(small_drawing, {});
+    ASSERT_TRUE(renderers.has_value()) << renderers.error();
+    ASSERT_EQ(renderers->size(), 1u);
+    EXPECT_NE(dynamic_cast<const BadgeRenderer*>(renderers->front().get()), nullptr);
+}
+
+TEST_F(FactoryTest, FirstFailureEndsTheCreation)
+{
+    struct Case {
+        std::string drawing;
+        std::vector<ClockElement> elements;
+        std::string message;
+    };
+    const Case cases[] = {
+        { small_drawing, { rotate_element("hand"), sprite_element("digits", "x") }, "no frames x_0, x_1 and on in the drawing" },
+        { small_drawing, { rotate_element("nothing") }, "Element 'nothing' not found in SVG" },
+        { "<svg", { rotate_element("hand") }, "Failed to parse SVG: " },
+    };
+    for (const auto& c : cases) {
+        const auto renderers = create(c.drawing, c.elements);
+        ASSERT_TRUE(renderers.is_error());
+        EXPECT_TRUE(renderers.error().starts_with(c.message)) << renderers.error();
+    }
+}
+
+TEST(ElementRendererFactory, PicksTheRendererOfTheKind)
+{
+    const auto rotate = create_element_renderer(rotate_element("hand"));
+    ASSERT_TRUE(rotate.has_value());
+    EXPECT_NE(dynamic_cast<const RotateRenderer*>(rotate->get()), nullptr);
+    EXPECT_TRUE((*rotate)->uses_rotation());
+
+    const auto sprite = create_element_renderer(sprite_element("digits", "d"));
+    ASSERT_TRUE(sprite.has_value());
+    EXPECT_NE(dynamic_cast<const SpriteRenderer*>(sprite->get()), nullptr);
+
+    auto placed = sprite_element("tens", "d");
+    std::get<ElementTransform::Sprite>(placed.transform.value).glyphs
+        = GlyphPlacement { "d", "tens_at", DrawingPoint { 1, 1 }, std::nullopt };
+    const auto glyph = create_element_renderer(placed);
+    ASSERT_TRUE(glyph.has_value());
+    EXPECT_NE(dynamic_cast<const GlyphRenderer*>(glyph->get()), nullptr);
+
+    std::get<ElementTransform::Sprite>(placed.transform.value).glyphs->position.reset();
+    const auto unresolved = create_element_renderer(placed);
+    ASSERT_TRUE(unresolved.is_error());
+    EXPECT_EQ(unresolved.error(), "Marker 'tens_at' of element 'tens' was not resolved");
+}
+
+}
+}

@@ -1,0 +1,93 @@
+#include "core/src/renderer/svg/layers/jobs.h"
+
+#include "core/src/renderer/svg/element/factory/factory.h"
+#include "platform/log/log.h"
+
+namespace horavanta::core {
+
+namespace {
+
+constexpr const char* renderer_target = "horavanta_core::renderer::svg::renderer";
+
+// std::function needs a copyable callable; the job's sender and inputs are
+// move-only, so they travel behind a shared pointer.
+template<typename Message, typename Body>
+Result<OneShotReceiver<Message>> start(Body body)
+{
+    auto [sender, receiver] = make_one_shot<Message>();
+    auto job = std::make_shared<Body>(std::move(body));
+    auto owned_sender = std::make_shared<OneShotSender<Message>>(std::move(sender));
+    HV_TRY(start_worker([job, owned_sender]() mutable {
+        (*job)(std::move(*owned_sender));
+        job.reset();
+        owned_sender.reset();
+    }));
+    return std::move(receiver);
+}
+
+}
+
+void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts texts, std::string drawing,
+    std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction)
+{
+    auto message = [&]() -> Result<PreparedRenderer> {
+        const PixelSize scaled = scaled_size(window.width, window.height, fill_fraction);
+        const PixelSize fitted = HV_TRY(fitted_size(texts, scaled));
+        HV_DEBUG(renderer_target, "Rendering preview background...");
+        LayerImages images = HV_TRY(rasterize_layers(texts, preview_size(scaled)));
+        HV_DEBUG(renderer_target, "Creating element renderers...");
+        ElementRenderers renderers = HV_TRY(create_element_renderers(
+            gpu.device, gpu.queue, *gpu.pipelines, drawing, std::move(visible), window, scaled, fitted));
+        return PreparedRenderer { std::move(images), std::move(renderers), fitted };
+    }();
+    sender.send(std::move(message));
+}
+
+void render_full_size_background(OneShotSender<Result<LayerImages>> sender, LayerTexts texts, PixelSize full)
+{
+    sender.send(rasterize_layers(texts, full));
+}
+
+void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange change, SharedGpu gpu, PixelSize window)
+{
+    auto message = [&]() -> Result<PreparedStyle> {
+        const PixelSize scaled = scaled_size(window.width, window.height, change.fill_fraction);
+        const PixelSize fitted = HV_TRY(fitted_size(change.layers, scaled));
+        LayerImages images = HV_TRY(rasterize_layers(change.layers, scaled));
+        ElementRenderers renderers = HV_TRY(create_element_renderers(
+            gpu.device, gpu.queue, *gpu.pipelines, change.svg, std::move(change.visible), window, scaled, fitted));
+        return PreparedStyle { std::move(change.svg), std::move(change.layers), std::move(images),
+            std::move(renderers), change.fade, fitted, change.fill_fraction };
+    }();
+    sender.send(std::move(message));
+}
+
+Result<StartupReceiver> start_renderer_preparation(LayerTexts texts, std::string drawing,
+    std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction)
+{
+    return start<Result<PreparedRenderer>>(
+        [texts = std::move(texts), drawing = std::move(drawing), visible = std::move(visible), gpu = std::move(gpu),
+            window, fill_fraction](OneShotSender<Result<PreparedRenderer>> sender) mutable {
+            prepare_renderer(std::move(sender), std::move(texts), std::move(drawing), std::move(visible),
+                std::move(gpu), window, fill_fraction);
+        });
+}
+
+Result<BackgroundReceiver> start_full_size_background(LayerTexts texts, PixelSize full)
+{
+    return start<Result<LayerImages>>(
+        [texts = std::move(texts), full](OneShotSender<Result<LayerImages>> sender) mutable {
+            render_full_size_background(std::move(sender), std::move(texts), full);
+        });
+}
+
+Result<StyleReceiver> start_style_preparation(StyleChange change, SharedGpu gpu, PixelSize window)
+{
+    return start<Result<PreparedStyle>>(
+        [change = std::move(change), gpu = std::move(gpu), window](
+            OneShotSender<Result<PreparedStyle>> sender) mutable {
+            prepare_style(std::move(sender), std::move(change), std::move(gpu), window);
+        });
+}
+
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// The three preparation jobs of a face, each run on its own worker thread and
+// answering once on its own channel: the start-up preparation (preview
+// layers, element renderers, fitted size), the full-size background, and the
+// preparation of a new style.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/src/metadata/parser/metadata.h"
+#include "core/src/metadata/style/style.h"
+#include "core/src/renderer/gpu/pipelines/pipelines.h"
+#include "core/src/renderer/svg/channel/channel.h"
+#include "core/src/renderer/svg/element/mod/element.h"
+#include "core/src/renderer/svg/layers/layers.h"
+#include "platform/base/result.h"
+#include "platform/gpu/gpu.h"
+
+namespace horavanta::core {
+
+// The GPU objects a job shares with the event-loop thread.
+struct SharedGpu {
+    platform::gpu::Device device;
+    platform::gpu::Queue queue;
+    std::shared_ptr<const ClockPipelines> pipelines;
+};
+
+// The message of the start-up preparation.
+struct PreparedRenderer {
+    LayerImages layer_images; // at a third of the full size
+    ElementRenderers renderers; // the visible elements', then the badge
+    PixelSize fitted;
+};
+
+// What a change of the evaluated style gives to be prepared.
+struct StyleChange {
+    std::string svg; // recoloured
+    LayerTexts layers;
+    std::vector<ClockElement> visible;
+    std::optional<FadeTime> fade;
+    float fill_fraction { DEFAULT_SIZE_FRACTION };
+};
+
+// The message of a style preparation.
+struct PreparedStyle {
+    std::string svg;
+    LayerTexts layers;
+    LayerImages layer_images; // at full size
+    ElementRenderers renderers;
+    std::optional<FadeTime> fade;
+    PixelSize fitted;
+    float fill_fraction { DEFAULT_SIZE_FRACTION };
+};
+
+using StartupReceiver = OneShotReceiver<Result<PreparedRenderer>>;
+using BackgroundReceiver = OneShotReceiver<Result<LayerImages>>;
+using StyleReceiver = OneShotReceiver<Result<PreparedStyle>>;
+
+// The bodies of the jobs, run on the calling thread; each sends one message.
+void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts texts, std::string drawing,
+    std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction);
+void render_full_size_background(OneShotSender<Result<LayerImages>> sender, LayerTexts texts, PixelSize full);
+void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange change, SharedGpu gpu, PixelSize window);
+
+// Start the jobs on new worker threads. Fail with start_worker's text.
+[[nodiscard]] Result<StartupReceiver> start_renderer_preparation(LayerTexts texts, std::string drawing,
+    std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction);
+[[nodiscard]] Result<BackgroundReceiver> start_full_size_background(LayerTexts texts, PixelSize full);
+[[nodiscard]] Result<StyleReceiver> start_style_preparation(StyleChange change, SharedGpu gpu, PixelSize window);
+
+}

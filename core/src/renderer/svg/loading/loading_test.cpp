@@ -1,0 +1,165 @@
+// The loading indicator on a real window of a private X server.
+
+#include "core/src/renderer/svg/loading/loading.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/src/renderer/gpu/setup/setup.h"
+#include "platform/log/log.h"
+#include "platform/testing/xvfb.h"
+#include "platform/window/window.h"
+
+// Xlib's macros (None, Bool, Status) come last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace horavanta::core {
+namespace {
+
+using Clock = LoadingIndicator::Clock;
+using std::chrono::milliseconds;
+
+class LoadingIndicatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto server = platform::testing::Xvfb::start(640, 480);
+        ASSERT_TRUE(server.has_value()) << server.error();
+        m_server.emplace(std::move(server).value());
+        auto loop = platform::window::EventLoop::create(m_server->display());
+        ASSERT_TRUE(loop.has_value()) << loop.error();
+        m_loop = std::move(loop).value();
+        m_observer = XOpenDisplay(m_server->display().c_str());
+        ASSERT_NE(m_observer, nullptr);
+    }
+    void TearDown() override
+    {
+        m_indicator.reset();
+        m_gpu.reset();
+        if (m_observer)
+            XCloseDisplay(m_observer);
+    }
+
+    void start_indicator(std::uint32_t width, std::uint32_t height)
+    {
+        platform::window::WindowAttributes attributes;
+        attributes.inner_size = platform::window::PhysicalSize { width, height };
+        auto window = m_loop->create_window(attributes);
+        ASSERT_TRUE(window.has_value()) << window.error();
+        m_window = std::make_shared<RenderWindow>(window.value());
+        auto gpu = create_window_gpu(m_window, "test");
+        ASSERT_TRUE(gpu.has_value()) << gpu.error();
+        m_gpu.emplace(std::move(gpu).value());
+        auto pipelines = create_pipelines(m_gpu->device, m_gpu->config.format);
+        ASSERT_TRUE(pipelines.has_value()) << pipelines.error();
+        m_start = Clock::now();
+        m_indicator.emplace(m_gpu->device, m_gpu->queue, m_gpu->surface,
+            std::make_shared<const ClockPipelines>(std::move(pipelines).value()), PixelSize { width, height }, m_start,
+            m_window, m_gpu->config);
+    }
+
+    // 0xRRGGBB of the window's pixel once everything submitted has run.
+    unsigned long pixel(int x, int y)
+    {
+        (void)m_gpu->queue.wait_idle();
+        XSync(m_observer, False);
+        XImage* image = XGetImage(m_observer, m_window->window()->id(), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0xdeadbeef;
+        unsigned long value = XGetPixel(image, 0, 0) & 0xffffff;
+        XDestroyImage(image);
+        return value;
+    }
+
+    // Runs the event loop until an event fits.
+    void wait_for(std::function<bool(const platform::window::WindowEvent&)> fits)
+    {
+        struct Handler : platform::window::ApplicationHandler {
+            std::function<bool(const platform::window::WindowEvent&)> fits;
+            void resumed(platform::window::EventLoop&) override { }
+            void window_event(platform::window::EventLoop& loop, platform::window::WindowId,
+                const platform::window::WindowEvent& event) override
+            {
+                if (fits(event))
+                    loop.exit();
+            }
+        } handler;
+        handler.fits = std::move(fits);
+        ASSERT_TRUE(m_loop->run(handler).has_value());
+    }
+    void wait_for_size(platform::window::PhysicalSize size)
+    {
+        wait_for([&](const platform::window::WindowEvent& event) {
+            auto* resized = std::get_if<platform::window::Resized>(&event);
+            return resized && resized->size == size;
+        });
+    }
+    // The window is mapped and exposed: what is drawn now stays.
+    void wait_until_shown()
+    {
+        wait_for([](const platform::window::WindowEvent& event) {
+            return std::holds_alternative<platform::window::RedrawRequested>(event);
+        });
+    }
+
+    std::optional<platform::testing::Xvfb> m_server;
+    std::unique_ptr<platform::window::EventLoop> m_loop;
+    Display* m_observer { nullptr };
+    std::shared_ptr<RenderWindow> m_window;
+    std::optional<WindowGpu> m_gpu;
+    std::optional<LoadingIndicator> m_indicator;
+    Clock::time_point m_start;
+};
+
+TEST_F(LoadingIndicatorTest, SquareLogoOfTheWindowHeightCentredOnNearBlack)
+{
+    platform::log::Capture capture;
+    start_indicator(400, 200);
+    wait_until_shown();
+    m_indicator->draw(m_start);
+    ASSERT_EQ(m_indicator->last_frame(), m_start);
+    EXPECT_EQ(capture.messages(platform::log::Level::Debug),
+        std::vector<std::string> { "Loading indicator frame presented" });
+
+    const unsigned long near_black = 0x020203;
+    EXPECT_EQ(pixel(200, 100), near_black);  // the logo's empty middle
+    EXPECT_EQ(pixel(50, 100), near_black);   // left of the square
+    EXPECT_EQ(pixel(350, 100), near_black);  // right of it
+    // The middle ring at 9 o'clock, the inner arc at 9, the outer ring at 6:
+    // radii of 144, 101 and 187.6 of the canvas's 1300 units.
+    EXPECT_EQ(pixel(200 - 22, 100), 0x0F98B7ul);
+    EXPECT_EQ(pixel(200 - 16, 100), 0x00C0E8ul);
+    EXPECT_EQ(pixel(200, 100 + 29), 0x1C7592ul);
+}
+
+TEST_F(LoadingIndicatorTest, AtMostOneFrameEvery16Milliseconds)
+{
+    start_indicator(200, 200);
+    m_indicator->draw(m_start);
+    m_indicator->draw(m_start + milliseconds(15));
+    EXPECT_EQ(m_indicator->last_frame(), m_start);
+    m_indicator->draw(m_start + milliseconds(16));
+    EXPECT_EQ(m_indicator->last_frame(), m_start + milliseconds(16));
+}
+
+TEST_F(LoadingIndicatorTest, KeepsTurningAfterTheWindowIsResized)
+{
+    start_indicator(200, 200);
+    m_indicator->draw(m_start);
+    XResizeWindow(m_observer, m_window->window()->id(), 300, 240);
+    XFlush(m_observer);
+    wait_for_size({ 300, 240 });
+
+    // The first try finds the surface outdated and configures it again.
+    Clock::time_point now = m_start;
+    for (int attempt = 0; attempt < 2 && m_indicator->last_frame() == m_start; ++attempt) {
+        now += milliseconds(20);
+        m_indicator->draw(now);
+    }
+    EXPECT_EQ(m_indicator->last_frame(), now);
+}
+
+}
+}

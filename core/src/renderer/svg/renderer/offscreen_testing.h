@@ -1,0 +1,94 @@
+#pragma once
+
+// For the renderer's tests and benchmark: an SvgClockRenderer without a
+// window, built the way RendererSetup::poll builds one, whose frames are
+// recorded into an offscreen texture and read back.
+
+#include <memory>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/src/metadata/parser/parser.h"
+#include "core/src/renderer/svg/renderer/renderer.h"
+#include "core/src/renderer/svg/renderer/setup.h"
+#include "core/src/renderer/testing/gpu_fixture.h"
+#include "core/src/svg/bounds/bounds.h"
+
+namespace horavanta::core::testing {
+
+inline constexpr platform::gpu::TextureFormat offscreen_format = platform::gpu::TextureFormat::Rgba8Unorm;
+
+inline SharedGpu shared_gpu(const Gpu& gpu)
+{
+    auto pipelines = create_pipelines(gpu.device, offscreen_format);
+    return SharedGpu { gpu.device, gpu.queue,
+        pipelines ? std::make_shared<const ClockPipelines>(std::move(pipelines).value()) : nullptr };
+}
+
+// The renderer of `svg` in a window of `window` pixels, its style first
+// evaluated at `first`, with preview layers as the start-up gives them.
+inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(
+    const Gpu& gpu, std::string_view svg, const Settings& settings, PixelSize window, const ClockTime& first)
+{
+    ClockMetadata metadata = HV_TRY(parse_metadata(svg, settings));
+    std::string framed = metadata.bounds ? HV_TRY(apply_bounds(svg, *metadata.bounds)) : std::string(svg);
+    const platform::gpu::Color clear = clear_color_of(metadata);
+    StyleState style(std::move(framed), std::move(metadata));
+    auto change = HV_TRY(update_style(style, first));
+    if (!change)
+        return error("the first evaluation gave no style");
+    SharedGpu shared = shared_gpu(gpu);
+    if (!shared.pipelines)
+        return error("no pipelines");
+
+    auto [sender, receiver] = make_one_shot<Result<PreparedRenderer>>();
+    prepare_renderer(std::move(sender), change->layers, change->svg, change->visible, shared, window,
+        change->fill_fraction);
+    auto polled = receiver.try_receive();
+    auto* message = std::get_if<Result<PreparedRenderer>>(&polled);
+    if (message == nullptr)
+        return error("the start-up preparation did not answer");
+    PreparedRenderer prepared = HV_TRY(std::move(*message));
+    HV_TRY(write_fitted_quad(shared.queue, *shared.pipelines, prepared.fitted, window));
+    LayerTextures layers;
+    for (const auto& image : prepared.layer_images) {
+        if (image)
+            layers.emplace_back(HV_TRY(upload_texture(shared.device, shared.queue, *image, "Layer")));
+        else
+            layers.emplace_back();
+    }
+    platform::gpu::SurfaceConfiguration config;
+    config.format = offscreen_format;
+    config.width = window.width;
+    config.height = window.height;
+    return std::make_unique<SvgClockRenderer>(SvgClockParts { std::move(shared), platform::gpu::Surface {}, config,
+        clear, std::move(change->svg), std::move(change->layers), std::move(style), change->fill_fraction,
+        std::move(layers), std::move(prepared.renderers), prepared.fitted });
+}
+
+// Follows the style at `time` until no preparation is pending any more.
+inline void settle(SvgClockRenderer& renderer, const ClockTime& time)
+{
+    do {
+        renderer.follow_style(time, SvgClockRenderer::Clock::now());
+        if (renderer.style_pending() || renderer.background_pending())
+            std::this_thread::yield();
+    } while (renderer.style_pending() || renderer.background_pending() || renderer.full_size_requested());
+}
+
+// One frame at `time` (at `now` for the crossfade), read back.
+inline Result<std::vector<platform::svg::Rgba8>> draw_offscreen(SvgClockRenderer& renderer, const Gpu& gpu,
+    const platform::gpu::Texture& target, const ClockTime& time,
+    SvgClockRenderer::Clock::time_point now = SvgClockRenderer::Clock::now())
+{
+    renderer.update_elements(time);
+    auto view = HV_TRY(target.create_view());
+    auto encoder = HV_TRY(gpu.device.create_command_encoder("Offscreen Encoder"));
+    HV_TRY(renderer.record_frame(encoder, view, now));
+    auto commands = HV_TRY(encoder.finish());
+    HV_TRY(gpu.queue.submit(commands));
+    return read_pixels(gpu.device, target);
+}
+
+}

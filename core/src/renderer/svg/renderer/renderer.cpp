@@ -1,0 +1,330 @@
+#include "core/src/renderer/svg/renderer/renderer.h"
+
+#include "core/src/renderer/gpu/setup/setup.h"
+#include "core/src/renderer/svg/element/glyph/glyph.h"
+#include "core/src/svg/raster/raster.h"
+#include "core/src/timing/timing.h"
+#include "platform/log/log.h"
+
+namespace horavanta::core {
+
+namespace gpu = platform::gpu;
+
+namespace {
+
+constexpr const char* target = "horavanta_core::renderer::svg::renderer";
+constexpr auto frame_interval = std::chrono::milliseconds(16);
+
+}
+
+void draw_clock(gpu::CommandEncoder& encoder, const gpu::TextureView& view, const ClockPipelines& pipelines,
+    const gpu::Color& clear, const LayerTextures& layers, const ElementRenderers& renderers)
+{
+    gpu::RenderPass pass = encoder.begin_render_pass(
+        { "SvgClock Render Pass", { { view, gpu::LoadOp::Clear, gpu::StoreOp::Store, clear } } });
+    pass.set_vertex_buffer(0, pipelines.vertex_buffer);
+    pass.set_index_buffer(pipelines.index_buffer, gpu::IndexFormat::Uint16);
+    for (std::size_t i = 0; i < renderers.size(); ++i) {
+        // An element may have bound vertices of its own.
+        pass.set_vertex_buffer(0, pipelines.vertex_buffer);
+        if (i < layers.size() && layers[i]) {
+            pass.set_pipeline(pipelines.static_pipeline());
+            pass.set_bind_group(0, layers[i]->bind_group);
+            pass.draw_indexed(quad_index_count);
+        }
+        pass.set_pipeline(pipelines.pipeline_for(renderers[i]->uses_rotation()));
+        renderers[i]->draw(pass);
+    }
+    pass.end();
+}
+
+SvgClockRenderer::SvgClockRenderer(SvgClockParts parts)
+    : m_drawing(std::move(parts.drawing))
+    , m_layers(std::move(parts.layers))
+    , m_renderers(std::move(parts.renderers))
+    , m_texts(std::move(parts.texts))
+    , m_style(std::move(parts.style))
+    , m_config(parts.config)
+    , m_pass_started(Clock::now())
+    , m_last_frame(m_pass_started)
+    , m_gpu(std::move(parts.gpu))
+    , m_surface(std::move(parts.surface))
+    , m_clear_color(parts.clear_color)
+    , m_fitted(parts.fitted)
+    , m_fill_fraction(parts.fill_fraction)
+{
+}
+
+PixelSize SvgClockRenderer::full_size() const { return scaled_size(m_config.width, m_config.height, m_fill_fraction); }
+
+Result<LayerTextures> SvgClockRenderer::upload_layers(const LayerImages& images) const
+{
+    LayerTextures layers;
+    layers.reserve(images.size());
+    for (const auto& image : images) {
+        if (image)
+            layers.emplace_back(HV_TRY(upload_texture(m_gpu.device, m_gpu.queue, *image, "Layer")));
+        else
+            layers.emplace_back();
+    }
+    return layers;
+}
+
+void SvgClockRenderer::follow_style(const ClockTime& time, Clock::time_point now)
+{
+    if (m_crossfade && m_crossfade->finished(now))
+        m_crossfade.reset();
+
+    if (m_style_receiver)
+        take_prepared_style(now);
+
+    if (!m_crossfade && !m_style_receiver) {
+        auto changed = update_style(m_style, time);
+        if (changed.is_error()) {
+            HV_WARN(target, "The clock keeps its look: {}", changed.error());
+        } else if (changed.value()) {
+            HV_INFO(target, "The style of the clock changed, drawing it again");
+            auto started = start_style_preparation(std::move(*changed.value()), m_gpu, window_size());
+            if (started) {
+                m_style_receiver.emplace(std::move(started).value());
+                m_pass_started = now;
+            } else {
+                HV_WARN(target, "The clock keeps its look: {}", started.error());
+            }
+        }
+    }
+
+    if (m_full_size_requested) {
+        m_full_size_requested = false;
+        const PixelSize full = full_size();
+        HV_DEBUG(target, "Rendering full size background {}x{}...", full.width, full.height);
+        auto started = start_full_size_background(m_texts, full);
+        if (started) {
+            m_background_receiver.emplace(std::move(started).value());
+            m_pass_started = now;
+        } else {
+            m_background_receiver.reset();
+            HV_WARN(target, "Full size background failed: {}", started.error());
+        }
+    }
+
+    if (m_background_receiver)
+        take_full_size_background(now);
+}
+
+void SvgClockRenderer::take_prepared_style(Clock::time_point now)
+{
+    auto polled = m_style_receiver->try_receive();
+    if (std::holds_alternative<NothingYet>(polled))
+        return;
+    m_style_receiver.reset();
+    if (std::holds_alternative<SenderGone>(polled))
+        return;
+    auto& message = std::get<Result<PreparedStyle>>(polled);
+    if (message.is_error()) {
+        HV_WARN(target, "The clock keeps its look: {}", message.error());
+        return;
+    }
+    auto layers = upload_layers(message->layer_images);
+    if (layers.is_error()) {
+        HV_WARN(target, "The clock keeps its look: {}", layers.error());
+        return;
+    }
+    swap_in(std::move(message).value(), std::move(layers).value(), now);
+}
+
+void SvgClockRenderer::swap_in(PreparedStyle prepared, LayerTextures layers, Clock::time_point now)
+{
+    LayerTextures old_layers = std::exchange(m_layers, std::move(layers));
+    ElementRenderers old_renderers = std::exchange(m_renderers, std::move(prepared.renderers));
+    m_crossfade.reset();
+    if (prepared.fade && prepared.fitted == m_fitted) {
+        if (!m_crossfade_pipeline) {
+            auto pipeline = create_crossfade_pipeline(m_gpu.device, m_config.format);
+            if (pipeline)
+                m_crossfade_pipeline = std::move(pipeline).value();
+            else
+                HV_ERROR(target, "The old style cannot fade out: {}", pipeline.error());
+        }
+        if (m_crossfade_pipeline) {
+            auto crossfade = Crossfade::create(m_gpu.device, *m_crossfade_pipeline, std::move(old_layers),
+                std::move(old_renderers), *prepared.fade, m_config.width, m_config.height, m_config.format, now);
+            if (crossfade) {
+                m_crossfade.emplace(std::move(crossfade).value());
+                HV_DEBUG(target, "The old style fades out in {}", format_duration(*prepared.fade));
+            } else {
+                HV_ERROR(target, "The old style cannot fade out: {}", crossfade.error());
+            }
+        }
+    }
+    m_drawing = std::move(prepared.svg);
+    m_texts = std::move(prepared.layers);
+    m_fitted = prepared.fitted;
+    m_fill_fraction = prepared.fill_fraction;
+    m_background_receiver.reset();
+    m_full_size_requested = false;
+    if (auto written = write_fitted_quad(m_gpu.queue, *m_gpu.pipelines, m_fitted, window_size()); written.is_error())
+        HV_ERROR(target, "The clock is not placed anew: {}", written.error());
+    HV_INFO(target, "New style drawn in {}", format_duration(now - m_pass_started));
+}
+
+void SvgClockRenderer::take_full_size_background(Clock::time_point now)
+{
+    auto polled = m_background_receiver->try_receive();
+    if (std::holds_alternative<NothingYet>(polled))
+        return;
+    m_background_receiver.reset();
+    if (std::holds_alternative<SenderGone>(polled))
+        return;
+    auto& message = std::get<Result<LayerImages>>(polled);
+    if (message.is_error()) {
+        HV_WARN(target, "Full size background failed: {}", message.error());
+        return;
+    }
+    auto layers = upload_layers(*message);
+    if (layers.is_error()) {
+        HV_WARN(target, "Full size background failed: {}", layers.error());
+        return;
+    }
+    m_layers = std::move(layers).value();
+    HV_INFO(target, "Full size background ready {} after the preview", format_duration(now - m_pass_started));
+}
+
+void SvgClockRenderer::update_elements(const ClockTime& time)
+{
+    for (auto& renderer : m_renderers)
+        renderer->update(m_gpu.queue, time);
+    if (m_crossfade) {
+        for (auto& renderer : m_crossfade->old_elements())
+            renderer->update(m_gpu.queue, time);
+    }
+}
+
+Status<> SvgClockRenderer::record_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& view, Clock::time_point now)
+{
+    draw_clock(encoder, view, *m_gpu.pipelines, m_clear_color, m_layers, m_renderers);
+    if (m_crossfade && m_crossfade_pipeline) {
+        const ClockPipelines& pipelines = *m_gpu.pipelines;
+        const gpu::Color clear = m_clear_color;
+        DrawClock old_clock = [&pipelines, clear](gpu::CommandEncoder& old_encoder, const gpu::TextureView& old_view,
+                                  const LayerTextures& layers, const ElementRenderers& renderers) {
+            draw_clock(old_encoder, old_view, pipelines, clear, layers, renderers);
+        };
+        HV_TRY(m_crossfade->draw(encoder, m_gpu.queue, view, *m_crossfade_pipeline, old_clock, now));
+    }
+    if (m_dim_pass)
+        m_dim_pass->draw(encoder, view, m_brightness);
+    return Ok {};
+}
+
+void SvgClockRenderer::render(const ClockTime& time)
+{
+    const Clock::time_point now = Clock::now();
+    follow_style(time, now);
+    m_last_frame = now;
+
+    auto frame = m_surface.current_texture();
+    if (frame.is_error()) {
+        (void)m_surface.configure(m_gpu.device, m_config);
+        return;
+    }
+    update_elements(time);
+
+    auto drawn = [&]() -> Status<> {
+        const gpu::TextureView view = HV_TRY(frame->texture.create_view());
+        gpu::CommandEncoder encoder = HV_TRY(m_gpu.device.create_command_encoder("SvgClock Render Encoder"));
+        HV_TRY(record_frame(encoder, view, now));
+        const gpu::CommandBuffer commands = HV_TRY(encoder.finish());
+        HV_TRY(m_gpu.queue.submit(commands));
+        return m_surface.present();
+    }();
+    if (drawn.is_error())
+        HV_ERROR(target, "The clock frame was not drawn: {}", drawn.error());
+}
+
+void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
+{
+    if (width == 0 || height == 0)
+        return;
+    if (width == m_config.width && height == m_config.height) {
+        HV_DEBUG(target, "Resize to unchanged size {}x{} - skipped", width, height);
+        return;
+    }
+    if (auto fits = check_window_size({ width, height }, m_gpu.device.limits()); fits.is_error()) {
+        HV_WARN(target, "The clock keeps its size: {}", fits.error());
+        return;
+    }
+    Timing timing("Resize");
+    m_style_receiver.reset();
+    m_style.last_values.reset();
+    m_crossfade.reset();
+
+    m_config.width = width;
+    m_config.height = height;
+    if (auto configured = m_surface.configure(m_gpu.device, m_config); configured.is_error())
+        HV_WARN(target, "The surface is not configured for {}x{}: {}", width, height, configured.error());
+
+    const PixelSize full = full_size();
+    auto images = rasterize_layers(m_texts, preview_size(full));
+    auto layers = images ? upload_layers(*images) : Result<LayerTextures>(error(images.error()));
+    if (layers)
+        m_layers = std::move(layers).value();
+    else
+        HV_WARN(target, "The layers keep their last images until the full size background: {}", layers.error());
+    if (auto fitted = fitted_size(m_texts, full); fitted)
+        m_fitted = *fitted;
+    m_background_receiver.reset();
+    m_full_size_requested = true;
+    timing.mark("background preview");
+
+    auto pipelines = create_pipelines(m_gpu.device, m_config.format);
+    if (pipelines)
+        m_gpu.pipelines = std::make_shared<const ClockPipelines>(std::move(pipelines).value());
+    else
+        HV_ERROR(target, "The clock keeps its pipelines: {}", pipelines.error());
+    if (auto written = write_fitted_quad(m_gpu.queue, *m_gpu.pipelines, m_fitted, window_size()); written.is_error())
+        HV_ERROR(target, "The clock is not placed anew: {}", written.error());
+
+    auto tree = parse_svg_tree(m_drawing);
+    if (tree.is_error()) {
+        HV_WARN(target, "Failed to parse SVG on resize: {}", tree.error());
+        return;
+    }
+    GlyphSetCache glyph_sets;
+    const ElementContext context { m_gpu.device, m_gpu.queue, *m_gpu.pipelines, m_drawing, *tree, glyph_sets,
+        window_size(), full, m_fitted };
+    for (auto& renderer : m_renderers) {
+        if (auto prepared = renderer->prepare(context); prepared.is_error())
+            HV_WARN(target, "Failed to re-prepare renderer on resize: {}", prepared.error());
+    }
+    timing.mark("element renderers");
+    timing.total();
+}
+
+std::optional<ViewRenderer::Instant> SvgClockRenderer::next_redraw() const
+{
+    if (m_crossfade)
+        return m_last_frame + frame_interval;
+    for (const auto& renderer : m_renderers) {
+        if (renderer->is_animating())
+            return m_last_frame + frame_interval;
+    }
+    return std::nullopt;
+}
+
+void SvgClockRenderer::set_brightness(float brightness)
+{
+    // A NaN would reach the dim pass's blend constant.
+    if (std::isnan(brightness))
+        return;
+    m_brightness = brightness;
+    if (brightness < 1.0f && !m_dim_pass) {
+        auto dim = DimPass::create(m_gpu.device, m_config.format);
+        if (dim)
+            m_dim_pass.emplace(std::move(dim).value());
+        else
+            HV_ERROR(target, "The clock cannot be dimmed: {}", dim.error());
+    }
+}
+
+}

@@ -1,0 +1,274 @@
+// The SVG clock renderer drawing offscreen on the software Vulkan driver,
+// compared with CPU rasters of the same face at the same moment.
+
+#include "core/src/renderer/svg/renderer/renderer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "core/src/face/face.h"
+#include "core/src/renderer/svg/renderer/offscreen_testing.h"
+#include "core/src/svg/processor/layers.h"
+#include "core/src/svg/raster/raster.h"
+#include "core/src/svg/recolor/recolor.h"
+#include "platform/log/log.h"
+#include "platform/xml/xml.h"
+
+namespace horavanta::core {
+namespace {
+
+namespace gpu = platform::gpu;
+using platform::svg::Rgba8;
+using Clock = SvgClockRenderer::Clock;
+using platform::log::Level;
+
+// ---- The reference: the whole face drawn by the CPU ----------------------
+
+// The drawing as the clock should show it at `time`: the recoloured text
+// without its moving parts, each visible part drawn on top where and as it
+// stands then (glyphs centred on their markers, groups turned about their
+// centres).
+std::string reference_text(std::string_view svg, const Settings& settings, const ClockTime& time, float scale)
+{
+    auto metadata = parse_metadata(svg, settings).value();
+    std::string framed = metadata.bounds ? apply_bounds(svg, *metadata.bounds).value() : std::string(svg);
+    const ClockStyle style = split_style(metadata, evaluate_style(metadata, time));
+    const std::string recolored = recolor(framed, style.targets).value();
+    const auto tree = parse_svg_tree(recolored).value();
+    const auto document = platform::xml::Document::parse(recolored).value();
+
+    std::vector<std::string> excluded = style.hidden;
+    std::vector<std::string> prefixes;
+    for (const ClockElement& element : metadata.elements) {
+        excluded.push_back(element.id);
+        if (const auto* rotate = std::get_if<ElementTransform::Rotate>(&element.transform.value); rotate && rotate->pivot)
+            excluded.push_back(*rotate->pivot);
+        if (const auto* sprite = std::get_if<ElementTransform::Sprite>(&element.transform.value)) {
+            prefixes.push_back(sprite->frames);
+            if (sprite->glyphs)
+                excluded.push_back(sprite->glyphs->marker);
+        }
+    }
+    std::string text = *split_layers(recolored, excluded, prefixes, {}).value()[0];
+
+    auto copy_of = [&](const std::string& id) {
+        auto node = find_element_by_id(document, LayerAnchor::Id { id });
+        EXPECT_TRUE(node) << id;
+        if (!node)
+            return std::string();
+        std::string copy(recolored.substr(node->range().start, node->range().size()));
+        copy.replace(copy.find(fmt::format("id=\"{}\"", id)), id.size() + 5, fmt::format("id=\"copy-{}\"", id));
+        return copy;
+    };
+    std::string parts;
+    for (const ClockElement& element : without_hidden(metadata.elements, style.hidden)) {
+        if (const auto* rotate = std::get_if<ElementTransform::Rotate>(&element.transform.value)) {
+            DrawingSize size = tree.size();
+            DrawingPoint centre = rotate->center.value_or(DrawingPoint { size.width / 2, size.height / 2 });
+            parts += fmt::format("<g transform=\"rotate({} {} {})\">{}</g>", rotate->angle_expr.number_at(time),
+                centre.x, centre.y, copy_of(element.id));
+            continue;
+        }
+        const auto& sprite = std::get<ElementTransform::Sprite>(element.transform.value);
+        const auto frame = static_cast<std::uint32_t>(sprite.value_expr.number_at(time));
+        const std::string id = fmt::format("{}_{}", sprite.frames, frame);
+        if (!sprite.glyphs) {
+            parts += copy_of(id);
+            continue;
+        }
+        // The set's common middle sits on the marker; each glyph's visible
+        // box is centred on it.
+        float top = INFINITY;
+        float bottom = -INFINITY;
+        for (std::uint32_t i = 0; tree.has_element(fmt::format("{}_{}", sprite.frames, i)); ++i) {
+            auto glyph = render_element_scaled(tree, fmt::format("{}_{}", sprite.frames, i), scale).value();
+            top = std::min(top, glyph.visible.top);
+            bottom = std::max(bottom, glyph.visible.bottom);
+        }
+        auto glyph = render_element_scaled(tree, id, scale).value();
+        const DrawingPoint marker = *sprite.glyphs->position;
+        parts += fmt::format("<g transform=\"translate({} {})\">{}</g>",
+            marker.x - (glyph.visible.left + glyph.visible.right) / 2, marker.y - (top + bottom) / 2, copy_of(id));
+    }
+    text.insert(text.rfind("</svg>"), parts);
+    return text;
+}
+
+// The reference fitted into `fitted` over the clear colour, straight RGBA.
+std::vector<Rgba8> reference_pixels(std::string_view svg, const Settings& settings, const ClockTime& time,
+    PixelSize fitted, gpu::Color clear)
+{
+    auto metadata = parse_metadata(svg, settings).value();
+    std::string framed = metadata.bounds ? apply_bounds(svg, *metadata.bounds).value() : std::string(svg);
+    const DrawingSize size = parse_svg_tree(framed).value().size();
+    const float scale = std::fmin(fitted.width / size.width, fitted.height / size.height);
+    auto pixmap = rasterize_to_fit(reference_text(svg, settings, time, scale), fitted.width, fitted.height).value();
+    std::vector<Rgba8> pixels;
+    for (std::uint32_t y = 0; y < fitted.height; ++y) {
+        for (std::uint32_t x = 0; x < fitted.width; ++x) {
+            Rgba8 p = x < pixmap.width() && y < pixmap.height() ? pixmap.pixel(x, y) : Rgba8 {};
+            auto over = [&](std::uint8_t source, double background) {
+                return static_cast<std::uint8_t>(std::lround(source + background * 255.0 * (255 - p.a) / 255.0));
+            };
+            pixels.push_back({ over(p.r, clear.r), over(p.g, clear.g), over(p.b, clear.b), 255 });
+        }
+    }
+    return pixels;
+}
+
+// The fitted rectangle of a frame, which the clock centres in the window.
+std::vector<Rgba8> crop(const std::vector<Rgba8>& frame, PixelSize window, PixelSize fitted)
+{
+    const std::uint32_t left = (window.width - fitted.width) / 2;
+    const std::uint32_t top = (window.height - fitted.height) / 2;
+    std::vector<Rgba8> pixels;
+    for (std::uint32_t y = 0; y < fitted.height; ++y)
+        for (std::uint32_t x = 0; x < fitted.width; ++x)
+            pixels.push_back(frame[(top + y) * window.width + left + x]);
+    return pixels;
+}
+
+// Blocks of 4 x 4 pixels whose mean colours differ by more than `tolerance`
+// in a channel: a sharp edge placed up to a pixel apart (the glyphs land on
+// whole pixels) stays within it, a wrong digit or colour does not.
+std::size_t differing_blocks(const std::vector<Rgba8>& a, const std::vector<Rgba8>& b, PixelSize size, int tolerance = 72)
+{
+    std::size_t differing = 0;
+    for (std::uint32_t by = 0; by + 4 <= size.height; by += 4) {
+        for (std::uint32_t bx = 0; bx + 4 <= size.width; bx += 4) {
+            int sums[2][3] = {};
+            for (std::uint32_t y = by; y < by + 4; ++y) {
+                for (std::uint32_t x = bx; x < bx + 4; ++x) {
+                    const std::size_t i = y * size.width + x;
+                    for (int k = 0; k < 2; ++k) {
+                        const Rgba8& p = k == 0 ? a[i] : b[i];
+                        sums[k][0] += p.r;
+                        sums[k][1] += p.g;
+                        sums[k][2] += p.b;
+                    }
+                }
+            }
+            for (int channel = 0; channel < 3; ++channel) {
+                if (std::abs(sums[0][channel] - sums[1][channel]) > tolerance * 16) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    return differing;
+}
+
+class SvgClockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto made = testing::create_gpu();
+        ASSERT_TRUE(made.has_value()) << made.error();
+        m_gpu = std::move(made).value();
+    }
+
+    // The renderer at full size, settled at `time`, and one frame of it.
+    std::vector<Rgba8> frame(std::string_view svg, const Settings& settings, PixelSize window, const ClockTime& time)
+    {
+        auto renderer = testing::offscreen_renderer(m_gpu, svg, settings, window, time);
+        EXPECT_TRUE(renderer.has_value()) << renderer.error();
+        if (!renderer)
+            return {};
+        m_renderer = std::move(renderer).value();
+        testing::settle(*m_renderer, time);
+        auto target = testing::create_target(m_gpu.device, window).value();
+        auto pixels = testing::draw_offscreen(*m_renderer, m_gpu, target, time);
+        EXPECT_TRUE(pixels.has_value()) << pixels.error();
+        return pixels ? crop(*pixels, window, m_renderer->fitted()) : std::vector<Rgba8> {};
+    }
+
+    testing::Gpu m_gpu;
+    std::unique_ptr<SvgClockRenderer> m_renderer;
+};
+
+Settings velmora_settings(TimeFormat format, bool seconds)
+{
+    return Settings { { "timeformat", format }, { "seconds", seconds } };
+}
+
+TEST_F(SvgClockTest, BuiltinClockAgreesWithTheCpuDrawingOfTheSameMoment)
+{
+    struct Case {
+        ClockTime time;
+        TimeFormat format;
+        bool seconds;
+    };
+    const Case cases[] = {
+        { { 10, 8, 42, 0 }, TimeFormat::Hours12, true },
+        { { 23, 59, 59, 0 }, TimeFormat::Hours12, false },
+        { { 23, 59, 59, 0 }, TimeFormat::Hours24, true },
+        { { 10, 8, 42, 0 }, TimeFormat::Hours24, false },
+    };
+    const PixelSize window { 960, 540 };
+    for (const Case& c : cases) {
+        const Settings settings = velmora_settings(c.format, c.seconds);
+        auto drawn = frame(velmora_svg(), settings, window, c.time);
+        ASSERT_FALSE(drawn.empty());
+        const PixelSize fitted = m_renderer->fitted();
+        auto clear = clear_color_of(parse_metadata(velmora_svg(), settings).value());
+        auto expected = reference_pixels(velmora_svg(), settings, c.time, fitted, clear);
+        // A few blocks along the glyphs' edges may round the other way.
+        const std::size_t blocks = (fitted.width / 4) * (fitted.height / 4);
+        EXPECT_LE(differing_blocks(drawn, expected, fitted), blocks / 1000)
+            << fmt::format("{:02}:{:02}:{:02}", c.time.hour, c.time.minute, c.time.second);
+
+        // The comparison tells a minute apart, even where only one segment changes.
+        ClockTime other = c.time;
+        other.minute = (other.minute + 1) % 60;
+        EXPECT_GT(differing_blocks(drawn, reference_pixels(velmora_svg(), settings, other, fitted, clear), fitted),
+            4 * (blocks / 1000));
+    }
+}
+
+// 200 x 200 units: an hour hand pointing to 12 when unturned, turning about
+// its pivot; a dot shown on even seconds; the face filled with the colour
+// option. The metadata comes last: recolouring takes the first element of an
+// id, which would otherwise be the fill entry itself.
+constexpr std::string_view analog_face = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">
+<g id="plate"><rect width="200" height="200" fill="#ffffff"/></g>
+<g id="dot"><circle cx="30" cy="170" r="10" fill="#00ff00"/></g>
+<g id="hour"><rect x="96" y="30" width="8" height="74" fill="#ff0000"/></g>
+<circle id="pivot" cx="100" cy="100" r="2"/>
+<metadata><horavanta>
+  <option name="color" value="#3366cc"/>
+  <rotate id="hour" value="($hour % 12) * 30 + $minute / 2" pivot="pivot"/>
+  <show id="dot" value="$second % 2 == 0"/>
+  <fill id="plate" value="$color"/>
+</horavanta></metadata>
+</svg>)";
+
+TEST_F(SvgClockTest, AnalogFaceTurnsItsHandAboutThePivotAndFollowsShowAndFill)
+{
+    const PixelSize window { 400, 400 };
+    const ClockTime three { 3, 0, 0, 0 };
+    auto drawn = frame(analog_face, {}, window, three);
+    ASSERT_FALSE(drawn.empty());
+    const PixelSize fitted = m_renderer->fitted();
+    ASSERT_EQ(fitted, (PixelSize { 360, 360 }));
+    auto at = [&](float x, float y) {
+        return drawn[static_cast<std::size_t>(y * 1.8f) * fitted.width + static_cast<std::size_t>(x * 1.8f)];
+    };
+    // At 03:00 the hand points to 3: right of the pivot, not above it.
+    EXPECT_EQ(at(150, 100), (Rgba8 { 255, 0, 0, 255 }));
+    EXPECT_EQ(at(100, 50), (Rgba8 { 0x33, 0x66, 0xcc, 255 }));
+    EXPECT_EQ(at(30, 170), (Rgba8 { 0, 255, 0, 255 }));
+    EXPECT_EQ(differing_blocks(drawn, reference_pixels(analog_face, {}, three, fitted, {}), fitted), 0u);
+
+    const ClockTime later { 7, 30, 1, 0 };
+    auto odd = frame(analog_face, {}, window, later);
+    EXPECT_EQ(differing_blocks(odd, reference_pixels(analog_face, {}, later, fitted, {}), fitted), 0u);
+    EXPECT_EQ(odd[static_cast<std::size_t>(170 * 1.8f) * fitted.width + 54], (Rgba8 { 0x33, 0x66, 0xcc, 255 }));
+}
+
+}
+}

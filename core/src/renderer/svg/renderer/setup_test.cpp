@@ -1,0 +1,145 @@
+// The set-up of a face on a real window of a private X server.
+
+#include "core/src/renderer/svg/renderer/setup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/src/face/face.h"
+#include "platform/log/log.h"
+#include "platform/testing/xvfb.h"
+#include "platform/window/window.h"
+
+namespace horavanta::core {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using platform::log::Level;
+
+class RendererSetupTest : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t screen_width = 640;
+    static constexpr std::uint32_t screen_height = 360;
+
+    void SetUp() override
+    {
+        auto server = platform::testing::Xvfb::start(screen_width, screen_height);
+        ASSERT_TRUE(server.has_value()) << server.error();
+        m_server.emplace(std::move(server).value());
+        auto loop = platform::window::EventLoop::create(m_server->display());
+        ASSERT_TRUE(loop.has_value()) << loop.error();
+        m_loop = std::move(loop).value();
+        platform::window::WindowAttributes attributes;
+        attributes.inner_size = platform::window::PhysicalSize { 320, 180 };
+        attributes.visible = false;
+        auto window = m_loop->create_window(attributes);
+        ASSERT_TRUE(window.has_value()) << window.error();
+        m_window = std::make_shared<RenderWindow>(window.value());
+    }
+
+    // Polls until the set-up answers with something other than StillPreparing.
+    static SetupPoll finish(RendererSetup& setup)
+    {
+        for (;;) {
+            SetupPoll polled = setup.poll();
+            if (!std::holds_alternative<StillPreparing>(polled))
+                return polled;
+            std::this_thread::yield();
+        }
+    }
+
+    std::optional<platform::testing::Xvfb> m_server;
+    std::unique_ptr<platform::window::EventLoop> m_loop;
+    std::shared_ptr<RenderWindow> m_window;
+};
+
+TEST_F(RendererSetupTest, BuiltinFaceTurnsTheIndicatorThenGivesTheClock)
+{
+    platform::log::Capture capture;
+    auto setup = create_renderer(FaceSource::builtin(std::string(velmora_svg())), m_window, Settings {});
+    ASSERT_TRUE(setup.has_value()) << setup.error();
+    EXPECT_TRUE(setup->loading_last_frame().has_value());
+    EXPECT_EQ(setup->config().width, 320u);
+    EXPECT_EQ(setup->config().height, 180u);
+
+    SetupPoll polled = finish(*setup);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SvgClockRenderer>>(polled))
+        << (std::holds_alternative<std::string>(polled) ? std::get<std::string>(polled) : "");
+    auto& renderer = std::get<std::unique_ptr<SvgClockRenderer>>(polled);
+    EXPECT_EQ(renderer->window_size(), (PixelSize { 320, 180 }));
+    EXPECT_TRUE(renderer->full_size_requested());
+    // Later polls of a spent set-up answer still preparing.
+    EXPECT_TRUE(std::holds_alternative<StillPreparing>(setup->poll()));
+
+    auto infos = capture.messages(Level::Info);
+    EXPECT_THAT(infos, ::testing::Contains(StartsWith("Found 7 clock elements in metadata")));
+    EXPECT_THAT(infos, ::testing::Contains(StartsWith("GPU adapter: ")));
+    for (const char* step : { "metadata parse", "GPU initialisation", "pipeline creation", "preview preparation" })
+        EXPECT_THAT(infos, ::testing::Contains(StartsWith(std::string("Startup: ") + step + " took "))) << step;
+    EXPECT_THAT(infos, ::testing::Contains(StartsWith("Startup: total ")));
+    auto debug = capture.messages(Level::Debug);
+    EXPECT_THAT(debug, ::testing::Contains(StartsWith("Using SVG content: ")));
+    EXPECT_THAT(debug, ::testing::Contains("Parsing metadata..."));
+    EXPECT_THAT(debug, ::testing::Contains("Creating render pipeline..."));
+    EXPECT_THAT(debug, ::testing::Contains("Pipeline created"));
+    EXPECT_THAT(debug, ::testing::Contains("Loading indicator frame presented"));
+}
+
+TEST_F(RendererSetupTest, FullScreenWithoutAWindowManagerIsSetUpAtTheScreenSize)
+{
+    m_window->window()->set_fullscreen();
+    auto setup = create_renderer(FaceSource::builtin(std::string(velmora_svg())), m_window, Settings {});
+    ASSERT_TRUE(setup.has_value()) << setup.error();
+    EXPECT_EQ(setup->config().width, screen_width);
+    EXPECT_EQ(setup->config().height, screen_height);
+}
+
+TEST_F(RendererSetupTest, FacesThatCannotBeDrawnFailWithTheirTextAndLeaveNothingBehind)
+{
+    const std::string missing = "/nonexistent/face.svg";
+    struct Case {
+        FaceSource face;
+        std::string error;
+    };
+    const Case cases[] = {
+        { FaceSource::from_path("clock.swf").value(), "SWF support requires the `swf` feature" },
+        { FaceSource::from_path("clock.json").value(), "Lottie format not yet implemented" },
+        { FaceSource::from_path("clock.LOTTIE").value(), "Lottie format not yet implemented" },
+        { FaceSource::from_path(missing).value(), "Failed to load SVG: No such file or directory" },
+        { FaceSource::builtin("<svg xmlns='http://www.w3.org/2000/svg'><metadata><horavanta>"
+                              "<rotate id='hand'/></horavanta></metadata></svg>"),
+            "Errors in the clock metadata:\n<rotate id=\"hand\">: it needs value" },
+        { FaceSource::builtin("<svg"), "Failed to parse SVG: " },
+    };
+    for (const Case& c : cases) {
+        platform::log::Capture capture;
+        auto setup = create_renderer(c.face, m_window, Settings {});
+        ASSERT_TRUE(setup.is_error());
+        EXPECT_THAT(setup.error(), StartsWith(c.error));
+        // No surface holds the window any more, and no GPU was asked.
+        EXPECT_EQ(m_window.use_count(), 1);
+        EXPECT_THAT(capture.messages(Level::Info), ::testing::Not(::testing::Contains(StartsWith("GPU adapter"))));
+    }
+
+    FaceSource unreadable = FaceSource::from_path(missing).value();
+    platform::log::Capture capture;
+    (void)create_renderer(unreadable, m_window, Settings {});
+    EXPECT_EQ(capture.messages(Level::Info), std::vector<std::string> { "Loading SVG file: " + missing });
+}
+
+TEST(ClearColorOf, BackgroundOrOpaqueBlack)
+{
+    ClockMetadata metadata;
+    auto black = clear_color_of(metadata);
+    EXPECT_EQ(std::tie(black.r, black.g, black.b, black.a), std::make_tuple(0.0, 0.0, 0.0, 1.0));
+    metadata.background = Rgb { 255, 128, 0 };
+    auto orange = clear_color_of(metadata);
+    EXPECT_EQ(std::tie(orange.r, orange.g, orange.b, orange.a), std::make_tuple(1.0, 128 / 255.0, 0.0, 1.0));
+}
+
+}
+}
