@@ -112,5 +112,15 @@ TEST_F(WindowGpuTest, FullScreenWithoutAWindowManagerIsConfiguredAtTheScreenSize
     EXPECT_EQ(made->config.height, screen_height);
 }
 
+
+TEST_F(WindowGpuTest, WindowLargerThanTheGpuDrawsIsRefusedWithItsSize)
+{
+    auto window = hidden_window(9000, 100);
+    ASSERT_TRUE(window);
+    auto made = create_window_gpu(window, "test::target");
+    ASSERT_TRUE(made.is_error());
+    EXPECT_EQ(made.error(), "The window is 9000x100 pixels; the GPU draws at most 8192 pixels a side");
+    EXPECT_EQ(window.use_count(), 1);
+}
 }
 }
