@@ -1,5 +1,7 @@
 #include "platform/unicode/character_data.h"
 
+#include "platform/unicode/unicode.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -11,15 +13,8 @@ std::u16string to_utf16(std::u32string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
-    for (char32_t c : text) {
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
+    for (char32_t c : text)
+        append_utf16(out, c);
     return out;
 }
 

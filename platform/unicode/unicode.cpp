@@ -118,19 +118,25 @@ std::string utf16_to_utf8(std::u16string_view utf16)
     return out;
 }
 
+void append_utf16(std::u16string& out, char32_t c)
+{
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = replacement_character;
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(c));
+    }
+}
+
 std::u16string utf8_to_utf16(std::string_view utf8)
 {
     std::u16string out;
     out.reserve(utf8.size());
-    for (char32_t c : decode_utf8(utf8)) {
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
+    for (char32_t c : decode_utf8(utf8))
+        append_utf16(out, c);
     return out;
 }
 

@@ -81,6 +81,10 @@ TEST(Utf16, ConvertsBothWaysAndReplacesUnpairedSurrogates)
         EXPECT_EQ(utf16_to_utf8(utf16), utf8);
     EXPECT_EQ(utf8_to_utf16("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x95\x90"), u"a\u00e9\u20ac\U0001F550");
     EXPECT_EQ(utf8_to_utf16("\xff!"), u"\uFFFD!");
+    std::u16string appended;
+    for (char32_t c : { char32_t(0x1F550), char32_t(0xDC00), char32_t(0x110000) })
+        append_utf16(appended, c);
+    EXPECT_EQ(appended, u"\U0001F550\uFFFD\uFFFD");
 }
 
 TEST(WhiteSpace, PropertySet)
