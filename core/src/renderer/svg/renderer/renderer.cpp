@@ -58,15 +58,7 @@ PixelSize SvgClockRenderer::full_size() const { return scaled_size(m_config.widt
 
 Result<LayerTextures> SvgClockRenderer::upload_layers(const LayerImages& images) const
 {
-    LayerTextures layers;
-    layers.reserve(images.size());
-    for (const auto& image : images) {
-        if (image)
-            layers.emplace_back(HV_TRY(upload_texture(m_gpu.device, m_gpu.queue, *image, "Layer")));
-        else
-            layers.emplace_back();
-    }
-    return layers;
+    return upload_layer_images(m_gpu.device, m_gpu.queue, images);
 }
 
 void SvgClockRenderer::follow_style(const ClockTime& time, Clock::time_point now)
