@@ -18,13 +18,11 @@
 #include "core/src/renderer/svg/renderer/offscreen_testing.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
 #include "core/src/settings/system/system.h"
-#include "platform/testing/xvfb.h"
 #include "windows/src/main/modes.h"
-#include "windows/src/settings_store/settings_store.h"
+// Last: it brings Xlib, whose macros would break the headers above.
+#include "platform/window/window_testing.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 namespace horavanta::windows::testing {
 namespace {
@@ -33,8 +31,8 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr std::uint32_t screen_width = 640;
-constexpr std::uint32_t screen_height = 480;
+constexpr std::uint32_t screen_width = platform::window::testing::screen_width;
+constexpr std::uint32_t screen_height = platform::window::testing::screen_height;
 
 // The pixels of a window as the screen shows them, 0x00RRGGBB.
 std::vector<std::uint32_t> screenshot(Display* display, ::Window window, std::uint32_t width, std::uint32_t height)
@@ -92,7 +90,9 @@ bool wait_for_ticks(Program& program, std::size_t count)
     return false;
 }
 
-class EndToEnd : public ::testing::Test {
+// The window tests' private X server of 640 x 480 and their second
+// connection, which plays the user and the screensaver host.
+class EndToEnd : public platform::window::testing::WindowTest {
 protected:
     // A key pressed and released as by the user.
     void tap(KeySym key)
@@ -102,29 +102,15 @@ protected:
         XSync(observer, False);
     }
 
-    static void SetUpTestSuite()
-    {
-        auto started = platform::testing::Xvfb::start(screen_width, screen_height);
-        ASSERT_TRUE(started.has_value()) << started.error();
-        server = new platform::testing::Xvfb(std::move(started).value());
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
+        WindowTest::SetUp();
         folder = make_temporary_folder();
-        observer = XOpenDisplay(server->display().c_str());
-        ASSERT_NE(observer, nullptr);
     }
     void TearDown() override
     {
-        if (observer)
-            XCloseDisplay(observer);
         std::filesystem::remove_all(folder);
+        WindowTest::TearDown();
     }
 
     std::unique_ptr<Program> start(const std::vector<std::string>& args, std::map<std::string, std::string> extra = {})
@@ -174,9 +160,7 @@ protected:
         return path;
     }
 
-    static inline platform::testing::Xvfb* server = nullptr;
     std::string folder;
-    Display* observer { nullptr };
 };
 
 // The clock as the renderer draws it offscreen for that moment, full size.
