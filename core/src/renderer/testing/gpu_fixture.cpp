@@ -1,9 +1,11 @@
 #include "core/src/renderer/testing/gpu_fixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "core/src/renderer/gpu/pipelines/saturate.h"
+#include "core/src/renderer/svg/clock_pass/clock_pass.h"
 
 namespace horavanta::core::testing {
 
@@ -49,20 +51,7 @@ Result<std::vector<platform::svg::Rgba8>> read_pixels(const gpu::Device& device,
 void record_clock_pass(gpu::CommandEncoder& encoder, const gpu::TextureView& target, const ClockPipelines& pipelines,
     gpu::Color clear, const LayerTextures& layers, const ElementRenderers& elements)
 {
-    auto pass = encoder.begin_render_pass({ "SvgClock Render Pass", { { target, gpu::LoadOp::Clear, gpu::StoreOp::Store, clear } } });
-    pass.set_vertex_buffer(0, pipelines.vertex_buffer);
-    pass.set_index_buffer(pipelines.index_buffer, gpu::IndexFormat::Uint16);
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        pass.set_vertex_buffer(0, pipelines.vertex_buffer);
-        if (i < layers.size() && layers[i]) {
-            pass.set_pipeline(pipelines.static_pipeline());
-            pass.set_bind_group(0, layers[i]->bind_group);
-            pass.draw_indexed(quad_index_count);
-        }
-        pass.set_pipeline(pipelines.pipeline_for(elements[i]->uses_rotation()));
-        elements[i]->draw(pass);
-    }
-    pass.end();
+    draw_clock(encoder, target, pipelines, clear, layers, elements);
 }
 
 Status<> draw_clock(const Gpu& gpu, const gpu::Texture& target, const ClockPipelines& pipelines, gpu::Color clear,
@@ -92,6 +81,19 @@ PixelSize fit(DrawingSize drawing, PixelSize box)
     const float scale = std::fmin(
         static_cast<float>(box.width) / drawing.width, static_cast<float>(box.height) / drawing.height);
     return { saturate_u32(drawing.width * scale), saturate_u32(drawing.height * scale) };
+}
+
+bool near_rgba(platform::svg::Rgba8 a, platform::svg::Rgba8 b, int tolerance)
+{
+    const auto close = [tolerance](int x, int y) { return std::abs(x - y) <= tolerance; };
+    return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b) && close(a.a, b.a);
+}
+
+Status<> submit_and_wait(const Gpu& gpu, gpu::CommandEncoder& encoder)
+{
+    const auto commands = HV_TRY(encoder.finish());
+    HV_TRY(gpu.queue.submit(commands));
+    return gpu.queue.wait_idle();
 }
 
 platform::svg::Pixmap solid_pixmap(std::uint32_t width, std::uint32_t height, platform::svg::Rgba8 straight)

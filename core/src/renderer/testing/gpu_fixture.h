@@ -65,6 +65,12 @@ struct Drawing {
 // The drawing fitted into `box` with its aspect kept, each side truncated.
 [[nodiscard]] PixelSize fit(DrawingSize drawing, PixelSize box);
 
+// Whether each channel differs by at most `tolerance`.
+[[nodiscard]] bool near_rgba(platform::svg::Rgba8 a, platform::svg::Rgba8 b, int tolerance = 1);
+
+// Finishes the encoder, submits it and waits for the GPU.
+[[nodiscard]] Status<> submit_and_wait(const Gpu& gpu, platform::gpu::CommandEncoder& encoder);
+
 // A pixmap of one colour, given straight (not premultiplied).
 [[nodiscard]] platform::svg::Pixmap solid_pixmap(
     std::uint32_t width, std::uint32_t height, platform::svg::Rgba8 straight);

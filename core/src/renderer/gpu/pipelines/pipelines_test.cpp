@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/src/renderer/gpu/pipelines/saturate.h"
+#include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
 
 namespace horavanta::core {
@@ -15,20 +16,9 @@ namespace {
 namespace gpu = platform::gpu;
 using platform::svg::Rgba8;
 
-class PipelinesTest : public ::testing::Test {
+class PipelinesTest : public testing::ClockGpuTest {
 protected:
-    void SetUp() override
-    {
-        auto created = testing::create_gpu();
-        ASSERT_TRUE(created.has_value()) << created.error();
-        m_gpu = std::move(created).value();
-        auto pipelines = create_pipelines(m_gpu.device, gpu::TextureFormat::Rgba8Unorm);
-        ASSERT_TRUE(pipelines.has_value()) << pipelines.error();
-        m_pipelines = std::move(pipelines).value();
-    }
 
-    testing::Gpu m_gpu;
-    ClockPipelines m_pipelines;
 };
 
 TEST_F(PipelinesTest, ObjectsCarryTheirRoleNames)
@@ -70,6 +60,10 @@ TEST(FittedQuad, SpansTheFittedShareOfTheWindow)
         -0.5f, 0.5f, 0, 0, 0,  //
     };
     EXPECT_EQ(vertices, expected);
+    // An odd difference puts the edges on half pixels: 3 of 4 pixels
+    // spans 0.5 to 3.5.
+    EXPECT_EQ(fitted_quad_vertices({ 3, 3 }, { 4, 4 })[0], -0.75f);
+    EXPECT_EQ(fitted_quad_vertices({ 3, 3 }, { 4, 4 })[5], 0.75f);
     // A window side of 0 counts as 1 instead of dividing by zero.
     EXPECT_EQ(fitted_quad_vertices({ 2, 3 }, { 0, 0 })[0], -2.0f);
     EXPECT_EQ(fitted_quad_vertices({ 2, 3 }, { 0, 0 })[1], -3.0f);

@@ -1,9 +1,11 @@
 #pragma once
 
-// Float to integer conversions for pixel counts, indices and frame numbers.
-// A plain cast of NaN or of a value out of range is undefined behaviour;
-// these give 0 for NaN and the nearest limit otherwise.
+// Number conversions of the drawing code. Float to integer, for pixel
+// counts, indices and frame numbers: a plain cast of NaN or of a value out
+// of range is undefined behaviour; these give 0 for NaN and the nearest
+// limit otherwise. Durations to 32-bit seconds, for fade shares.
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -36,5 +38,12 @@ namespace horavanta::core {
 // Rounds half away from zero in 32-bit floats, then saturates.
 [[nodiscard]] inline std::uint32_t round_u32(float value) { return saturate_u32(std::round(value)); }
 [[nodiscard]] inline std::int32_t round_i32(float value) { return saturate_i32(std::round(value)); }
+
+// Whole seconds plus nanoseconds / 1e9, in 32-bit floats.
+[[nodiscard]] inline float seconds_f32(std::chrono::nanoseconds duration)
+{
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration);
+    return static_cast<float>(whole.count()) + static_cast<float>((duration - whole).count()) / 1e9f;
+}
 
 }

@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/log/log.h"
-#include "platform/testing/xvfb.h"
-#include "platform/window/window.h"
+#include "core/src/renderer/gpu/setup/window_testing.h"
 
 namespace horavanta::core {
 namespace {
@@ -55,28 +54,14 @@ protected:
     static constexpr std::uint32_t screen_width = 640;
     static constexpr std::uint32_t screen_height = 480;
 
-    void SetUp() override
-    {
-        auto server = platform::testing::Xvfb::start(screen_width, screen_height);
-        ASSERT_TRUE(server.has_value()) << server.error();
-        m_server.emplace(std::move(server).value());
-        auto loop = platform::window::EventLoop::create(m_server->display());
-        ASSERT_TRUE(loop.has_value()) << loop.error();
-        m_loop = std::move(loop).value();
-    }
+    void SetUp() override { m_windows.start(screen_width, screen_height); }
 
     std::shared_ptr<RenderWindow> hidden_window(std::uint32_t width, std::uint32_t height)
     {
-        platform::window::WindowAttributes attributes;
-        attributes.inner_size = platform::window::PhysicalSize { width, height };
-        attributes.visible = false;
-        auto window = m_loop->create_window(attributes);
-        EXPECT_TRUE(window.has_value()) << window.error();
-        return window ? std::make_shared<RenderWindow>(window.value()) : nullptr;
+        return m_windows.window(width, height);
     }
 
-    std::optional<platform::testing::Xvfb> m_server;
-    std::unique_ptr<platform::window::EventLoop> m_loop;
+    testing::WindowServer m_windows;
 };
 
 TEST_F(WindowGpuTest, HiddenWindowGetsAConfiguredSurfaceThatHoldsItUntilReleased)
@@ -112,5 +97,15 @@ TEST_F(WindowGpuTest, FullScreenWithoutAWindowManagerIsConfiguredAtTheScreenSize
     EXPECT_EQ(made->config.height, screen_height);
 }
 
+
+TEST_F(WindowGpuTest, WindowLargerThanTheGpuDrawsIsRefusedWithItsSize)
+{
+    auto window = hidden_window(9000, 100);
+    ASSERT_TRUE(window);
+    auto made = create_window_gpu(window, "test::target");
+    ASSERT_TRUE(made.is_error());
+    EXPECT_EQ(made.error(), "The window is 9000x100 pixels; the GPU draws at most 8192 pixels a side");
+    EXPECT_EQ(window.use_count(), 1);
+}
 }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "core/src/renderer/gpu/pipelines/saturate.h"
 #include "core/src/renderer/svg/crossfade/crossfade.glsl.h"
 #include "core/src/renderer/svg/crossfade/dim_pass.glsl.h"
 
@@ -13,12 +14,6 @@ namespace horavanta::core {
 namespace gpu = platform::gpu;
 
 namespace {
-
-float seconds(std::chrono::nanoseconds duration)
-{
-    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration);
-    return static_cast<float>(whole.count()) + static_cast<float>((duration - whole).count()) / 1e9f;
-}
 
 // A pipeline that draws one full-window triangle from the vertex index.
 Result<gpu::RenderPipeline> create_triangle_pipeline(const gpu::Device& device, const std::string& name,
@@ -71,7 +66,7 @@ float Crossfade::opacity(Clock::time_point now) const
 {
     if (m_duration <= std::chrono::nanoseconds::zero())
         return 0.0f;
-    const float left = 1.0f - seconds(now - m_start) / seconds(m_duration);
+    const float left = 1.0f - seconds_f32(now - m_start) / seconds_f32(m_duration);
     return std::clamp(left, 0.0f, 1.0f);
 }
 

@@ -4,10 +4,10 @@
 #include "core/src/renderer/svg/crossfade/crossfade.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include <gtest/gtest.h>
 
+#include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
 
 namespace horavanta::core {
@@ -19,20 +19,9 @@ using namespace std::chrono_literals;
 
 constexpr PixelSize size { 8, 8 };
 
-bool near(Rgba8 a, Rgba8 b, int tolerance = 1)
-{
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance
-        && std::abs(a.a - b.a) <= tolerance;
-}
 
-class CrossfadeTest : public ::testing::Test {
+class CrossfadeTest : public testing::GpuTest {
 protected:
-    void SetUp() override
-    {
-        auto created = testing::create_gpu();
-        ASSERT_TRUE(created.has_value()) << created.error();
-        m_gpu = std::move(created).value();
-    }
 
     // Clears the target to `colour` in its own pass, then runs `record`.
     Rgba8 draw_over(const gpu::Texture& target, gpu::Color colour,
@@ -48,7 +37,6 @@ protected:
         return testing::read_pixels(m_gpu.device, target).value()[3 * size.width + 3];
     }
 
-    testing::Gpu m_gpu;
 };
 
 TEST_F(CrossfadeTest, OldLookFadesLinearlyOverTheNewOne)
@@ -91,7 +79,7 @@ TEST_F(CrossfadeTest, OldLookFadesLinearlyOverTheNewOne)
         const auto pixel = draw_over(target, { 0, 0, 1, 1 }, [&](gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
             EXPECT_TRUE(crossfade->draw(encoder, m_gpu.queue, view, *pipeline, old_look, now).has_value());
         });
-        EXPECT_TRUE(near(pixel, c.colour)) << c.after.count() << " ms: " << int(pixel.r) << " " << int(pixel.b);
+        EXPECT_TRUE(testing::near_rgba(pixel, c.colour)) << c.after.count() << " ms: " << int(pixel.r) << " " << int(pixel.b);
     }
     EXPECT_EQ(drawings, 5);
 }
@@ -161,7 +149,7 @@ TEST_F(CrossfadeTest, DimPassScalesColoursAndKeepsAlpha)
                 : stored[i] * factor;
             *channels[i] = static_cast<std::uint8_t>(std::lround(value * 255));
         }
-        EXPECT_TRUE(near(pixel, expected, 2)) << gpu::format_name(c.format) << " at " << c.brightness << ": "
+        EXPECT_TRUE(testing::near_rgba(pixel, expected, 2)) << gpu::format_name(c.format) << " at " << c.brightness << ": "
                                               << int(pixel.r) << " " << int(pixel.g) << " " << int(pixel.b) << " "
                                               << int(pixel.a);
     }

@@ -136,6 +136,20 @@ Result<PixelSize> fitted_size(const LayerTexts& texts, PixelSize scaled)
     return PixelSize { side(drawing.width, scaled.width), side(drawing.height, scaled.height) };
 }
 
+Result<LayerTextures> upload_layer_images(
+    const platform::gpu::Device& device, const platform::gpu::Queue& queue, const LayerImages& images)
+{
+    LayerTextures layers;
+    layers.reserve(images.size());
+    for (const auto& image : images) {
+        if (image)
+            layers.emplace_back(HV_TRY(upload_texture(device, queue, *image, "Layer")));
+        else
+            layers.emplace_back();
+    }
+    return layers;
+}
+
 PixelSize preview_size(PixelSize full) { return { std::max(1u, full.width / 3), std::max(1u, full.height / 3) }; }
 
 Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The still layers of a face: which parts of the drawing each layer holds,
-// how large the drawing is drawn in a window, and the layers' images.
+// how large the drawing is drawn in a window, and the layers' images and
+// textures.
 
 #include <optional>
 #include <span>
@@ -9,10 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "core/src/metadata/parser/metadata.h"
+#include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "core/src/svg/processor/layers.h"
 #include "platform/base/result.h"
+#include "platform/gpu/gpu.h"
 #include "platform/svg/svg.h"
 
 namespace horavanta::core {
@@ -50,6 +52,11 @@ using LayerImages = std::vector<std::optional<platform::svg::Pixmap>>;
 
 // The preview size of a full size: a third of each side, at least 1.
 [[nodiscard]] PixelSize preview_size(PixelSize full);
+
+// Uploads each image as a "Layer" texture; an absent image stays a layer
+// without a texture. Fails with the first upload's text.
+[[nodiscard]] Result<LayerTextures> upload_layer_images(
+    const platform::gpu::Device& device, const platform::gpu::Queue& queue, const LayerImages& images);
 
 // Each present text fitted into width x height. A layer thinner than a
 // pixel gets no image; the first other failure is the result.

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "core/src/renderer/gpu/setup/setup.h"
+#include "core/src/renderer/gpu/setup/window_testing.h"
 #include "platform/log/log.h"
-#include "platform/testing/xvfb.h"
 #include "platform/window/window.h"
 
 // Xlib's macros (None, Bool, Status) come last.
@@ -25,13 +25,9 @@ class LoadingIndicatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto server = platform::testing::Xvfb::start(640, 480);
-        ASSERT_TRUE(server.has_value()) << server.error();
-        m_server.emplace(std::move(server).value());
-        auto loop = platform::window::EventLoop::create(m_server->display());
-        ASSERT_TRUE(loop.has_value()) << loop.error();
-        m_loop = std::move(loop).value();
-        m_observer = XOpenDisplay(m_server->display().c_str());
+        m_windows.start(640, 480);
+        ASSERT_FALSE(HasFatalFailure());
+        m_observer = XOpenDisplay(m_windows.display().c_str());
         ASSERT_NE(m_observer, nullptr);
     }
     void TearDown() override
@@ -44,11 +40,8 @@ protected:
 
     void start_indicator(std::uint32_t width, std::uint32_t height)
     {
-        platform::window::WindowAttributes attributes;
-        attributes.inner_size = platform::window::PhysicalSize { width, height };
-        auto window = m_loop->create_window(attributes);
-        ASSERT_TRUE(window.has_value()) << window.error();
-        m_window = std::make_shared<RenderWindow>(window.value());
+        m_window = m_windows.window(width, height, true);
+        ASSERT_TRUE(m_window);
         auto gpu = create_window_gpu(m_window, "test");
         ASSERT_TRUE(gpu.has_value()) << gpu.error();
         m_gpu.emplace(std::move(gpu).value());
@@ -87,7 +80,7 @@ protected:
             }
         } handler;
         handler.fits = std::move(fits);
-        ASSERT_TRUE(m_loop->run(handler).has_value());
+        ASSERT_TRUE(m_windows.loop().run(handler).has_value());
     }
     void wait_for_size(platform::window::PhysicalSize size)
     {
@@ -104,8 +97,7 @@ protected:
         });
     }
 
-    std::optional<platform::testing::Xvfb> m_server;
-    std::unique_ptr<platform::window::EventLoop> m_loop;
+    testing::WindowServer m_windows;
     Display* m_observer { nullptr };
     std::shared_ptr<RenderWindow> m_window;
     std::optional<WindowGpu> m_gpu;

@@ -51,13 +51,7 @@ inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(
         return error("the start-up preparation did not answer");
     PreparedRenderer prepared = HV_TRY(std::move(*message));
     HV_TRY(write_fitted_quad(shared.queue, *shared.pipelines, prepared.fitted, window));
-    LayerTextures layers;
-    for (const auto& image : prepared.layer_images) {
-        if (image)
-            layers.emplace_back(HV_TRY(upload_texture(shared.device, shared.queue, *image, "Layer")));
-        else
-            layers.emplace_back();
-    }
+    LayerTextures layers = HV_TRY(upload_layer_images(shared.device, shared.queue, prepared.layer_images));
     platform::gpu::SurfaceConfiguration config;
     config.format = offscreen_format;
     config.width = window.width;

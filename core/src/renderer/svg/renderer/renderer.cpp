@@ -15,27 +15,26 @@ namespace {
 constexpr const char* target = "horavanta_core::renderer::svg::renderer";
 constexpr auto frame_interval = std::chrono::milliseconds(16);
 
+// The answer of a pending job, once it came: the receiver is then dropped.
+// A job that ended without one is dropped silently, an error text is logged
+// as a warning with `warning`.
+template<typename T>
+std::optional<T> take_answer(std::optional<OneShotReceiver<Result<T>>>& receiver, fmt::format_string<std::string&> warning)
+{
+    auto polled = receiver->try_receive();
+    if (std::holds_alternative<NothingYet>(polled))
+        return std::nullopt;
+    receiver.reset();
+    auto* answer = std::get_if<Result<T>>(&polled);
+    if (answer == nullptr)
+        return std::nullopt;
+    if (answer->is_error()) {
+        HV_WARN(target, warning, answer->error());
+        return std::nullopt;
+    }
+    return std::move(*answer).value();
 }
 
-void draw_clock(gpu::CommandEncoder& encoder, const gpu::TextureView& view, const ClockPipelines& pipelines,
-    const gpu::Color& clear, const LayerTextures& layers, const ElementRenderers& renderers)
-{
-    gpu::RenderPass pass = encoder.begin_render_pass(
-        { "SvgClock Render Pass", { { view, gpu::LoadOp::Clear, gpu::StoreOp::Store, clear } } });
-    pass.set_vertex_buffer(0, pipelines.vertex_buffer);
-    pass.set_index_buffer(pipelines.index_buffer, gpu::IndexFormat::Uint16);
-    for (std::size_t i = 0; i < renderers.size(); ++i) {
-        // An element may have bound vertices of its own.
-        pass.set_vertex_buffer(0, pipelines.vertex_buffer);
-        if (i < layers.size() && layers[i]) {
-            pass.set_pipeline(pipelines.static_pipeline());
-            pass.set_bind_group(0, layers[i]->bind_group);
-            pass.draw_indexed(quad_index_count);
-        }
-        pass.set_pipeline(pipelines.pipeline_for(renderers[i]->uses_rotation()));
-        renderers[i]->draw(pass);
-    }
-    pass.end();
 }
 
 SvgClockRenderer::SvgClockRenderer(SvgClockParts parts)
@@ -59,15 +58,7 @@ PixelSize SvgClockRenderer::full_size() const { return scaled_size(m_config.widt
 
 Result<LayerTextures> SvgClockRenderer::upload_layers(const LayerImages& images) const
 {
-    LayerTextures layers;
-    layers.reserve(images.size());
-    for (const auto& image : images) {
-        if (image)
-            layers.emplace_back(HV_TRY(upload_texture(m_gpu.device, m_gpu.queue, *image, "Layer")));
-        else
-            layers.emplace_back();
-    }
-    return layers;
+    return upload_layer_images(m_gpu.device, m_gpu.queue, images);
 }
 
 void SvgClockRenderer::follow_style(const ClockTime& time, Clock::time_point now)
@@ -114,23 +105,15 @@ void SvgClockRenderer::follow_style(const ClockTime& time, Clock::time_point now
 
 void SvgClockRenderer::take_prepared_style(Clock::time_point now)
 {
-    auto polled = m_style_receiver->try_receive();
-    if (std::holds_alternative<NothingYet>(polled))
+    auto prepared = take_answer(m_style_receiver, "The clock keeps its look: {}");
+    if (!prepared)
         return;
-    m_style_receiver.reset();
-    if (std::holds_alternative<SenderGone>(polled))
-        return;
-    auto& message = std::get<Result<PreparedStyle>>(polled);
-    if (message.is_error()) {
-        HV_WARN(target, "The clock keeps its look: {}", message.error());
-        return;
-    }
-    auto layers = upload_layers(message->layer_images);
+    auto layers = upload_layers(prepared->layer_images);
     if (layers.is_error()) {
         HV_WARN(target, "The clock keeps its look: {}", layers.error());
         return;
     }
-    swap_in(std::move(message).value(), std::move(layers).value(), now);
+    swap_in(std::move(*prepared), std::move(layers).value(), now);
 }
 
 void SvgClockRenderer::swap_in(PreparedStyle prepared, LayerTextures layers, Clock::time_point now)
@@ -170,18 +153,10 @@ void SvgClockRenderer::swap_in(PreparedStyle prepared, LayerTextures layers, Clo
 
 void SvgClockRenderer::take_full_size_background(Clock::time_point now)
 {
-    auto polled = m_background_receiver->try_receive();
-    if (std::holds_alternative<NothingYet>(polled))
+    auto images = take_answer(m_background_receiver, "Full size background failed: {}");
+    if (!images)
         return;
-    m_background_receiver.reset();
-    if (std::holds_alternative<SenderGone>(polled))
-        return;
-    auto& message = std::get<Result<LayerImages>>(polled);
-    if (message.is_error()) {
-        HV_WARN(target, "Full size background failed: {}", message.error());
-        return;
-    }
-    auto layers = upload_layers(*message);
+    auto layers = upload_layers(*images);
     if (layers.is_error()) {
         HV_WARN(target, "Full size background failed: {}", layers.error());
         return;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/src/renderer/gpu/pipelines/pipelines.h"
+#include "core/src/renderer/svg/clock_pass/clock_pass.h"
 #include "core/src/renderer/svg/crossfade/crossfade.h"
 #include "core/src/renderer/svg/element/mod/element.h"
 #include "core/src/renderer/svg/layers/jobs.h"
@@ -20,13 +21,6 @@
 #include "platform/gpu/gpu.h"
 
 namespace horavanta::core {
-
-// Records one "SvgClock Render Pass" onto `target`, cleared to `clear`:
-// layer i (when it has a texture) and then element i, for every element;
-// layers beyond the elements are not drawn.
-void draw_clock(platform::gpu::CommandEncoder& encoder, const platform::gpu::TextureView& target,
-    const ClockPipelines& pipelines, const platform::gpu::Color& clear, const LayerTextures& layers,
-    const ElementRenderers& renderers);
 
 // What the renderer is built from when the start-up preparation answers.
 struct SvgClockParts {

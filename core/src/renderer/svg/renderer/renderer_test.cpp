@@ -270,5 +270,144 @@ TEST_F(SvgClockTest, AnalogFaceTurnsItsHandAboutThePivotAndFollowsShowAndFill)
     EXPECT_EQ(odd[static_cast<std::size_t>(170 * 1.8f) * fitted.width + 54], (Rgba8 { 0x33, 0x66, 0xcc, 255 }));
 }
 
+
+// A dot that shows on even seconds and fades for 1.5 s when it changes.
+constexpr std::string_view fading_face = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
+<rect width="100" height="100" fill="#000080"/>
+<g id="dot"><rect x="25" y="25" width="50" height="50" fill="#00ff00"/></g>
+<metadata><horavanta><show id="dot" value="$second % 2 == 0" fade="1500"/></horavanta></metadata>
+</svg>)";
+
+TEST_F(SvgClockTest, StyleChangeWithAFadeTimeCrossfadesUntilItsTimeHasPassed)
+{
+    const PixelSize window { 100, 100 };
+    const ClockTime even { 10, 0, 0, 0 };
+    const ClockTime odd { 10, 0, 1, 0 };
+    auto renderer = testing::offscreen_renderer(m_gpu, fading_face, {}, window, even);
+    ASSERT_TRUE(renderer.has_value()) << renderer.error();
+    testing::settle(**renderer, even);
+    EXPECT_FALSE((*renderer)->next_redraw());
+
+    platform::log::Capture capture;
+    Clock::time_point start;
+    do {
+        start = Clock::now();
+        (*renderer)->follow_style(odd, start);
+    } while ((*renderer)->style_pending());
+    ASSERT_TRUE((*renderer)->crossfade_running());
+    EXPECT_TRUE((*renderer)->next_redraw());
+    EXPECT_THAT(capture.messages(Level::Info), ::testing::Contains("The style of the clock changed, drawing it again"));
+    EXPECT_THAT(capture.messages(Level::Info), ::testing::Contains(::testing::StartsWith("New style drawn in ")));
+    EXPECT_THAT(capture.messages(Level::Debug), ::testing::Contains("The old style fades out in 1.5s"));
+
+    auto target = testing::create_target(m_gpu.device, window).value();
+    auto halfway = testing::draw_offscreen(**renderer, m_gpu, target, odd, start + std::chrono::milliseconds(750));
+    ASSERT_TRUE(halfway.has_value()) << halfway.error();
+    const Rgba8 middle = (*halfway)[50 * 100 + 50];
+    EXPECT_NEAR(middle.g, 128, 12);
+    EXPECT_NEAR(middle.b, 64, 12);
+
+    (*renderer)->follow_style(odd, start + std::chrono::milliseconds(1490));
+    EXPECT_TRUE((*renderer)->crossfade_running());
+    (*renderer)->follow_style(odd, start + std::chrono::milliseconds(1500));
+    EXPECT_FALSE((*renderer)->crossfade_running());
+    auto after = testing::draw_offscreen(**renderer, m_gpu, target, odd, start + std::chrono::milliseconds(1500));
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ((*after)[50 * 100 + 50], (Rgba8 { 0, 0, 0x80, 255 }));
+}
+
+TEST_F(SvgClockTest, ResizeMakesTheLayersAgainAtTheNewSizeAndSkipsAnUnchangedOne)
+{
+    const ClockTime time { 3, 0, 0, 0 };
+    auto made = testing::offscreen_renderer(m_gpu, analog_face, {}, { 320, 180 }, time);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    SvgClockRenderer& renderer = **made;
+    testing::settle(renderer, time);
+    EXPECT_EQ(renderer.fitted(), (PixelSize { 162, 162 }));
+
+    platform::log::Capture capture;
+    renderer.resize(320, 180);
+    renderer.resize(0, 600);
+    ASSERT_EQ(capture.records().size(), 1u);
+    EXPECT_EQ(capture.records()[0].level, Level::Debug);
+    EXPECT_EQ(capture.records()[0].message, "Resize to unchanged size 320x180 - skipped");
+    EXPECT_FALSE(renderer.full_size_requested());
+
+    capture.clear();
+    renderer.resize(1000, 500);
+    EXPECT_EQ(renderer.window_size(), (PixelSize { 1000, 500 }));
+    EXPECT_EQ(renderer.fitted(), (PixelSize { 450, 450 }));
+    ASSERT_EQ(renderer.layers().size(), 2u);
+    ASSERT_TRUE(renderer.layers()[0]);
+    EXPECT_EQ(renderer.layers()[0]->texture.size().width, 150u);
+    EXPECT_TRUE(renderer.full_size_requested());
+    auto infos = capture.messages(Level::Info);
+    EXPECT_THAT(infos, ::testing::Contains(::testing::StartsWith("Resize: background preview took ")));
+    EXPECT_THAT(infos, ::testing::Contains(::testing::StartsWith("Resize: element renderers took ")));
+    EXPECT_THAT(infos, ::testing::Contains(::testing::StartsWith("Resize: total ")));
+    EXPECT_THAT(capture.messages(Level::Warn),
+        ::testing::Not(::testing::Contains(::testing::StartsWith("Failed to re-prepare renderer on resize"))));
+
+    // The style is evaluated afresh, and both passes start.
+    capture.clear();
+    renderer.follow_style(time, Clock::now());
+    EXPECT_THAT(capture.messages(Level::Info), ::testing::Contains("The style of the clock changed, drawing it again"));
+    EXPECT_THAT(capture.messages(Level::Debug), ::testing::Contains("Rendering full size background 900x450..."));
+    testing::settle(renderer, time);
+    EXPECT_EQ(renderer.layers()[0]->texture.size().width, 450u);
+
+    auto target = testing::create_target(m_gpu.device, { 1000, 500 }).value();
+    auto drawn = testing::draw_offscreen(renderer, m_gpu, target, time);
+    ASSERT_TRUE(drawn.has_value());
+    // The hand points to 3 in the new size too.
+    EXPECT_EQ((*drawn)[250 * 1000 + 500 + 100], (Rgba8 { 255, 0, 0, 255 }));
+}
+
+TEST_F(SvgClockTest, SizeFormulaGivingNaNCountsAsNoSizeAndPreparesNothingAgain)
+{
+    const std::string face = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
+<rect width="100" height="100" fill="#808080"/>
+<metadata><horavanta size="math::sqrt($second - 100)"/></metadata>
+</svg>)svg";
+    const ClockTime first { 12, 0, 0, 0 };
+    auto made = testing::offscreen_renderer(m_gpu, face, {}, { 200, 200 }, first);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    testing::settle(**made, first);
+    EXPECT_EQ((*made)->fitted(), (PixelSize { 180, 180 }));
+
+    platform::log::Capture capture;
+    for (std::uint32_t second = 1; second < 4; ++second) {
+        (*made)->follow_style(ClockTime { 12, 0, second, 0 }, Clock::now());
+        EXPECT_FALSE((*made)->style_pending()) << second;
+    }
+    EXPECT_THAT(capture.messages(Level::Info),
+        ::testing::Not(::testing::Contains("The style of the clock changed, drawing it again")));
+}
+
+TEST_F(SvgClockTest, BrightnessBelowOneDimsAndTheDimPassStays)
+{
+    const ClockTime time { 3, 0, 0, 0 };
+    const PixelSize window { 200, 200 };
+    auto made = testing::offscreen_renderer(m_gpu, analog_face, {}, window, time);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    SvgClockRenderer& renderer = **made;
+    testing::settle(renderer, time);
+    auto target = testing::create_target(m_gpu.device, window).value();
+    const std::size_t hand = 100 * 200 + 100 + 40;
+
+    renderer.set_brightness(std::nanf(""));
+    EXPECT_FALSE(renderer.dimming());
+    renderer.set_brightness(0.3f);
+    EXPECT_TRUE(renderer.dimming());
+    auto dimmed = testing::draw_offscreen(renderer, m_gpu, target, time);
+    ASSERT_TRUE(dimmed.has_value());
+    EXPECT_NEAR((*dimmed)[hand].r, 76, 2);
+
+    renderer.set_brightness(1.0f);
+    EXPECT_TRUE(renderer.dimming());
+    auto bright = testing::draw_offscreen(renderer, m_gpu, target, time);
+    ASSERT_TRUE(bright.has_value());
+    EXPECT_EQ((*bright)[hand].r, 255);
+}
 }
 }

@@ -80,20 +80,12 @@ SetupPoll RendererSetup::poll()
     const PixelSize window { m_config.width, m_config.height };
     if (auto written = write_fitted_quad(m_gpu.queue, *m_gpu.pipelines, prepared.fitted, window); written.is_error())
         return std::move(written).error();
-    LayerTextures layers;
-    for (const auto& image : prepared.layer_images) {
-        if (!image) {
-            layers.emplace_back();
-            continue;
-        }
-        auto uploaded = upload_texture(m_gpu.device, m_gpu.queue, *image, "Layer");
-        if (uploaded.is_error())
-            return std::move(uploaded).error();
-        layers.emplace_back(std::move(uploaded).value());
-    }
+    auto layers = upload_layer_images(m_gpu.device, m_gpu.queue, prepared.layer_images);
+    if (layers.is_error())
+        return std::move(layers).error();
     return std::make_unique<SvgClockRenderer>(SvgClockParts { std::move(m_gpu), std::move(m_surface), m_config,
         m_clear_color, std::move(m_drawing), std::move(m_texts), std::move(m_style), m_fill_fraction,
-        std::move(layers), std::move(prepared.renderers), prepared.fitted });
+        std::move(layers).value(), std::move(prepared.renderers), prepared.fitted });
 }
 
 Result<RendererSetup> create_renderer(

@@ -9,9 +9,8 @@
 #include <thread>
 
 #include "core/src/face/face.h"
+#include "core/src/renderer/gpu/setup/window_testing.h"
 #include "platform/log/log.h"
-#include "platform/testing/xvfb.h"
-#include "platform/window/window.h"
 
 namespace horavanta::core {
 namespace {
@@ -27,18 +26,10 @@ protected:
 
     void SetUp() override
     {
-        auto server = platform::testing::Xvfb::start(screen_width, screen_height);
-        ASSERT_TRUE(server.has_value()) << server.error();
-        m_server.emplace(std::move(server).value());
-        auto loop = platform::window::EventLoop::create(m_server->display());
-        ASSERT_TRUE(loop.has_value()) << loop.error();
-        m_loop = std::move(loop).value();
-        platform::window::WindowAttributes attributes;
-        attributes.inner_size = platform::window::PhysicalSize { 320, 180 };
-        attributes.visible = false;
-        auto window = m_loop->create_window(attributes);
-        ASSERT_TRUE(window.has_value()) << window.error();
-        m_window = std::make_shared<RenderWindow>(window.value());
+        m_windows.start(screen_width, screen_height);
+        ASSERT_FALSE(HasFatalFailure());
+        m_window = m_windows.window(320, 180);
+        ASSERT_TRUE(m_window);
     }
 
     // Polls until the set-up answers with something other than StillPreparing.
@@ -52,8 +43,7 @@ protected:
         }
     }
 
-    std::optional<platform::testing::Xvfb> m_server;
-    std::unique_ptr<platform::window::EventLoop> m_loop;
+    testing::WindowServer m_windows;
     std::shared_ptr<RenderWindow> m_window;
 };
 
@@ -96,6 +86,8 @@ TEST_F(RendererSetupTest, FullScreenWithoutAWindowManagerIsSetUpAtTheScreenSize)
     ASSERT_TRUE(setup.has_value()) << setup.error();
     EXPECT_EQ(setup->config().width, screen_width);
     EXPECT_EQ(setup->config().height, screen_height);
+    // The start-up job holds GPU objects until it has answered.
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<SvgClockRenderer>>(finish(*setup)));
 }
 
 TEST_F(RendererSetupTest, FacesThatCannotBeDrawnFailWithTheirTextAndLeaveNothingBehind)

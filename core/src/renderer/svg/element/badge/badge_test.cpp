@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
 
 namespace horavanta::core {
@@ -42,17 +43,8 @@ TEST(BadgeRect, SmallCentredInTheBandBelowTheDrawing)
             << c.window.width << "x" << c.window.height << " drawing " << c.scaled.height;
 }
 
-class BadgeTest : public ::testing::Test {
+class BadgeTest : public testing::ClockGpuTest {
 protected:
-    void SetUp() override
-    {
-        auto created = testing::create_gpu();
-        ASSERT_TRUE(created.has_value()) << created.error();
-        m_gpu = std::move(created).value();
-        auto pipelines = create_pipelines(m_gpu.device, gpu::TextureFormat::Rgba8Unorm);
-        ASSERT_TRUE(pipelines.has_value()) << pipelines.error();
-        m_pipelines = std::move(pipelines).value();
-    }
 
     // The box of the pixels the badge covers when drawn alone.
     PixelRect drawn_box(PixelSize window, PixelSize scaled)
@@ -81,8 +73,6 @@ protected:
         return { static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), right - left, bottom - top };
     }
 
-    testing::Gpu m_gpu;
-    ClockPipelines m_pipelines;
 };
 
 TEST_F(BadgeTest, DrawnWhereItIsPlaced)

@@ -89,9 +89,7 @@ void BM_FrameOfAllElements(benchmark::State& state)
         millisecond = (millisecond + 16) % 1000;
         auto encoder = built->gpu.device.create_command_encoder("SvgClock Render Encoder").value();
         testing::record_clock_pass(encoder, view, built->pipelines, { 0, 0, 0, 1 }, {}, *renderers);
-        const auto commands = encoder.finish();
-        if (commands.is_error() || built->gpu.queue.submit(*commands).is_error()
-            || built->gpu.queue.wait_idle().is_error()) {
+        if (testing::submit_and_wait(built->gpu, encoder).is_error()) {
             state.SkipWithError("frame failed");
             return;
         }
@@ -112,9 +110,7 @@ void BM_EmptyPass(benchmark::State& state)
         auto encoder = built->gpu.device.create_command_encoder("Empty Encoder").value();
         encoder.begin_render_pass({ "Empty Pass", { { view, gpu::LoadOp::Clear, gpu::StoreOp::Store, { 0, 0, 0, 1 } } } })
             .end();
-        const auto commands = encoder.finish();
-        if (commands.is_error() || built->gpu.queue.submit(*commands).is_error()
-            || built->gpu.queue.wait_idle().is_error()) {
+        if (testing::submit_and_wait(built->gpu, encoder).is_error()) {
             state.SkipWithError("frame failed");
             return;
         }

@@ -3,7 +3,9 @@
 
 #include "core/src/renderer/svg/element/factory/factory.h"
 
+#include <array>
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include "core/src/renderer/svg/element/badge/badge.h"
 #include "core/src/renderer/svg/element/glyph/glyph.h"
 #include "core/src/renderer/svg/element/sprite/sprite.h"
+#include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
 #include "core/src/svg/bounds/bounds.h"
 #include "platform/log/log.h"
@@ -40,17 +43,8 @@ constexpr const char* small_drawing = R"(<svg xmlns="http://www.w3.org/2000/svg"
   <g id="d_0"><rect width="2" height="2"/></g><g id="d_1"><rect width="2" height="2"/></g>
 </svg>)";
 
-class FactoryTest : public ::testing::Test {
+class FactoryTest : public testing::ClockGpuTest {
 protected:
-    void SetUp() override
-    {
-        auto created = testing::create_gpu();
-        ASSERT_TRUE(created.has_value()) << created.error();
-        m_gpu = std::move(created).value();
-        auto pipelines = create_pipelines(m_gpu.device, gpu::TextureFormat::Bgra8Unorm);
-        ASSERT_TRUE(pipelines.has_value()) << pipelines.error();
-        m_pipelines = std::move(pipelines).value();
-    }
 
     Result<ElementRenderers> create(std::string_view drawing, std::vector<ClockElement> elements)
     {
@@ -58,24 +52,33 @@ protected:
             scaled, testing::fit({ 20, 10 }, scaled));
     }
 
-    testing::Gpu m_gpu;
-    ClockPipelines m_pipelines;
 };
+
+// The built-in face framed to its bounds, with all its elements.
+struct BuiltInFace {
+    std::string drawing;
+    std::vector<ClockElement> elements;
+    PixelSize fitted;
+};
+
+BuiltInFace built_in_face()
+{
+    const auto metadata = parse_metadata(velmora_svg(), {}).value();
+    BuiltInFace face { std::string(velmora_svg()), metadata.elements, {} };
+    if (metadata.bounds)
+        face.drawing = apply_bounds(face.drawing, *metadata.bounds).value();
+    face.fitted = testing::fit(parse_svg_tree(face.drawing).value().size(), scaled);
+    return face;
+}
 
 TEST_F(FactoryTest, BuiltInFaceGetsOneRendererPerElementAndTheBadge)
 {
-    const auto metadata = parse_metadata(velmora_svg(), {});
-    ASSERT_TRUE(metadata.has_value()) << metadata.error();
-    std::string drawing(velmora_svg());
-    if (metadata->bounds)
-        drawing = apply_bounds(drawing, *metadata->bounds).value();
-    const auto tree = parse_svg_tree(drawing).value();
-
+    const auto face = built_in_face();
     log::Capture capture;
-    auto renderers = create_element_renderers(m_gpu.device, m_gpu.queue, m_pipelines, drawing, metadata->elements,
-        window, scaled, testing::fit(tree.size(), scaled));
+    auto renderers = create_element_renderers(
+        m_gpu.device, m_gpu.queue, m_pipelines, face.drawing, face.elements, window, scaled, face.fitted);
     ASSERT_TRUE(renderers.has_value()) << renderers.error();
-    ASSERT_EQ(renderers->size(), metadata->elements.size() + 1);
+    ASSERT_EQ(renderers->size(), face.elements.size() + 1);
     EXPECT_NE(dynamic_cast<const BadgeRenderer*>(renderers->back().get()), nullptr);
 
     // The hour digits share one rendering of their glyph set.
@@ -88,10 +91,40 @@ TEST_F(FactoryTest, BuiltInFaceGetsOneRendererPerElementAndTheBadge)
     for (const auto& record : capture.records())
         if (record.target == "horavanta_core::renderer::svg::renderer" && record.level == log::Level::Debug)
             messages.push_back(record.message);
-    ASSERT_EQ(messages.size(), 2 * metadata->elements.size());
+    ASSERT_EQ(messages.size(), 2 * face.elements.size());
     EXPECT_EQ(messages[0], "  Creating renderer for element 'hour_tens'");
     EXPECT_TRUE(std::regex_match(messages[1], std::regex("  Element 'hour_tens' prepared in [0-9]+(\\.[0-9]+)?(s|ms|\u00b5s|ns)")))
         << messages[1];
+}
+
+// Preparations run on worker threads, at times two at once, while the main
+// thread draws what an earlier one made.
+TEST_F(FactoryTest, PreparesOnWorkerThreadsForTheMainThread)
+{
+    const auto face = built_in_face();
+    auto drawn = create_element_renderers(
+        m_gpu.device, m_gpu.queue, m_pipelines, face.drawing, face.elements, window, scaled, face.fitted);
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    auto target = testing::create_target(m_gpu.device, { 64, 64 }).value();
+
+    std::array<Result<ElementRenderers>, 2> prepared { error("not run"), error("not run") };
+    std::vector<std::thread> workers;
+    for (auto& result : prepared)
+        workers.emplace_back([&, slot = &result] {
+            *slot = create_element_renderers(
+                m_gpu.device, m_gpu.queue, m_pipelines, face.drawing, face.elements, window, scaled, face.fitted);
+        });
+    for (int frame = 0; frame < 5; ++frame) {
+        for (auto& renderer : *drawn)
+            renderer->update(m_gpu.queue, { 12, 34, static_cast<std::uint32_t>(frame), 0 });
+        ASSERT_TRUE(testing::draw_clock(m_gpu, target, m_pipelines, {}, {}, *drawn).has_value());
+    }
+    for (auto& worker : workers)
+        worker.join();
+    for (auto& result : prepared) {
+        ASSERT_TRUE(result.has_value()) << result.error();
+        ASSERT_TRUE(testing::draw_clock(m_gpu, target, m_pipelines, {}, {}, *result).has_value());
+    }
 }
 
 TEST_F(FactoryTest, FaceWithoutElementsGetsTheBadgeAlone)

@@ -40,12 +40,6 @@ GlyphRect union_rect(GlyphRect a, GlyphRect b)
         static_cast<std::uint32_t>(std::min<std::int64_t>(bottom - top, 0xffffffff)) };
 }
 
-float seconds(std::chrono::nanoseconds duration)
-{
-    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration);
-    return static_cast<float>(whole.count()) + static_cast<float>((duration - whole).count()) / 1e9f;
-}
-
 }
 
 // ---- FadeBindGroups ----------------------------------------------------
@@ -199,7 +193,7 @@ std::array<float, 12> fade_uniform(GlyphRect from, GlyphRect to, float progress)
 
 float fade_progress(std::chrono::nanoseconds elapsed, std::chrono::nanoseconds fade)
 {
-    const float share = seconds(elapsed) / seconds(fade);
+    const float share = seconds_f32(elapsed) / seconds_f32(fade);
     if (std::isnan(share))
         return 1.0f;
     return std::clamp(share, 0.0f, 1.0f);

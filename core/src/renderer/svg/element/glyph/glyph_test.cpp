@@ -3,13 +3,13 @@
 
 #include "core/src/renderer/svg/element/glyph/glyph.h"
 
-#include <cstdlib>
 #include <latch>
 #include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
 
 namespace horavanta::core {
@@ -47,21 +47,14 @@ constexpr Rgba8 red { 255, 0, 0, 255 };
 constexpr Rgba8 blue { 0, 0, 255, 255 };
 constexpr Rgba8 clear {};
 
-bool near(Rgba8 a, Rgba8 b)
-{
-    return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1 && std::abs(a.a - b.a) <= 1;
-}
 
-class GlyphTest : public ::testing::Test {
+class GlyphTest : public testing::ClockGpuTest {
 protected:
     void SetUp() override
     {
-        auto created = testing::create_gpu();
-        ASSERT_TRUE(created.has_value()) << created.error();
-        m_gpu = std::move(created).value();
-        auto pipelines = create_pipelines(m_gpu.device, gpu::TextureFormat::Rgba8Unorm);
-        ASSERT_TRUE(pipelines.has_value()) << pipelines.error();
-        m_pipelines = std::move(pipelines).value();
+        ClockGpuTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(write_fitted_quad(m_gpu.queue, m_pipelines, window, window).has_value());
     }
 
@@ -82,8 +75,6 @@ protected:
         return testing::read_pixels(m_gpu.device, *target).value();
     }
 
-    testing::Gpu m_gpu;
-    ClockPipelines m_pipelines;
 };
 
 TEST_F(GlyphTest, DigitFadeMixesOldAndNewGlyph)
@@ -114,7 +105,7 @@ TEST_F(GlyphTest, DigitFadeMixesOldAndNewGlyph)
         glyph.update_at(m_gpu.queue, at_second(1), start + step.after);
         EXPECT_EQ(glyph.is_animating(), step.animating) << step.after.count();
         const auto pixels = draw(elements);
-        EXPECT_TRUE(near(pixels[4 * 10 + 4], step.colour))
+        EXPECT_TRUE(testing::near_rgba(pixels[4 * 10 + 4], step.colour))
             << step.after.count() << " ms: " << int(pixels[44].r) << " " << int(pixels[44].b);
         EXPECT_EQ(pixels[2 * 10 + 2], clear);
         EXPECT_EQ(pixels[7 * 10 + 7], clear);
@@ -324,7 +315,7 @@ TEST_F(GlyphTest, LargeSetKeepsItsFadeGroupsBounded)
     glyph.update_at(m_gpu.queue, at_seconds_of_day(0), now + 2s);
     glyph.update_at(m_gpu.queue, at_seconds_of_day(count - 1), now + 4s);
     glyph.update_at(m_gpu.queue, at_seconds_of_day(count - 1), now + 4500ms);
-    EXPECT_TRUE(near(draw(elements)[4 * 10 + 4], { 128, 0, 128, 255 }));
+    EXPECT_TRUE(testing::near_rgba(draw(elements)[4 * 10 + 4], { 128, 0, 128, 255 }));
     const auto pair = glyph.glyph_set()->fade_bind_groups.get(0, count - 1);
     ASSERT_TRUE(pair.has_value()) << pair.error();
     EXPECT_EQ(pair->label(), fmt::format("g Fade 0 to {}", count - 1));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
 
 namespace horavanta::core {
@@ -42,17 +43,8 @@ ClockElement sprite_element(const std::string& value)
     return { "digits", { ElementTransform::Sprite { ValueExpression::compile(value, {}).value(), "digits", std::nullopt } } };
 }
 
-class SpriteTest : public ::testing::Test {
+class SpriteTest : public testing::ClockGpuTest {
 protected:
-    void SetUp() override
-    {
-        auto created = testing::create_gpu();
-        ASSERT_TRUE(created.has_value()) << created.error();
-        m_gpu = std::move(created).value();
-        auto pipelines = create_pipelines(m_gpu.device, gpu::TextureFormat::Rgba8Unorm);
-        ASSERT_TRUE(pipelines.has_value()) << pipelines.error();
-        m_pipelines = std::move(pipelines).value();
-    }
 
     // Prepares the renderer for the drawing at `window` (drawing box and
     // fitted size the same), updates it and draws it alone.
@@ -78,8 +70,6 @@ protected:
         return testing::read_pixels(m_gpu.device, *target).value();
     }
 
-    testing::Gpu m_gpu;
-    ClockPipelines m_pipelines;
 };
 
 constexpr Rgba8 red { 255, 0, 0, 255 };

@@ -1,0 +1,28 @@
+#include "core/src/renderer/svg/clock_pass/clock_pass.h"
+
+namespace horavanta::core {
+
+namespace gpu = platform::gpu;
+
+void draw_clock(gpu::CommandEncoder& encoder, const gpu::TextureView& view, const ClockPipelines& pipelines,
+    const gpu::Color& clear, const LayerTextures& layers, const ElementRenderers& renderers)
+{
+    gpu::RenderPass pass = encoder.begin_render_pass(
+        { "SvgClock Render Pass", { { view, gpu::LoadOp::Clear, gpu::StoreOp::Store, clear } } });
+    pass.set_vertex_buffer(0, pipelines.vertex_buffer);
+    pass.set_index_buffer(pipelines.index_buffer, gpu::IndexFormat::Uint16);
+    for (std::size_t i = 0; i < renderers.size(); ++i) {
+        // An element may have bound vertices of its own.
+        pass.set_vertex_buffer(0, pipelines.vertex_buffer);
+        if (i < layers.size() && layers[i]) {
+            pass.set_pipeline(pipelines.static_pipeline());
+            pass.set_bind_group(0, layers[i]->bind_group);
+            pass.draw_indexed(quad_index_count);
+        }
+        pass.set_pipeline(pipelines.pipeline_for(renderers[i]->uses_rotation()));
+        renderers[i]->draw(pass);
+    }
+    pass.end();
+}
+
+}
