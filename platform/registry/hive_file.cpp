@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -416,7 +417,11 @@ std::string hive_path()
         folder = config;
     } else {
         const char* home = std::getenv("HOME");
-        folder = fmt::format("{}/.config", home && home[0] ? home : ".");
+        if (!home || !home[0]) {
+            const passwd* user = ::getpwuid(::getuid());
+            home = user && user->pw_dir ? user->pw_dir : "/";
+        }
+        folder = fmt::format("{}/.config", home);
     }
     return folder + "/horavanta/registry.reg";
 }

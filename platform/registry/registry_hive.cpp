@@ -134,8 +134,7 @@ Result<Key, SystemError> open(std::string_view path, bool create)
         state->values = key->values;
     } else if (create) {
         state->unstored = true;
-    } else if (!create
-        && std::none_of(hive.keys.begin(), hive.keys.end(),
+    } else if (std::none_of(hive.keys.begin(), hive.keys.end(),
             [&](const hive::KeySection& key) { return is_key_or_ancestor(state->path, key.path); })) {
         return Error { not_found };
     }

@@ -1,8 +1,6 @@
 #ifndef _WIN32
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -13,20 +11,6 @@
 
 namespace horavanta::platform::registry {
 namespace {
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& path, std::string_view text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 class HiveBackendTest : public ::testing::Test {
 protected:
@@ -41,7 +25,7 @@ TEST_F(HiveBackendTest, OtherKeysAndValuesSurviveAWrite)
                            "[HKEY_CURRENT_USER\\Software\\Mine]\n"
                            "\"old\"=hex(2):25,00,00,00\n"
                            "\"replaced\"=dword:00000001\n\n";
-    write_file(hive.file(), original);
+    hive.write_file(hive.file(), original);
     {
         auto key = create_key("Software\\Mine");
         ASSERT_TRUE(key.has_value());
@@ -49,7 +33,7 @@ TEST_F(HiveBackendTest, OtherKeysAndValuesSurviveAWrite)
         ASSERT_TRUE(set_string(*key, "new", "x").has_value());
         ASSERT_TRUE(flush_key(*key).has_value());
     }
-    EXPECT_EQ(read_file(hive.file()),
+    EXPECT_EQ(hive.read_file(hive.file()),
         "Windows Registry Editor Version 5.00\n\n"
         "[HKEY_CURRENT_USER\\Software\\Other]\n"
         "\"kept\"=hex(b):01,02,03,04,05,06,07,08\n\n"
@@ -62,7 +46,7 @@ TEST_F(HiveBackendTest, OtherKeysAndValuesSurviveAWrite)
 TEST_F(HiveBackendTest, ACreatedKeyAndItsParentsAreStoredEvenWithoutValues)
 {
     ASSERT_TRUE(create_key("Software\\A\\B").has_value());
-    EXPECT_EQ(read_file(hive.file()),
+    EXPECT_EQ(hive.read_file(hive.file()),
         "Windows Registry Editor Version 5.00\n\n"
         "[HKEY_CURRENT_USER\\Software]\n\n"
         "[HKEY_CURRENT_USER\\Software\\A]\n\n"
@@ -72,18 +56,18 @@ TEST_F(HiveBackendTest, ACreatedKeyAndItsParentsAreStoredEvenWithoutValues)
 TEST_F(HiveBackendTest, ADamagedFileReadsAsCorruptAndIsKeptAsideByAWrite)
 {
     std::string damaged = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Software\\Mine]\n\"a\"=dword:zz\n";
-    write_file(hive.file(), damaged);
+    hive.write_file(hive.file(), damaged);
     EXPECT_EQ(open_key("Software\\Mine").error(), SystemError { error_code::registry_corrupt });
     for (int round = 0; round < 2; ++round) {
         if (round == 1)
-            write_file(hive.file(), damaged);
+            hive.write_file(hive.file(), damaged);
         auto key = create_key("Software\\Mine");
         ASSERT_TRUE(key.has_value());
         ASSERT_TRUE(set_dword(*key, "a", 1).has_value());
         ASSERT_TRUE(flush_key(*key).has_value());
     }
-    EXPECT_EQ(read_file(hive.file() + ".damaged"), damaged);
-    EXPECT_EQ(read_file(hive.file() + ".damaged-2"), damaged) << "an older copy is not overwritten";
+    EXPECT_EQ(hive.read_file(hive.file() + ".damaged"), damaged);
+    EXPECT_EQ(hive.read_file(hive.file() + ".damaged-2"), damaged) << "an older copy is not overwritten";
     auto key = open_key("Software\\Mine");
     ASSERT_TRUE(key.has_value());
 }
@@ -97,10 +81,10 @@ TEST_F(HiveBackendTest, ASaveInterruptedBeforeTheRenameLeavesTheOldFile)
         ASSERT_TRUE(key.has_value());
         ASSERT_TRUE(set_dword(*key, "a", 1).has_value());
     }
-    std::string before = read_file(hive.file());
+    std::string before = hive.read_file(hive.file());
     ASSERT_TRUE(hive::write_temporary(hive.file(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\X]\n")
                     .has_value());
-    EXPECT_EQ(read_file(hive.file()), before);
+    EXPECT_EQ(hive.read_file(hive.file()), before);
     {
         auto key = open_key("Software\\Mine");
         ASSERT_TRUE(key.has_value());
@@ -111,7 +95,7 @@ TEST_F(HiveBackendTest, ASaveInterruptedBeforeTheRenameLeavesTheOldFile)
     ASSERT_TRUE(key.has_value());
     ASSERT_TRUE(set_dword(*key, "b", 2).has_value());
     ASSERT_TRUE(flush_key(*key).has_value());
-    auto parsed = hive::parse_hive(read_file(hive.file()));
+    auto parsed = hive::parse_hive(hive.read_file(hive.file()));
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(hive::find_key(*parsed, "HKEY_CURRENT_USER\\X"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(hive.file() + ".tmp"));
@@ -132,7 +116,7 @@ TEST_F(HiveBackendTest, ConcurrentWritersLeaveOneCompleteResult)
     std::thread second(writer, 2);
     first.join();
     second.join();
-    auto parsed = hive::parse_hive(read_file(hive.file()));
+    auto parsed = hive::parse_hive(hive.read_file(hive.file()));
     ASSERT_TRUE(parsed.has_value()) << parsed.error();
     hive::KeySection* key = hive::find_key(*parsed, "HKEY_CURRENT_USER\\Software\\Mine");
     ASSERT_NE(key, nullptr);

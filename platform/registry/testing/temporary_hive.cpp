@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/registry/hive_file.h"
 
@@ -20,6 +22,20 @@ TemporaryHive::TemporaryHive()
     }
     ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
     m_file = hive::hive_path();
+}
+
+std::string TemporaryHive::read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void TemporaryHive::write_file(const std::string& path, std::string_view text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 TemporaryHive::~TemporaryHive()

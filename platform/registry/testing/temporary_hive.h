@@ -5,6 +5,7 @@
 // lifetime of the object; on Windows tests use a key of their own instead.
 
 #include <string>
+#include <string_view>
 
 namespace horavanta::platform::registry::testing {
 
@@ -17,6 +18,11 @@ public:
 
     // The hive file (empty where the registry is the system's).
     [[nodiscard]] const std::string& file() const { return m_file; }
+
+    // A file's bytes ("" when it cannot be read), and writing one with its
+    // folders.
+    [[nodiscard]] static std::string read_file(const std::string& path);
+    static void write_file(const std::string& path, std::string_view text);
 
 private:
     std::string m_folder;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/xvfb.h"
+#include "windows/src/config_dialog/builtin_ok_result.h"
 
 namespace horavanta::windows {
 
@@ -59,8 +60,8 @@ bool is_visible(const std::string& window)
     return visible.find("\n" + window + "\n") != std::string::npos;
 }
 
-// Sends `names` to a modal window until it is gone: a window that has just
-// appeared may not take keys yet (the colour chooser drops an early Esc).
+// Sends `names` to a modal window until it is gone: the colour chooser
+// takes a first Enter to pick a colour and closes at the second.
 void dismiss(const std::string& window, const std::string& names)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -113,17 +114,6 @@ protected:
     static inline std::unique_ptr<platform::testing::Xvfb> server;
 };
 
-const Settings unchanged {
-    { "seconds", true },
-    { "glass", false },
-    { "timeformat", TimeFormat::Auto },
-    { "size", 90 },
-    { "nightmode", std::string("off") },
-    { "nightstart", 21 },
-    { "nightend", 7 },
-    { "nightbrightness", 30 },
-};
-
 TEST_F(ConfigDialogTest, OpensAtItsSizeAndEnterAcceptsIt)
 {
     std::string geometry;
@@ -134,7 +124,7 @@ TEST_F(ConfigDialogTest, OpensAtItsSizeAndEnterAcceptsIt)
     ASSERT_TRUE(outcome.has_value()) << outcome.error();
     EXPECT_NE(geometry.find("WIDTH=380\nHEIGHT=542"), std::string::npos) << geometry;
     ASSERT_TRUE(outcome->has_value());
-    EXPECT_EQ(**outcome, unchanged);
+    EXPECT_EQ(**outcome, testing::BUILTIN_OK_WITHOUT_CHANGES);
 }
 
 TEST_F(ConfigDialogTest, TheFocusStartsOnSeconds)
@@ -196,6 +186,43 @@ TEST_F(ConfigDialogTest, DefaultRestoresTheColourAndACancelledChooserChangesNoth
     ASSERT_TRUE(outcome->has_value());
     EXPECT_EQ(core::get_color(**outcome, "backgroundcolor"), (core::Rgb { 1, 2, 3 }));
     EXPECT_FALSE((*outcome)->contains("color")) << "the default colour is left out";
+}
+
+// The chooser starts from the last colour confirmed in this dialog, black
+// the first time, whatever the field holds. Alt+S is its "Select" (the
+// colour it shows); Enter picks a colour of its palette.
+TEST_F(ConfigDialogTest, TheChooserStartsFromTheLastConfirmedColour)
+{
+    const Settings stored { { "backgroundcolor", core::Rgb { 1, 2, 3 } } };
+    auto first_time = run_dialog(stored, [&](const std::string& window) {
+        click(window, 168, 54);
+        dismiss(wait_for_window("Color"), "alt+s");
+        click(window, 236, 499);
+    });
+    ASSERT_TRUE(first_time.has_value() && first_time->has_value());
+    EXPECT_FALSE((*first_time)->contains("backgroundcolor")) << "black, the default";
+
+    auto palette = run_dialog(stored, [&](const std::string& window) {
+        click(window, 168, 54);
+        dismiss(wait_for_window("Color"), "Return");
+        click(window, 236, 499);
+    });
+    ASSERT_TRUE(palette.has_value() && palette->has_value());
+    auto first_swatch = core::get_color(**palette, "backgroundcolor");
+    ASSERT_TRUE(first_swatch.has_value());
+
+    auto again = run_dialog(stored, [&](const std::string& window) {
+        click(window, 168, 54);
+        dismiss(wait_for_window("Color"), "Return");
+        click(window, 60, 54);
+        keys(window, "ctrl+a");
+        type_text(window, "#010203");
+        click(window, 168, 54);
+        dismiss(wait_for_window("Color"), "alt+s");
+        click(window, 236, 499);
+    });
+    ASSERT_TRUE(again.has_value() && again->has_value());
+    EXPECT_EQ(core::get_color(**again, "backgroundcolor"), first_swatch);
 }
 
 TEST_F(ConfigDialogTest, ASaveErrorIsShownInAMessageBox)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/overloaded.h"
+#include "windows/src/config_dialog/builtin_ok_result.h"
 
 namespace horavanta::windows {
 namespace {
@@ -161,16 +162,7 @@ TEST(DialogModel, OkWithoutChangesGivesEverythingButTheDefaultColours)
     DialogModel model = builtin_model();
     auto accepted = accept_dialog(model, initial_entries(model));
     ASSERT_TRUE(accepted.has_value());
-    EXPECT_EQ(*accepted, (Settings {
-                             { "seconds", true },
-                             { "glass", false },
-                             { "timeformat", TimeFormat::Auto },
-                             { "size", 90 },
-                             { "nightmode", std::string("off") },
-                             { "nightstart", 21 },
-                             { "nightend", 7 },
-                             { "nightbrightness", 30 },
-                         }));
+    EXPECT_EQ(*accepted, testing::BUILTIN_OK_WITHOUT_CHANGES);
 }
 
 TEST(DialogModel, EntriesAreValidatedWithTheRowsTexts)

@@ -2,8 +2,6 @@
 #ifndef _WIN32
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -18,20 +16,6 @@ namespace registry = platform::registry;
 using core::BUILTIN_OPTIONS;
 using core::Settings;
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& path, std::string_view text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 class SettingsStoreFileTest : public ::testing::Test {
 protected:
     registry::testing::TemporaryHive hive;
@@ -40,7 +24,7 @@ protected:
 TEST_F(SettingsStoreFileTest, TheHiveNamesTheFacesKey)
 {
     ASSERT_TRUE(save_settings("Velmora", BUILTIN_OPTIONS, Settings { { "size", 75 } }).has_value());
-    EXPECT_EQ(read_file(hive.file()),
+    EXPECT_EQ(hive.read_file(hive.file()),
         "Windows Registry Editor Version 5.00\n\n"
         "[HKEY_CURRENT_USER\\Software]\n\n"
         "[HKEY_CURRENT_USER\\Software\\Horavanta]\n\n"
@@ -54,10 +38,10 @@ TEST_F(SettingsStoreFileTest, ADamagedFileLoadsEmptyAndIsKeptAsideOnSave)
                                 "[HKEY_CURRENT_USER\\Software\\Horavanta\\Velmora]\n"
                                 "\"size\"=dword:0000004b\n"
                                 "\"glass\"=dwo";
-    write_file(hive.file(), damaged);
+    hive.write_file(hive.file(), damaged);
     EXPECT_TRUE(load_settings("Velmora", BUILTIN_OPTIONS).empty());
     ASSERT_TRUE(save_settings("Velmora", BUILTIN_OPTIONS, Settings { { "glass", true } }).has_value());
-    EXPECT_EQ(read_file(hive.file() + ".damaged"), damaged);
+    EXPECT_EQ(hive.read_file(hive.file() + ".damaged"), damaged);
     EXPECT_EQ(load_settings("Velmora", BUILTIN_OPTIONS), (Settings { { "glass", true } }));
 }
 
@@ -66,9 +50,9 @@ TEST_F(SettingsStoreFileTest, OtherKeysSurviveASave)
     const std::string other = "[HKEY_CURRENT_USER\\Software\\Someone\\Else]\n"
                               "\"path\"=hex(2):25,00,48,00,00,00\n"
                               "@=\"default\"\n\n";
-    write_file(hive.file(), "Windows Registry Editor Version 5.00\n\n" + other);
+    hive.write_file(hive.file(), "Windows Registry Editor Version 5.00\n\n" + other);
     ASSERT_TRUE(save_settings("Velmora", BUILTIN_OPTIONS, Settings { { "glass", true } }).has_value());
-    std::string text = read_file(hive.file());
+    std::string text = hive.read_file(hive.file());
     EXPECT_TRUE(text.starts_with("Windows Registry Editor Version 5.00\n\n" + other)) << text;
 }
 
@@ -76,17 +60,17 @@ TEST_F(SettingsStoreFileTest, ASaveInterruptedBeforeTheRenameLeavesTheOldSetting
 {
     Settings before { { "size", 60 }, { "seconds", false } };
     ASSERT_TRUE(save_settings("Velmora", BUILTIN_OPTIONS, before).has_value());
-    std::string file_before = read_file(hive.file());
+    std::string file_before = hive.read_file(hive.file());
     // The first half of a later save, then the crash.
     ASSERT_TRUE(registry::hive::write_temporary(hive.file(), "Windows Registry Editor Version 5.00\n\n").has_value());
-    EXPECT_EQ(read_file(hive.file()), file_before);
+    EXPECT_EQ(hive.read_file(hive.file()), file_before);
     EXPECT_EQ(load_settings("Velmora", BUILTIN_OPTIONS), before);
 }
 
 TEST_F(SettingsStoreFileTest, ASaveThatCannotWriteReportsTheSystemError)
 {
     // The configuration folder's "horavanta" is a file, so no hive fits.
-    write_file(std::filesystem::path(hive.file()).parent_path().string(), "in the way");
+    hive.write_file(std::filesystem::path(hive.file()).parent_path().string(), "in the way");
     auto saved = save_settings("Velmora", BUILTIN_OPTIONS, Settings { { "glass", true } });
     ASSERT_TRUE(saved.is_error());
     EXPECT_EQ(saved.error(), registry::SystemError { registry::error_code::path_not_found });
