@@ -19,6 +19,7 @@ set(HV_WINDOWS_MODULES
   platform/win32
   platform/registry
   platform/registry/testing
+  platform/testing
   platform/window
   platform/dialog
   formula

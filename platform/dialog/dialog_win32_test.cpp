@@ -9,20 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/top_level_window.h"
+
 namespace horavanta::platform::dialog {
 namespace {
-
-// Waits for a top-level window of that class and caption (bounded, so a
-// window that never comes fails the test instead of hanging it).
-HWND wait_for_window(const wchar_t* window_class, const wchar_t* caption)
-{
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        if (HWND found = FindWindowW(window_class, caption); found && IsWindowVisible(found))
-            return found;
-        Sleep(20);
-    }
-    return nullptr;
-}
 
 Rect client_rect_of(HWND control)
 {
@@ -120,7 +110,7 @@ TEST(Win32Dialog, TheErrorBoxIsModalWithTheTextAndCaption)
     std::wstring seen_text;
     HWND seen_owner = nullptr;
     std::thread closer([&] {
-        HWND box = wait_for_window(L"#32770", L"Size, % (50 to 100):");
+        HWND box = testing::wait_for_top_level_window(L"#32770", L"Size, % (50 to 100):");
         if (!box)
             return;
         wchar_t text[128] = {};

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/top_level_window.h"
+
 #include "windows/src/config_dialog/builtin_ok_result.h"
 
 namespace horavanta::windows {
@@ -23,18 +25,6 @@ struct Placed {
     std::wstring text;
     RECT rect;
 };
-
-// Waits for a visible top-level window (bounded: a window that never comes
-// fails the test instead of hanging it).
-HWND wait_for_window(const wchar_t* window_class, const wchar_t* caption)
-{
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        if (HWND found = FindWindowW(window_class, caption); found && IsWindowVisible(found))
-            return found;
-        Sleep(20);
-    }
-    return nullptr;
-}
 
 std::vector<std::pair<HWND, Placed>> children_of(HWND top)
 {
@@ -68,7 +58,7 @@ HWND control_at(HWND top, const wchar_t* window_class, int x, int y)
 // Shows the box's message and closes it; empty when no box comes.
 std::wstring close_error_box(const wchar_t* caption)
 {
-    HWND box = wait_for_window(L"#32770", caption);
+    HWND box = platform::testing::wait_for_top_level_window(L"#32770", caption);
     if (!box)
         return L"";
     wchar_t text[128] = {};
@@ -82,7 +72,7 @@ std::wstring close_error_box(const wchar_t* caption)
 Result<std::optional<core::Settings>> run_dialog(const std::function<void(HWND)>& drive)
 {
     std::thread driver([&] {
-        HWND top = wait_for_window(L"HoravantaDialog", L"Velmora Settings");
+        HWND top = platform::testing::wait_for_top_level_window(L"HoravantaDialog", L"Velmora Settings");
         if (top)
             drive(top);
         else
