@@ -4,11 +4,16 @@
 # Sources include headers by their path from the repository root, of their
 # own module and of the modules listed here (scripts/check-modules checks).
 #
+#
+# Files named *_win32.cpp (and *_win32_test.cpp) build only for Windows;
+# POSIX_SOURCES names the files of the folder that build everywhere else. So
+# a module keeps one header with a source for each platform behind it.
+#
 #   hv_module(<target> [RECURSIVE] [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
-#             [TEST_LABELS ...] [TEST_ENVIRONMENT ...])
+#             [POSIX_SOURCES ...] [TEST_LABELS ...] [TEST_ENVIRONMENT ...])
 function(hv_module name)
   cmake_parse_arguments(ARG "RECURSIVE" ""
-    "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_LABELS;TEST_ENVIRONMENT" ${ARGN})
+    "DEPS;PRIVATE_DEPS;TEST_DEPS;POSIX_SOURCES;TEST_LABELS;TEST_ENVIRONMENT" ${ARGN})
   if(ARG_RECURSIVE)
     set(glob GLOB_RECURSE)
   else()
@@ -26,6 +31,13 @@ function(hv_module name)
   endforeach()
   set_property(GLOBAL APPEND PROPERTY HV_MODULE_RECORDS "${record}")
   file(${glob} all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    foreach(posix_source ${ARG_POSIX_SOURCES})
+      list(REMOVE_ITEM all_sources ${CMAKE_CURRENT_SOURCE_DIR}/${posix_source})
+    endforeach()
+  else()
+    list(FILTER all_sources EXCLUDE REGEX "_win32(_test)?\\.cpp$")
+  endif()
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
   set(tests ${all_sources})
@@ -54,10 +66,18 @@ function(hv_module name)
     if(ARG_TEST_ENVIRONMENT)
       list(APPEND properties ENVIRONMENT "${ARG_TEST_ENVIRONMENT}")
     endif()
-    gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ${properties})
+    if(WIN32)
+      # Under wine every process start costs a second or more: one run per
+      # binary instead of one per test case.
+      add_test(NAME ${name}_tests COMMAND ${name}_tests)
+      set_tests_properties(${name}_tests PROPERTIES TIMEOUT 300 LABELS "${ARG_TEST_LABELS}"
+        ENVIRONMENT "${ARG_TEST_ENVIRONMENT}")
+    else()
+      gtest_discover_tests(${name}_tests
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ${properties})
+    endif()
   endif()
 
   # Each <stem>_fuzz.cpp is a libFuzzer target hv_<stem>_fuzz, built only
@@ -87,6 +107,10 @@ function(hv_add_modules root)
   list(SORT lists)
   foreach(list_file ${lists})
     get_filename_component(dir ${list_file} DIRECTORY)
+    file(RELATIVE_PATH module_path ${PROJECT_SOURCE_DIR} ${dir})
+    if(WIN32 AND NOT module_path IN_LIST HV_WINDOWS_MODULES)
+      continue()
+    endif()
     add_subdirectory(${dir})
   endforeach()
 endfunction()

@@ -9,19 +9,12 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
+#include "platform/dialog/control_kind.h"
 #include "platform/dialog/dialog.h"
 
 namespace horavanta::platform::dialog {
 
 namespace {
-
-enum class ControlKind : std::uint8_t {
-    Label,
-    CheckBox,
-    TextField,
-    Button,
-    DropDown,
-};
 
 struct Control {
     ControlKind kind { ControlKind::Label };

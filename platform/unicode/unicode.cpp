@@ -1,7 +1,6 @@
 #include "platform/unicode/unicode.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
+#include "platform/unicode/character_data.h"
 
 namespace horavanta::platform::unicode {
 
@@ -11,71 +10,13 @@ constexpr char32_t replacement_character = 0xFFFD;
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Converts to UTF-16 with our own decoder so that malformed input is replaced
-// exactly as everywhere else in this module.
-std::u16string to_utf16(std::string_view utf8)
-{
-    std::u16string out;
-    out.reserve(utf8.size());
-    for (std::size_t offset = 0; offset < utf8.size();) {
-        auto decoded = decode_next(utf8, offset);
-        offset += decoded.length;
-        char32_t c = decoded.code_point;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return out;
-}
-
-std::string from_utf16(const std::u16string& utf16)
+std::string map_case(std::string_view utf8, character_data::Case target)
 {
     std::string out;
-    out.reserve(utf16.size());
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        char32_t c = utf16[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-            ++i;
-        }
+    out.reserve(utf8.size());
+    for (char32_t c : character_data::map_case(decode_utf8(utf8), target))
         append_utf8(out, c);
-    }
     return out;
-}
-
-enum class Case { Lower, Upper };
-
-std::string map_case(std::string_view utf8, Case target)
-{
-    auto source = to_utf16(utf8);
-    if (source.empty())
-        return {};
-    // Full case mappings grow a text by at most a factor of three; the loop
-    // retries once with the exact size ICU asks for should that ever change.
-    std::u16string mapped(source.size() * 3, u'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UErrorCode status = U_ZERO_ERROR;
-        auto* destination = reinterpret_cast<UChar*>(mapped.data());
-        auto capacity = static_cast<int32_t>(mapped.size());
-        auto* input = reinterpret_cast<const UChar*>(source.data());
-        auto input_length = static_cast<int32_t>(source.size());
-        int32_t length = target == Case::Lower
-            ? u_strToLower(destination, capacity, input, input_length, "", &status)
-            : u_strToUpper(destination, capacity, input, input_length, "", &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            mapped.assign(static_cast<std::size_t>(length), u'\0');
-            continue;
-        }
-        if (U_FAILURE(status))
-            return std::string(utf8);
-        mapped.resize(static_cast<std::size_t>(length));
-        return from_utf16(mapped);
-    }
-    return std::string(utf8);
 }
 
 }
@@ -161,12 +102,50 @@ void append_utf8(std::string& out, char32_t c)
     }
 }
 
+std::string utf16_to_utf8(std::u16string_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t c = utf16[i];
+        bool high = c >= 0xD800 && c <= 0xDBFF;
+        if (high && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        }
+        append_utf8(out, c); // a surrogate left alone comes out as U+FFFD
+    }
+    return out;
+}
+
+void append_utf16(std::u16string& out, char32_t c)
+{
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = replacement_character;
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(c));
+    }
+}
+
+std::u16string utf8_to_utf16(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (char32_t c : decode_utf8(utf8))
+        append_utf16(out, c);
+    return out;
+}
+
 bool is_white_space(char32_t code_point)
 {
     // ASCII first: formulas and option texts are almost all ASCII.
     if (code_point < 0x80)
         return code_point == U' ' || (code_point >= 0x09 && code_point <= 0x0D);
-    return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_WHITE_SPACE) != 0;
+    return character_data::is_white_space(code_point);
 }
 
 std::string_view trim_white_space(std::string_view utf8)
@@ -211,15 +190,15 @@ std::vector<std::string_view> split_white_space(std::string_view utf8)
     return pieces;
 }
 
-std::string to_lowercase(std::string_view utf8) { return map_case(utf8, Case::Lower); }
+std::string to_lowercase(std::string_view utf8) { return map_case(utf8, character_data::Case::Lower); }
 
-std::string to_uppercase(std::string_view utf8) { return map_case(utf8, Case::Upper); }
+std::string to_uppercase(std::string_view utf8) { return map_case(utf8, character_data::Case::Upper); }
 
 bool is_grapheme_extend(char32_t code_point)
 {
     if (code_point < 0x80)
         return false;
-    return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_GRAPHEME_EXTEND) != 0;
+    return character_data::is_grapheme_extend(code_point);
 }
 
 bool is_printable(char32_t code_point)
@@ -228,19 +207,7 @@ bool is_printable(char32_t code_point)
         return code_point >= 0x20 && code_point < 0x7F;
     if (code_point > 0x10FFFF)
         return false;
-    switch (u_charType(static_cast<UChar32>(code_point))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_SPACE_SEPARATOR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-        return false;
-    default:
-        return true;
-    }
+    return character_data::has_printable_category(code_point);
 }
 
 }

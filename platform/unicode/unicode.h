@@ -29,6 +29,17 @@ struct DecodedChar {
 // U+10FFFF are written as U+FFFD.
 void append_utf8(std::string& out, char32_t code_point);
 
+// Returns the UTF-8 form of UTF-16 text; an unpaired surrogate becomes
+// U+FFFD.
+[[nodiscard]] std::string utf16_to_utf8(std::u16string_view utf16);
+
+// Appends the UTF-16 form of `code_point` (one unit or a surrogate pair) to
+// `out`; surrogates and values past U+10FFFF are written as U+FFFD.
+void append_utf16(std::u16string& out, char32_t code_point);
+
+// Returns the UTF-16 form of `utf8`; malformed bytes become U+FFFD.
+[[nodiscard]] std::u16string utf8_to_utf16(std::string_view utf8);
+
 // Returns whether `code_point` has the White_Space property.
 [[nodiscard]] bool is_white_space(char32_t code_point);
 

@@ -68,6 +68,25 @@ TEST(Utf8, EncodesEveryLengthAtItsBounds)
     }
 }
 
+TEST(Utf16, ConvertsBothWaysAndReplacesUnpairedSurrogates)
+{
+    const std::pair<std::u16string, std::string> cases[] = {
+        { u"a\u00e9\u20ac\U0001F550", "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x95\x90" },
+        { std::u16string(1, char16_t(0xD800)) + u"x", "\xef\xbf\xbdx" }, // high alone
+        { u"x" + std::u16string(1, char16_t(0xDC00)), "x\xef\xbf\xbd" }, // low alone
+        { std::u16string { char16_t(0xDC00), char16_t(0xD800) }, "\xef\xbf\xbd\xef\xbf\xbd" }, // wrong order
+        { std::u16string(u"\0a", 2), std::string("\0a", 2) },
+    };
+    for (const auto& [utf16, utf8] : cases)
+        EXPECT_EQ(utf16_to_utf8(utf16), utf8);
+    EXPECT_EQ(utf8_to_utf16("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x95\x90"), u"a\u00e9\u20ac\U0001F550");
+    EXPECT_EQ(utf8_to_utf16("\xff!"), u"\uFFFD!");
+    std::u16string appended;
+    for (char32_t c : { char32_t(0x1F550), char32_t(0xDC00), char32_t(0x110000) })
+        append_utf16(appended, c);
+    EXPECT_EQ(appended, u"\U0001F550\uFFFD\uFFFD");
+}
+
 TEST(WhiteSpace, PropertySet)
 {
     for (char32_t c : { 0x09, 0x0A, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000 })

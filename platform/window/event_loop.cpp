@@ -67,31 +67,6 @@ EventLoop::EventLoop(std::shared_ptr<Connection> connection)
 
 EventLoop::~EventLoop() = default;
 
-void EventLoop::exit() { m_exit = true; }
-
-void EventLoop::set_wake_up(std::optional<Instant> instant) { m_wake_up = instant; }
-
-Status<> EventLoop::run(ApplicationHandler& handler)
-{
-    m_exit = false;
-    handler.resumed(*this);
-    while (!m_exit) {
-        dispatch_pending(handler);
-        if (m_exit)
-            break;
-        deliver_redraws(handler);
-        if (m_exit)
-            break;
-        handler.about_to_wait(*this);
-        if (m_exit)
-            break;
-        wait_for_events();
-        if (XConnectionNumber(m_connection->display) < 0)
-            return error("The connection to the X display was lost");
-    }
-    return Ok {};
-}
-
 void EventLoop::dispatch_pending(ApplicationHandler& handler)
 {
     Connection& connection = *m_connection;
@@ -184,39 +159,20 @@ void EventLoop::dispatch_pending(ApplicationHandler& handler)
     }
 }
 
-void EventLoop::deliver_redraws(ApplicationHandler& handler)
-{
-    std::vector<std::uint64_t> windows;
-    {
-        std::lock_guard lock(m_connection->mutex);
-        windows.assign(m_connection->pending_redraws.begin(), m_connection->pending_redraws.end());
-        m_connection->pending_redraws.clear();
-    }
-    for (auto id : windows) {
-        if (m_exit)
-            return;
-        bool alive = false;
-        {
-            std::lock_guard lock(m_connection->mutex);
-            alive = m_connection->windows.contains(id);
-        }
-        if (alive)
-            handler.window_event(*this, id, RedrawRequested {});
-    }
-}
-
-void EventLoop::wait_for_events()
+Status<> EventLoop::wait_for_events()
 {
     Connection& connection = *m_connection;
     Display* display = connection.display;
     XFlush(display);
     while (true) {
+        if (XConnectionNumber(display) < 0)
+            return error("The connection to the X display was lost");
         if (XPending(display) > 0)
-            return;
+            return Ok {};
         {
             std::lock_guard lock(connection.mutex);
             if (!connection.pending_redraws.empty())
-                return;
+                return Ok {};
         }
 
         int timeout_ms = -1;
@@ -224,7 +180,7 @@ void EventLoop::wait_for_events()
             auto now = std::chrono::steady_clock::now();
             if (now >= *m_wake_up) {
                 m_wake_up.reset();
-                return;
+                return Ok {};
             }
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_wake_up - now).count();
             timeout_ms = static_cast<int>(std::min<long long>(left, 1 << 30));
@@ -237,7 +193,7 @@ void EventLoop::wait_for_events()
         int count = connection.wake_read_fd >= 0 ? 2 : 1;
         int ready = poll(descriptors, count, timeout_ms);
         if (ready < 0 && errno != EINTR)
-            return;
+            return Ok {};
         if (count == 2 && (descriptors[1].revents & POLLIN)) {
             char buffer[64];
             while (read(connection.wake_read_fd, buffer, sizeof buffer) > 0) { }

@@ -122,6 +122,17 @@ Rectangle monitor_of(Connection& connection, ::Window xid, PhysicalSize size)
     return found;
 }
 
+// A cursor of one transparent pixel; the caller frees it.
+Cursor make_blank_cursor(Display* display, ::Window drawable)
+{
+    char empty[1] = { 0 };
+    Pixmap blank = XCreateBitmapFromData(display, drawable, empty, 1, 1);
+    XColor black {};
+    Cursor cursor = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(display, blank);
+    return cursor;
+}
+
 bool is_mapped(Display* display, ::Window xid)
 {
     XWindowAttributes attributes {};
@@ -213,13 +224,9 @@ void Window::set_cursor_visible(bool visible)
     if (visible) {
         XUndefineCursor(display, m_xid);
     } else {
-        char empty[1] = { 0 };
-        Pixmap blank = XCreateBitmapFromData(display, m_xid, empty, 1, 1);
-        XColor black {};
-        Cursor cursor = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
+        Cursor cursor = make_blank_cursor(display, m_xid);
         XDefineCursor(display, m_xid, cursor);
         XFreeCursor(display, cursor);
-        XFreePixmap(display, blank);
     }
     XFlush(display);
 }
@@ -252,6 +259,20 @@ Result<RawHandles> Window::raw_handles() const
     return RawHandles { m_connection->display, m_xid };
 }
 
+std::optional<PhysicalSize> EventLoop::window_size(std::uint64_t xid) const
+{
+    Display* display = m_connection->display;
+    XWindowAttributes attributes {};
+    int found = 0;
+    // Another client's window may be gone at any moment: a BadWindow here is
+    // an answer, not a fault.
+    int code = trap_x_errors(
+        display, [&] { found = XGetWindowAttributes(display, static_cast<::Window>(xid), &attributes); });
+    if (code != 0 || !found)
+        return std::nullopt;
+    return PhysicalSize { static_cast<std::uint32_t>(attributes.width), static_cast<std::uint32_t>(attributes.height) };
+}
+
 Result<std::shared_ptr<Window>> EventLoop::create_window(const WindowAttributes& attributes)
 {
     Connection& connection = *m_connection;
@@ -274,12 +295,19 @@ Result<std::shared_ptr<Window>> EventLoop::create_window(const WindowAttributes&
     set.background_pixel = BlackPixel(display, screen);
     set.event_mask = event_mask;
     set.colormap = DefaultColormap(display, screen);
+    unsigned long set_mask = CWBackPixel | CWEventMask | CWColormap;
+    if (!attributes.cursor_visible) {
+        set.cursor = make_blank_cursor(display, RootWindow(display, screen));
+        set_mask |= CWCursor;
+    }
     ::Window xid = 0;
     int code = trap_x_errors(display, [&] {
         xid = XCreateWindow(display, parent, position.x, position.y, size.width, size.height, 0,
-            DefaultDepth(display, screen), InputOutput, DefaultVisual(display, screen),
-            CWBackPixel | CWEventMask | CWColormap, &set);
+            DefaultDepth(display, screen), InputOutput, DefaultVisual(display, screen), set_mask, &set);
     });
+    // The window keeps its own reference to the cursor.
+    if (set_mask & CWCursor)
+        XFreeCursor(display, set.cursor);
     if (code != 0 || xid == 0)
         return error(fmt::format("Failed to create the window (X error {})", code));
 

@@ -31,6 +31,8 @@ struct WindowAttributes {
     bool decorations { true };
     // Relative to the parent (the root window for a top-level window).
     std::optional<PhysicalPosition> position;
+    // False hides the pointer over the window from its first moment.
+    bool cursor_visible { true };
 };
 
 // The native handles a drawing surface is made from: the X Display* and the
@@ -112,6 +114,10 @@ public:
     // does not exist).
     [[nodiscard]] Result<std::shared_ptr<Window>> create_window(const WindowAttributes& attributes);
 
+    // The inner size of any window on the display, ours or another
+    // client's, by its X id; none when no such window exists.
+    [[nodiscard]] std::optional<PhysicalSize> window_size(std::uint64_t xid) const;
+
     // Ends run() after the current callback.
     void exit();
 
@@ -124,7 +130,8 @@ private:
     explicit EventLoop(std::shared_ptr<Connection> connection);
     void dispatch_pending(ApplicationHandler& handler);
     void deliver_redraws(ApplicationHandler& handler);
-    void wait_for_events();
+    // Fails when the connection to the window system is lost.
+    [[nodiscard]] Status<> wait_for_events();
 
     std::shared_ptr<Connection> m_connection;
     std::optional<Instant> m_wake_up;

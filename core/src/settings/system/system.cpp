@@ -1,12 +1,6 @@
 #include "core/src/settings/system/system.h"
 
-#include <memory>
-#include <optional>
-#include <string>
-
-#include <langinfo.h>
-#include <locale.h>
-
+#include "core/src/settings/system/logged_choice.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
@@ -36,24 +30,6 @@ TimeFormat classify_posix_pattern(std::string_view pattern)
     return TimeFormat::Hours24;
 }
 
-struct LocaleDeleter {
-    void operator()(locale_t locale) const { freelocale(locale); }
-};
-using LocaleHandle = std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleDeleter>;
-
-// The time pattern of the user's LC_TIME locale, read through a locale object
-// of its own so that the process locale stays as it is.
-std::optional<std::string> user_time_pattern()
-{
-    LocaleHandle locale(newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr)));
-    if (!locale)
-        return std::nullopt;
-    const char* pattern = nl_langinfo_l(T_FMT, locale.get());
-    if (!pattern)
-        return std::nullopt;
-    return std::string(pattern);
-}
-
 }
 
 TimeFormat classify_time_pattern(std::string_view pattern)
@@ -65,11 +41,8 @@ TimeFormat classify_time_pattern(std::string_view pattern)
     return pattern.find('t') != std::string_view::npos ? TimeFormat::Hours12 : TimeFormat::Hours24;
 }
 
-TimeFormat system_time_format()
+TimeFormat logged_choice(TimeFormat format)
 {
-    // FIXME: Windows asks GetLocaleInfoEx(LOCALE_STIMEFORMAT) here instead.
-    auto pattern = user_time_pattern();
-    auto format = pattern ? classify_time_pattern(*pattern) : TimeFormat::Hours24;
     HV_INFO("horavanta_core::settings::system", "System time format: {} hours",
         format == TimeFormat::Hours12 ? "12" : "24");
     return format;

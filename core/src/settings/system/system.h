@@ -14,9 +14,10 @@ namespace horavanta::core {
 // modifiers). Hours24 otherwise. Never Auto.
 [[nodiscard]] TimeFormat classify_time_pattern(std::string_view pattern);
 
-// The user's choice: the time format (nl_langinfo(T_FMT)) of the LC_TIME
-// locale that the environment names; Hours24 when the query fails. There is
-// no Windows query yet: only the POSIX path is built. Logs "System time format: {} hours" (info, target
+// The user's choice: on Windows the locale's LOCALE_STIMEFORMAT
+// (GetLocaleInfoEx), elsewhere the time format (nl_langinfo(T_FMT)) of the
+// LC_TIME locale that the environment names; Hours24 when the query fails.
+// Logs "System time format: {} hours" (info, target
 // horavanta_core::settings::system). Never Auto.
 [[nodiscard]] TimeFormat system_time_format();
 

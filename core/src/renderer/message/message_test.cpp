@@ -1,0 +1,49 @@
+#include "core/src/renderer/message/message.h"
+#include "platform/window/window_testing.h"
+
+#include <X11/Xutil.h>
+
+namespace horavanta::core {
+namespace {
+
+using platform::window::testing::Attributes;
+using platform::window::testing::WindowTest;
+
+class MessageScreen : public WindowTest { };
+
+TEST_F(MessageScreen, PresentsItsPictureAndLaysOutOnlyForNewSizes)
+{
+    constexpr std::uint32_t width = 320;
+    constexpr std::uint32_t height = 240;
+    auto window = std::make_shared<RenderWindow>(loop->create_window(Attributes().size(width, height)).value());
+    auto made = create_message_view(window);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    MessageRenderer& screen = **made;
+    auto expected = message_picture(width, height);
+    ASSERT_EQ(screen.pixels(), expected);
+
+    screen.set_brightness(0.1F);
+    screen.render(ClockTime {});
+    EXPECT_FALSE(screen.next_redraw().has_value());
+    XSync(observer, False);
+    XImage* shot = XGetImage(observer, window->window()->id(), 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(shot, nullptr);
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            if ((XGetPixel(shot, static_cast<int>(x), static_cast<int>(y)) & 0xffffff) != expected[y * width + x])
+                ++wrong;
+    XDestroyImage(shot);
+    EXPECT_EQ(wrong, 0) << "the picture is shown undimmed, pixel for pixel";
+
+    const auto* before = screen.pixels().data();
+    screen.resize(width, height);
+    screen.resize(0, height);
+    screen.resize(width, 0);
+    EXPECT_EQ(screen.pixels().data(), before);
+    screen.resize(200, 100);
+    EXPECT_EQ(screen.pixels(), message_picture(200, 100));
+}
+
+}
+}

@@ -1,0 +1,34 @@
+#include "platform/console/console.h"
+
+#include <cstdio>
+
+#include <windows.h>
+
+namespace horavanta::platform::console {
+
+namespace {
+
+bool has_handle(DWORD which)
+{
+    HANDLE handle = GetStdHandle(which);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+}
+
+bool attach_parent_console()
+{
+    // A windowed program started from a console gets no standard handles;
+    // one whose parent redirected them has them already.
+    bool had_error = has_handle(STD_ERROR_HANDLE);
+    bool had_output = has_handle(STD_OUTPUT_HANDLE);
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return false;
+    if (!had_error && std::freopen("CONOUT$", "w", stderr))
+        std::setvbuf(stderr, nullptr, _IONBF, 0);
+    if (!had_output)
+        (void)std::freopen("CONOUT$", "w", stdout);
+    return true;
+}
+
+}
