@@ -302,6 +302,14 @@ TEST_F(EndToEnd, PreviewWithoutAHandleEndsWithCodeOne)
     EXPECT_THAT(program->log(), HasSubstr("ERROR horavanta_windows] Preview mode requires window handle"));
 }
 
+TEST_F(EndToEnd, ALogFileThatCannotBeMadeLeavesTheRecordsOnStandardError)
+{
+    auto program = start({ "/p" }, { { "HORAVANTA_LOG_FILE", folder + "/missing/log.txt" } });
+    EXPECT_EQ(program->wait_for_exit(), 1);
+    EXPECT_THAT(program->error_output(), ::testing::StartsWith("Cannot open log file " + folder + "/missing/log.txt: "));
+    EXPECT_THAT(program->error_output(), HasSubstr("ERROR horavanta_windows] Preview mode requires window handle\n"));
+}
+
 TEST_F(EndToEnd, AFaceThatIsNoFaceFileEndsWithTheErrorLine)
 {
     std::string notes = write_file("notes.txt", "nothing");
