@@ -1,7 +1,7 @@
 // What the event loop tells about windows of other clients, and windows that
 // hide the pointer from their first moment.
 
-#include "platform/window/window_testing.h"
+#include "platform/window/testing/window_testing.h"
 
 #include <X11/extensions/Xfixes.h>
 

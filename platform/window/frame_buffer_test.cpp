@@ -1,5 +1,5 @@
 #include "platform/window/frame_buffer.h"
-#include "platform/window/window_testing.h"
+#include "platform/window/testing/window_testing.h"
 
 #include <X11/Xutil.h>
 

@@ -1,4 +1,4 @@
-#include "platform/window/window_testing.h"
+#include "platform/window/testing/window_testing.h"
 
 #include <thread>
 #include <vector>

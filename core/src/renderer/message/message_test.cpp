@@ -1,5 +1,5 @@
 #include "core/src/renderer/message/message.h"
-#include "platform/window/window_testing.h"
+#include "platform/window/testing/window_testing.h"
 
 #include <X11/Xutil.h>
 

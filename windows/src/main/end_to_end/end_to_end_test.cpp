@@ -15,12 +15,12 @@
 
 #include "core/src/face/face.h"
 #include "core/src/renderer/message/message.h"
-#include "core/src/renderer/svg/renderer/offscreen_testing.h"
+#include "core/src/renderer/svg/renderer/testing/offscreen_testing.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
 #include "core/src/settings/system/system.h"
 #include "windows/src/main/modes.h"
 // Last: it brings Xlib, whose macros would break the headers above.
-#include "platform/window/window_testing.h"
+#include "platform/window/testing/window_testing.h"
 
 #include <X11/Xutil.h>
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "core/src/face/face.h"
-#include "core/src/renderer/svg/renderer/offscreen_testing.h"
+#include "core/src/renderer/svg/renderer/testing/offscreen_testing.h"
 #include "core/src/view/local_time/local_time.h"
 #include "platform/log/log.h"
 #include "platform/testing/xvfb.h"

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/src/face/face.h"
-#include "core/src/renderer/svg/renderer/offscreen_testing.h"
+#include "core/src/renderer/svg/renderer/testing/offscreen_testing.h"
 #include "core/src/svg/processor/layers.h"
 #include "core/src/svg/raster/raster.h"
 #include "core/src/svg/recolor/recolor.h"
