@@ -23,6 +23,7 @@ set(HV_WINDOWS_MODULES
   platform/window
   platform/dialog
   formula
+  core/src/color
   core/src/settings
   core/src/settings/system
   windows/src/settings_store

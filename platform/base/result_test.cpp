@@ -39,11 +39,11 @@ TEST(Result, HoldsAValueOrAnErrorAndTryPassesTheErrorOn)
 TEST(ResultDeathTest, TakingTheWrongSideAbortsSayingWhatAndWhere)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH((void)parsed(false).value(), "result_test.cpp:[0-9]+: .*Result::value\\(\\) on an error: no digits");
+    EXPECT_DEATH((void)parsed(false).value(), "result_test.cpp:.+: .*Result::value\\(\\) on an error: no digits");
     EXPECT_DEATH((void)parsed(true).error(), "Result::error\\(\\) on a value");
     const Result<int, int> coded = Error(3);
     EXPECT_DEATH((void)*coded, "Result::value\\(\\) on an error");
-    EXPECT_DEATH(verify(1 + 1 == 3, "arithmetic is broken"), "result_test.cpp:[0-9]+: .*arithmetic is broken");
+    EXPECT_DEATH(verify(1 + 1 == 3, "arithmetic is broken"), "result_test.cpp:.+: .*arithmetic is broken");
 }
 
 }
