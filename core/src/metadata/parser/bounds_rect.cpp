@@ -1,4 +1,4 @@
-#include "core/src/metadata/parser/bounds_rect.h"
+#include "core/src/metadata/parser/bounds_rect_internal.h"
 
 #include <cmath>
 #include <optional>

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "core/src/metadata/parser/test_faces.h"
+#include "core/src/metadata/parser/test_faces_internal.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
