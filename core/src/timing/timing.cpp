@@ -1,6 +1,7 @@
 #include "core/src/timing/timing.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -17,7 +18,9 @@ constexpr const char* target = "horavanta_core::timing";
 std::string format_duration(std::chrono::nanoseconds duration)
 {
     std::int64_t count = duration.count();
-    std::string sign;
+    // A view, not a string: g++ 12 warns falsely (-Wrestrict) on assigning
+    // "-" to a string under the sanitizers.
+    std::string_view sign;
     std::uint64_t nanos = 0;
     if (count < 0) {
         sign = "-";

@@ -1,4 +1,4 @@
-#include "core/src/metadata/parser/attributes.h"
+#include "core/src/metadata/parser/attributes_internal.h"
 
 #include <limits>
 #include <string>

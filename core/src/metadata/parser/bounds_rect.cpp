@@ -1,4 +1,4 @@
-#include "core/src/metadata/parser/bounds_rect.h"
+#include "core/src/metadata/parser/bounds_rect_internal.h"
 
 #include <cmath>
 #include <optional>
@@ -6,20 +6,12 @@
 #include <fmt/format.h>
 
 #include "core/src/number_text/number_text.h"
+#include "core/src/svg/ids/ids.h"
 #include "formula/src/value/value.h"
 
 namespace horavanta::core {
 
 namespace {
-
-std::optional<platform::xml::Node> find_by_id(const platform::xml::Document& document, std::string_view id)
-{
-    for (platform::xml::Node node : document.nodes()) {
-        if (node.is_element() && node.attribute("id") == id)
-            return node;
-    }
-    return std::nullopt;
-}
 
 bool is_transformed(platform::xml::Node element)
 {
@@ -43,7 +35,7 @@ Result<Bounds> resolve_bounds(std::string_view svg, std::string_view id)
 Result<Bounds> resolve_bounds(const platform::xml::Document& document, std::string_view id)
 {
     std::string quoted_id = formula::debug_text(id);
-    std::optional<platform::xml::Node> rect = find_by_id(document, id);
+    std::optional<platform::xml::Node> rect = find_drawing_element(document, id);
     if (!rect)
         return error(fmt::format("bounds {}: there is no element with this id", quoted_id));
     if (rect->local_name() != "rect")

@@ -1,4 +1,4 @@
-#include "core/src/metadata/parser/elements.h"
+#include "core/src/metadata/parser/elements_internal.h"
 
 #include <array>
 #include <string>
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "core/src/metadata/parser/attributes.h"
+#include "core/src/metadata/parser/attributes_internal.h"
 #include "core/src/metadata/parser/readings.h"
 
 namespace horavanta::core {

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "core/src/metadata/parser/bounds_rect.h"
-#include "core/src/metadata/parser/test_faces.h"
+#include "core/src/metadata/parser/bounds_rect_internal.h"
+#include "core/src/metadata/parser/test_faces_internal.h"
 
 namespace horavanta::core {
 namespace {

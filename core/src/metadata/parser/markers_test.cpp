@@ -1,4 +1,4 @@
-#include "core/src/metadata/parser/markers.h"
+#include "core/src/metadata/parser/markers_internal.h"
 
 #include <string>
 #include <vector>

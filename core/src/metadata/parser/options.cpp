@@ -1,4 +1,4 @@
-#include "core/src/metadata/parser/options.h"
+#include "core/src/metadata/parser/options_internal.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "core/src/metadata/parser/options.h"
+#include "core/src/metadata/parser/options_internal.h"
 
 #include <string>
 #include <vector>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/src/metadata/parser/parser.h"
-#include "core/src/metadata/parser/test_faces.h"
+#include "core/src/metadata/parser/test_faces_internal.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {

@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "core/src/metadata/parser/bounds_rect.h"
-#include "core/src/metadata/parser/elements.h"
-#include "core/src/metadata/parser/markers.h"
-#include "core/src/metadata/parser/options.h"
+#include "core/src/metadata/parser/bounds_rect_internal.h"
+#include "core/src/metadata/parser/elements_internal.h"
+#include "core/src/metadata/parser/markers_internal.h"
+#include "core/src/metadata/parser/options_internal.h"
 #include "core/src/metadata/parser/readings.h"
 #include "core/src/number_text/number_text.h"
 #include "core/src/svg/bounds/bounds.h"

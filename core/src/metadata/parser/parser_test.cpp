@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "core/src/metadata/parser/test_faces.h"
+#include "core/src/metadata/parser/test_faces_internal.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
@@ -235,6 +235,19 @@ INSTANTIATE_TEST_SUITE_P(GoodBlocks, Model, ::testing::Values(
             R"svg(size=" 90% " bounds="if($seconds, &quot;frame&quot;, &quot;none&quot;)")svg"),
         "ClockMetadata { elements: [], styles: [], size: Some(ValueExpression(\"90\")), "
         "bounds: Some(Bounds { x: 10, y: 0.5, width: 80, height: 40 }), background: None }" },
+    // The block's entries carry the ids of the drawing's elements, and come
+    // first here: the bounds and the marker are still the drawing's.
+    ModelCase { "ids_shared_with_the_block",
+        face(R"(<show id="frame" value="true"/><fill id="m" value="#123456"/><sprite id="g" value="0" glyphs="" at="m"/>)",
+            R"(<rect id="frame" width="80" height="40"/><circle id="m" cx="10" cy="20" r="2"/><g id="g"/>)",
+            R"(bounds="&quot;frame&quot;")"),
+        "ClockMetadata { elements: ["
+        "ClockElement { id: \"g\", transform: Sprite { value_expr: ValueExpression(\"0\"), frames: \"\", glyphs: "
+        "Some(GlyphPlacement { prefix: \"\", marker: \"m\", position: Some((10, 20)), fade: None }) } }"
+        "], styles: ["
+        "StyleEntry { ids: [\"frame\"], value: ValueExpression(\"true\"), fade: None, kind: Show }, "
+        "StyleEntry { ids: [\"m\"], value: ValueExpression(\"#123456\"), fade: None, kind: Fill }"
+        "], size: None, bounds: Some(Bounds { x: 0, y: 0, width: 80, height: 40 }), background: None }" },
     // Large floats are written with their shortest digits, not their exact
     // binary value (10000000272564224).
     ModelCase { "large_coordinates",

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/svg/ids/ids.h"
 #include "platform/xml/ranges.h"
 
 namespace horavanta::core {
@@ -70,13 +71,14 @@ std::string_view LayerAnchor::text() const
 std::optional<Node> find_element_by_id(const Document& document, const LayerAnchor& anchor)
 {
     // Parents come before their children, so one pass marks every element
-    // inside a metadata block without walking up from each.
+    // inside a metadata element without walking up from each.
+    auto in_block = metadata_block_nodes(document);
     std::vector<bool> in_metadata(document.node_count(), false);
     for (auto node : document.nodes()) {
         if (!node.is_element())
             continue;
         auto parent = node.parent();
-        bool hidden = node.local_name() == "metadata" || (parent && in_metadata[parent->index()]);
+        bool hidden = node.local_name() == "metadata" || in_block[node.index()] || (parent && in_metadata[parent->index()]);
         in_metadata[node.index()] = hidden;
         if (hidden)
             continue;

@@ -65,8 +65,9 @@ using LayerTexts = std::vector<std::optional<std::string>>;
 [[nodiscard]] Result<LayerTexts> split_layers(std::string_view svg, std::span<const std::string> excluded_ids,
     std::span<const std::string> frame_prefixes, std::span<const LayerAnchor> anchors);
 
-// The first element in document order, outside every `metadata` element, that
-// the anchor matches (by its plain `id` attribute); nullopt when none does.
+// The first element in document order, outside every `metadata` element and
+// every `horavanta` block, that the anchor matches (by its plain `id`
+// attribute); nullopt when none does.
 [[nodiscard]] std::optional<platform::xml::Node> find_element_by_id(
     const platform::xml::Document& document, const LayerAnchor& anchor);
 

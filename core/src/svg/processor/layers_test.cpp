@@ -175,7 +175,8 @@ TEST(SplitLayers, UnparsableTextFails)
 
 TEST(FindElementById, AnchorModesAndMetadataBlocks)
 {
-    auto document = Document::parse("<svg><metadata id=\"m\"><g id=\"inner\"/></metadata>"
+    auto document = Document::parse("<svg><horavanta><rotate id=\"hand\"/></horavanta><g id=\"hand\"/>"
+                                    "<metadata id=\"m\"><g id=\"inner\"/></metadata>"
                                     "<g id=\"digit_3\"/><g id=\"digit_0\"/><g id=\"digit_\"/><g id=\"digits\"/>"
                                     "<svg:g xmlns:svg=\"urn:x\" svg:id=\"ns\"/></svg>");
     ASSERT_TRUE(document.has_value()) << document.error();
@@ -191,12 +192,14 @@ TEST(FindElementById, AnchorModesAndMetadataBlocks)
         { LayerAnchor::Id { "m" }, std::nullopt },
         { LayerAnchor::Id { "inner" }, std::nullopt },
         { LayerAnchor::Id { "ns" }, std::nullopt },
+        { LayerAnchor::Id { "hand" }, "hand" },
     };
     for (const auto& test : cases) {
         auto element = find_element_by_id(*document, test.anchor);
         ASSERT_EQ(element.has_value(), test.found.has_value()) << test.anchor.text();
         if (element) {
             EXPECT_EQ(element->attribute("id"), test.found);
+            EXPECT_EQ(element->local_name(), "g");
         }
     }
 }

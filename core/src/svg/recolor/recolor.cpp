@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/src/settings/settings.h"
+#include "core/src/svg/ids/ids.h"
 #include "platform/base/verify.h"
 #include "platform/log/log.h"
 #include "platform/unicode/unicode.h"
@@ -101,13 +102,15 @@ bool is_plain(const platform::xml::Attribute& attribute)
     return attribute.prefix.empty() && attribute.namespace_uri.empty();
 }
 
-// The first element in document order of each plain id, found once per call.
+// The first drawing element in document order of each plain id, found once
+// per call; the metadata block's entries carry the same ids.
 class IdIndex {
 public:
     explicit IdIndex(const Document& document)
     {
+        auto in_block = metadata_block_nodes(document);
         for (auto node : document.nodes()) {
-            if (!node.is_element())
+            if (!node.is_element() || in_block[node.index()])
                 continue;
             if (auto id = node.attribute("id"))
                 m_elements.try_emplace(*id, node);

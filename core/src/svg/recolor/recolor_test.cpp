@@ -255,8 +255,9 @@ TEST(ColorText, OnlyOneHashAndThreeOrSixHexDigits)
 
 TEST(Recolor, TargetsAreFoundByTheirPlainIdAnywhereInTheDocument)
 {
-    // Unlike the layer anchors, a target inside the metadata block counts;
-    // a prefixed id never does, and the first element with the id wins.
+    // Unlike the layer anchors, a target inside a metadata element (outside
+    // the face's block) counts; a prefixed id never does, and the first
+    // element with the id wins.
     constexpr std::string_view svg
         = "<svg xmlns:x=\"urn:x\"><metadata><g id=\"m\" fill=\"#111\"/></metadata>"
           "<g x:id=\"p\" fill=\"#222\"/><g id=\"d\" fill=\"#333\"/><g id=\"d\" fill=\"#444\"/></svg>";
@@ -269,6 +270,38 @@ TEST(Recolor, TargetsAreFoundByTheirPlainIdAnywhereInTheDocument)
     EXPECT_EQ(records[0].level, Level::Warn);
     EXPECT_EQ(records[0].target, "horavanta_core::svg::recolor");
     EXPECT_EQ(records[0].message, "Recolor target p not found in the drawing");
+}
+
+TEST(Recolor, TargetsAreTheDrawingsElementsWhereverTheMetadataBlockStands)
+{
+    // The block's entries carry the very ids they recolour; a gradient named
+    // like an entry is still found in the drawing.
+    constexpr std::string_view block
+        = "<metadata><horavanta><fill id=\"hand\" value=\"#00f\"/><tint id=\"g\" from=\"#111111\" value=\"#f00\"/>"
+          "</horavanta></metadata>";
+    constexpr std::string_view drawing = "<linearGradient id=\"g\"><stop stop-color=\"#222\"/></linearGradient>"
+                                         "<g id=\"hand\" fill=\"#123\"><path stroke=\"url(#g)\"/></g>";
+    constexpr std::string_view recoloured = "<linearGradient id=\"g\"><stop stop-color=\"#ff0000\"/></linearGradient>"
+                                            "<g id=\"hand\" fill=\"#ff0000\"><path stroke=\"url(#g)\"/></g>";
+    auto svg = [](std::string_view first, std::string_view second) {
+        return "<svg>" + std::string(first) + std::string(second) + "</svg>";
+    };
+    // A block outside any metadata element is a block all the same.
+    auto bare_block = block.substr(10, block.size() - 21);
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases {
+        { svg(block, drawing), svg(block, recoloured) },
+        { svg(drawing, block), svg(recoloured, block) },
+        { svg(bare_block, drawing), svg(bare_block, recoloured) },
+    };
+    for (const auto& test : cases) {
+        Capture capture;
+        EXPECT_EQ(recolored(test.input, { fill({ "hand" }, red) }), test.expected);
+        EXPECT_TRUE(capture.records().empty()) << test.input;
+    }
 }
 
 TEST(Recolor, WithoutEffectiveTargetsTheTextIsNotEvenParsed)

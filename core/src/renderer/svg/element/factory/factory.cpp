@@ -1,7 +1,6 @@
 #include "core/src/renderer/svg/element/factory/factory.h"
 
 #include <chrono>
-#include <cstdint>
 #include <string>
 
 #include <fmt/format.h>
@@ -10,6 +9,7 @@
 #include "core/src/renderer/svg/element/glyph/glyph.h"
 #include "core/src/renderer/svg/element/sprite/sprite.h"
 #include "core/src/svg/raster/raster.h"
+#include "core/src/timing/timing.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
@@ -17,31 +17,6 @@ namespace horavanta::core {
 namespace {
 
 constexpr const char* renderer_target = "horavanta_core::renderer::svg::renderer";
-
-// FIXME: the clock's timing marks write durations the same way; one writer
-// should serve both.
-std::string duration_text(std::chrono::nanoseconds duration)
-{
-    const std::int64_t nanoseconds = duration.count() < 0 ? 0 : duration.count();
-    struct Unit {
-        std::int64_t size;
-        const char* name;
-        int digits;
-    };
-    constexpr Unit units[] = { { 1'000'000'000, "s", 9 }, { 1'000'000, "ms", 6 }, { 1'000, "\u00b5s", 3 } };
-    for (const auto& unit : units) {
-        if (nanoseconds < unit.size)
-            continue;
-        const std::int64_t whole = nanoseconds / unit.size;
-        const std::int64_t rest = nanoseconds % unit.size;
-        if (rest == 0)
-            return fmt::format("{}{}", whole, unit.name);
-        std::string fraction = fmt::format("{:0{}}", rest, unit.digits);
-        fraction.erase(fraction.find_last_not_of('0') + 1);
-        return fmt::format("{}.{}{}", whole, fraction, unit.name);
-    }
-    return fmt::format("{}ns", nanoseconds);
-}
 
 }
 
@@ -75,7 +50,7 @@ Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& d
         HV_TRY(renderer->prepare(context));
         renderers.push_back(std::move(renderer));
         HV_DEBUG(renderer_target, "  Element '{}' prepared in {}", id,
-            duration_text(std::chrono::steady_clock::now() - started));
+            format_duration(std::chrono::steady_clock::now() - started));
     }
     auto badge = std::make_unique<BadgeRenderer>();
     HV_TRY(badge->prepare(context));
