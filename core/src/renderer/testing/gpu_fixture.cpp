@@ -49,17 +49,17 @@ Result<std::vector<platform::svg::Rgba8>> read_pixels(const gpu::Device& device,
 }
 
 void record_clock_pass(gpu::CommandEncoder& encoder, const gpu::TextureView& target, const ClockPipelines& pipelines,
-    gpu::Color clear, const LayerTextures& layers, const ElementRenderers& elements)
+    gpu::Color clear, const LayerTextures& layers, const ElementRenderers& elements, std::optional<QuadPlacement> placement)
 {
-    draw_clock(encoder, target, pipelines, clear, layers, elements);
+    draw_clock(encoder, target, pipelines, clear, layers, elements, placement);
 }
 
 Status<> draw_clock(const Gpu& gpu, const gpu::Texture& target, const ClockPipelines& pipelines, gpu::Color clear,
-    const LayerTextures& layers, const ElementRenderers& elements)
+    const LayerTextures& layers, const ElementRenderers& elements, std::optional<QuadPlacement> placement)
 {
     const auto view = HV_TRY(target.create_view());
     auto encoder = HV_TRY(gpu.device.create_command_encoder("Test Encoder"));
-    record_clock_pass(encoder, view, pipelines, clear, layers, elements);
+    record_clock_pass(encoder, view, pipelines, clear, layers, elements, placement);
     const auto commands = HV_TRY(encoder.finish());
     return gpu.queue.submit(commands);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,12 @@ struct Gpu {
 // then element i, with the shared quad.
 void record_clock_pass(platform::gpu::CommandEncoder& encoder, const platform::gpu::TextureView& target,
     const ClockPipelines& pipelines, platform::gpu::Color clear, const LayerTextures& layers,
-    const ElementRenderers& elements);
+    const ElementRenderers& elements, std::optional<QuadPlacement> placement = std::nullopt);
 
 // record_clock_pass onto `target`, submitted.
 [[nodiscard]] Status<> draw_clock(const Gpu& gpu, const platform::gpu::Texture& target, const ClockPipelines& pipelines,
-    platform::gpu::Color clear, const LayerTextures& layers, const ElementRenderers& elements);
+    platform::gpu::Color clear, const LayerTextures& layers, const ElementRenderers& elements,
+    std::optional<QuadPlacement> placement = std::nullopt);
 
 // A drawing with what an ElementContext borrows from it.
 struct Drawing {

@@ -88,6 +88,22 @@ Result<TextureBinding> upload_texture(
     return binding;
 }
 
+Status<> add_texel_bind_group(const gpu::Device& device, TextureBinding& binding)
+{
+    const auto sampler = HV_TRY(device.create_sampler({}));
+    const auto layout = HV_TRY(device.create_bind_group_layout(texture_bind_group_layout_descriptor()));
+    binding.texel_bind_group
+        = HV_TRY(device.create_bind_group({ "texture_bind_group", layout, { { 0, binding.view }, { 1, sampler } } }));
+    return Ok {};
+}
+
+bool is_texel_exact(PixelSize image, QuadPlacement placement)
+{
+    const auto [fitted, window] = placement;
+    return image == fitted && fitted.width <= window.width && fitted.height <= window.height
+        && (window.width - fitted.width) % 2 == 0 && (window.height - fitted.height) % 2 == 0;
+}
+
 QuadVertices fitted_quad_vertices(PixelSize fitted, PixelSize window)
 {
     const float sx = static_cast<float>(fitted.width) / static_cast<float>(window.width == 0 ? 1 : window.width);

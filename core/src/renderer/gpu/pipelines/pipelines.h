@@ -43,6 +43,10 @@ struct TextureBinding {
     platform::gpu::Texture texture;
     platform::gpu::TextureView view;
     platform::gpu::BindGroup bind_group;
+    // The same view with a nearest sampler, for an image drawn texel for
+    // pixel: the software driver samples that far faster, with equal
+    // pixels. Empty unless made by add_texel_bind_group.
+    platform::gpu::BindGroup texel_bind_group;
 };
 
 // The layer textures of a look, one per layer; an absent one is a layer
@@ -54,6 +58,19 @@ using LayerTextures = std::vector<std::optional<TextureBinding>>;
 // over the device's limit, out of memory).
 [[nodiscard]] Result<TextureBinding> upload_texture(const platform::gpu::Device& device,
     const platform::gpu::Queue& queue, const platform::svg::Pixmap& image, const std::string& label);
+
+// Gives the binding its texel bind group. Fails with the GPU layer's text.
+[[nodiscard]] Status<> add_texel_bind_group(const platform::gpu::Device& device, TextureBinding& binding);
+
+// Where write_fitted_quad put the shared quad.
+struct QuadPlacement {
+    PixelSize fitted;
+    PixelSize window;
+};
+
+// Whether an image of `image` size on the placed quad lands one texel on
+// one pixel: the fitted size, with whole-pixel margins.
+[[nodiscard]] bool is_texel_exact(PixelSize image, QuadPlacement placement);
 
 // The description of the texture bind-group layout
 // "texture_bind_group_layout": a filterable float texture at binding 0 and a

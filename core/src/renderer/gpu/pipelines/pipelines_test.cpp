@@ -21,6 +21,15 @@ protected:
 
 };
 
+// A layer is drawn under each element: an element that draws nothing.
+class Nothing final : public ElementRenderer {
+    Status<> prepare(const ElementContext&) override { return Ok {}; }
+    void update(const gpu::Queue&, const ClockTime&) override { }
+    void draw(gpu::RenderPass&) const override { }
+    bool is_animating() const override { return false; }
+    bool uses_rotation() const override { return false; }
+};
+
 TEST_F(PipelinesTest, ObjectsCarryTheirRoleNames)
 {
     EXPECT_EQ(m_pipelines.static_pipeline().label(), "Static Pipeline");
@@ -85,14 +94,6 @@ TEST_F(PipelinesTest, FittedQuadPutsTexelsOnPixels)
     ASSERT_TRUE(layer.has_value()) << layer.error();
     ASSERT_TRUE(write_fitted_quad(m_gpu.queue, m_pipelines, { 2, 2 }, { 4, 4 }).has_value());
 
-    // A layer is drawn under each element: one element that draws nothing.
-    class Nothing final : public ElementRenderer {
-        Status<> prepare(const ElementContext&) override { return Ok {}; }
-        void update(const gpu::Queue&, const ClockTime&) override { }
-        void draw(gpu::RenderPass&) const override { }
-        bool is_animating() const override { return false; }
-        bool uses_rotation() const override { return false; }
-    };
     ElementRenderers elements;
     elements.push_back(std::make_unique<Nothing>());
     LayerTextures layers;
@@ -108,6 +109,71 @@ TEST_F(PipelinesTest, FittedQuadPutsTexelsOnPixels)
             const Rgba8 expected = inside ? texels[(y - 1) * 2 + (x - 1)] : Rgba8 {};
             EXPECT_EQ(pixels[y * 4 + x], expected) << "pixel " << x << ", " << y;
         }
+    }
+}
+
+TEST(TexelExact, OnlyTheFittedSizeOnWholePixelMargins)
+{
+    struct Case {
+        PixelSize image;
+        QuadPlacement placement;
+        bool exact;
+    };
+    const Case cases[] = {
+        { { 1728, 638 }, { { 1728, 638 }, { 1920, 1080 } }, true },
+        { { 4, 4 }, { { 4, 4 }, { 4, 4 } }, true },
+        // A preview image is stretched.
+        { { 576, 212 }, { { 1728, 638 }, { 1920, 1080 } }, false },
+        // Odd margins put the edges on half pixels.
+        { { 3, 3 }, { { 3, 3 }, { 4, 4 } }, false },
+        { { 2, 3 }, { { 2, 3 }, { 4, 4 } }, false },
+        { { 8, 8 }, { { 8, 8 }, { 4, 4 } }, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_texel_exact(c.image, c.placement), c.exact) << c.image.width << "x" << c.image.height;
+}
+
+// A layer drawn through its texel bind group shows the pixels the linear
+// sampler gives, whether it lands texel for pixel or is stretched.
+TEST_F(PipelinesTest, TexelBindGroupDrawsTheSamePixels)
+{
+    constexpr PixelSize window { 8, 8 };
+    struct Case {
+        PixelSize image;
+        PixelSize fitted;
+    };
+    const Case cases[] = { { { 6, 4 }, { 6, 4 } }, { { 3, 2 }, { 6, 4 } }, { { 5, 3 }, { 5, 3 } } };
+    for (const Case& c : cases) {
+        auto image = platform::svg::Pixmap::create(c.image.width, c.image.height).value();
+        std::uint8_t value = 7;
+        for (std::uint8_t& byte : image.bytes()) {
+            value = static_cast<std::uint8_t>(value * 73 + 41);
+            byte = value;
+        }
+        // Premultiplied: no channel above alpha.
+        for (std::size_t i = 0; i + 3 < image.bytes().size(); i += 4) {
+            for (std::size_t k = 0; k < 3; ++k)
+                image.bytes()[i + k] = std::min(image.bytes()[i + k], image.bytes()[i + 3]);
+        }
+        auto layer = upload_texture(m_gpu.device, m_gpu.queue, image, "Layer");
+        ASSERT_TRUE(layer.has_value()) << layer.error();
+        ASSERT_TRUE(add_texel_bind_group(m_gpu.device, *layer).has_value());
+        ASSERT_TRUE(write_fitted_quad(m_gpu.queue, m_pipelines, c.fitted, window).has_value());
+        ElementRenderers elements;
+        elements.push_back(std::make_unique<Nothing>());
+        LayerTextures layers;
+        layers.push_back(std::move(layer).value());
+
+        std::vector<std::vector<Rgba8>> drawn;
+        for (const std::optional<QuadPlacement> placement : { std::optional<QuadPlacement> {},
+                 std::optional<QuadPlacement> { QuadPlacement { c.fitted, window } } }) {
+            auto target = testing::create_target(m_gpu.device, window);
+            ASSERT_TRUE(target.has_value());
+            ASSERT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, {}, layers, elements, placement).has_value());
+            drawn.push_back(testing::read_pixels(m_gpu.device, *target).value());
+        }
+        EXPECT_EQ(drawn[0], drawn[1]) << c.image.width << "x" << c.image.height << " on " << c.fitted.width << "x"
+                                      << c.fitted.height;
     }
 }
 

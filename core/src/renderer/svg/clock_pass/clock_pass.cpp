@@ -5,8 +5,15 @@ namespace horavanta::core {
 namespace gpu = platform::gpu;
 
 void draw_clock(gpu::CommandEncoder& encoder, const gpu::TextureView& view, const ClockPipelines& pipelines,
-    const gpu::Color& clear, const LayerTextures& layers, const ElementRenderers& renderers)
+    const gpu::Color& clear, const LayerTextures& layers, const ElementRenderers& renderers, std::optional<QuadPlacement> placement)
 {
+    auto layer_bind_group = [&](const TextureBinding& layer) -> const gpu::BindGroup& {
+        const gpu::Extent size = layer.texture.size();
+        if (placement && layer.texel_bind_group
+            && is_texel_exact({ size.width, size.height }, *placement))
+            return layer.texel_bind_group;
+        return layer.bind_group;
+    };
     gpu::RenderPass pass = encoder.begin_render_pass(
         { "SvgClock Render Pass", { { view, gpu::LoadOp::Clear, gpu::StoreOp::Store, clear } } });
     pass.set_vertex_buffer(0, pipelines.vertex_buffer);
@@ -16,7 +23,7 @@ void draw_clock(gpu::CommandEncoder& encoder, const gpu::TextureView& view, cons
         pass.set_vertex_buffer(0, pipelines.vertex_buffer);
         if (i < layers.size() && layers[i]) {
             pass.set_pipeline(pipelines.static_pipeline());
-            pass.set_bind_group(0, layers[i]->bind_group);
+            pass.set_bind_group(0, layer_bind_group(*layers[i]));
             pass.draw_indexed(quad_index_count);
         }
         pass.set_pipeline(pipelines.pipeline_for(renderers[i]->uses_rotation()));

@@ -142,8 +142,11 @@ Result<LayerTextures> upload_layer_images(
     LayerTextures layers;
     layers.reserve(images.size());
     for (const auto& image : images) {
-        if (image)
-            layers.emplace_back(HV_TRY(upload_texture(device, queue, *image, "Layer")));
+        if (image) {
+            TextureBinding layer = HV_TRY(upload_texture(device, queue, *image, "Layer"));
+            HV_TRY(add_texel_bind_group(device, layer));
+            layers.emplace_back(std::move(layer));
+        }
         else
             layers.emplace_back();
     }

@@ -177,13 +177,16 @@ void SvgClockRenderer::update_elements(const ClockTime& time)
 
 Status<> SvgClockRenderer::record_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& view, Clock::time_point now)
 {
-    draw_clock(encoder, view, *m_gpu.pipelines, m_clear_color, m_layers, m_renderers);
+    const QuadPlacement placement { m_fitted, window_size() };
+    draw_clock(encoder, view, *m_gpu.pipelines, m_clear_color, m_layers, m_renderers, placement);
     if (m_crossfade && m_crossfade_pipeline) {
         const ClockPipelines& pipelines = *m_gpu.pipelines;
         const gpu::Color clear = m_clear_color;
-        DrawClock old_clock = [&pipelines, clear](gpu::CommandEncoder& old_encoder, const gpu::TextureView& old_view,
-                                  const LayerTextures& layers, const ElementRenderers& renderers) {
-            draw_clock(old_encoder, old_view, pipelines, clear, layers, renderers);
+        // The old look fades only where its fitted size is the current one.
+        DrawClock old_clock = [&pipelines, clear, placement](gpu::CommandEncoder& old_encoder,
+                                  const gpu::TextureView& old_view, const LayerTextures& layers,
+                                  const ElementRenderers& renderers) {
+            draw_clock(old_encoder, old_view, pipelines, clear, layers, renderers, placement);
         };
         HV_TRY(m_crossfade->draw(encoder, m_gpu.queue, view, *m_crossfade_pipeline, old_clock, now));
     }
