@@ -9,10 +9,13 @@
 # POSIX_SOURCES names the files of the folder that build everywhere else. So
 # a module keeps one header with a source for each platform behind it.
 #
-#   hv_module(<target> [RECURSIVE] [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
+# TEST_SERIAL runs the module's tests alone, for tests that type into real
+# windows and miss keys when the machine is loaded.
+#
+#   hv_module(<target> [RECURSIVE] [TEST_SERIAL] [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
 #             [POSIX_SOURCES ...] [TEST_LABELS ...] [TEST_ENVIRONMENT ...])
 function(hv_module name)
-  cmake_parse_arguments(ARG "RECURSIVE" ""
+  cmake_parse_arguments(ARG "RECURSIVE;TEST_SERIAL" ""
     "DEPS;PRIVATE_DEPS;TEST_DEPS;POSIX_SOURCES;TEST_LABELS;TEST_ENVIRONMENT" ${ARGN})
   if(ARG_RECURSIVE)
     set(glob GLOB_RECURSE)
@@ -77,6 +80,9 @@ function(hv_module name)
     endif()
     if(ARG_TEST_ENVIRONMENT)
       list(APPEND properties ENVIRONMENT "${ARG_TEST_ENVIRONMENT}")
+    endif()
+    if(ARG_TEST_SERIAL)
+      list(APPEND properties RUN_SERIAL TRUE)
     endif()
     if(WIN32)
       # Under wine every process start costs a second or more: one run per
