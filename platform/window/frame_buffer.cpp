@@ -1,5 +1,6 @@
 #include "platform/window/connection.h"
 #include "platform/window/frame_buffer.h"
+#include "platform/window/frame_buffer_size_internal.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -135,10 +136,7 @@ FrameBuffer::~FrameBuffer() = default;
 
 Status<> FrameBuffer::resize(PhysicalSize size)
 {
-    if (size.width == 0 || size.height == 0)
-        return error("A frame buffer needs at least one pixel");
-    if (size.width > 32767 || size.height > 32767)
-        return error(fmt::format("A frame buffer of {} x {} pixels is too large", size.width, size.height));
+    HV_TRY(check_frame_buffer_size(size));
     Image& image = *m_image;
     if (image.image && image.size == size)
         return Ok {};

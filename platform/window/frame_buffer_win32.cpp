@@ -1,4 +1,5 @@
 #include "platform/window/frame_buffer.h"
+#include "platform/window/frame_buffer_size_internal.h"
 
 #include <windows.h>
 
@@ -43,10 +44,7 @@ FrameBuffer::~FrameBuffer() = default;
 
 Status<> FrameBuffer::resize(PhysicalSize size)
 {
-    if (size.width == 0 || size.height == 0)
-        return error("A frame buffer needs at least one pixel");
-    if (size.width > 32767 || size.height > 32767)
-        return error(fmt::format("A frame buffer of {} x {} pixels is too large", size.width, size.height));
+    HV_TRY(check_frame_buffer_size(size));
     m_image->allocate(size);
     return Ok {};
 }
