@@ -3,6 +3,7 @@
 
 #include "windows/src/config_dialog/config_dialog.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -61,14 +62,18 @@ bool is_visible(const std::string& window)
 }
 
 // Sends `names` to a modal window until it is gone: the colour chooser
-// takes a first Enter to pick a colour and closes at the second.
+// takes a first Enter to pick a colour and closes at the second. Keys are
+// sent again only after the window had a few seconds to close, since keys
+// sent while it closes reach the dialog beneath it.
 void dismiss(const std::string& window, const std::string& names)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
         keys(window, names);
-        for (int poll = 0; poll < 50; ++poll) {
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < give_up) {
             if (!is_visible(window))
                 return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
     ADD_FAILURE() << "window " << window << " stays open";
@@ -83,6 +88,13 @@ void type_text(const std::string& window, const std::string& text)
 void click(const std::string& window, int x, int y)
 {
     xdotool("mousemove --sync --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+std::string describe(const std::optional<core::Rgb>& color)
+{
+    if (!color)
+        return "no colour";
+    return std::to_string(color->red) + "," + std::to_string(color->green) + "," + std::to_string(color->blue);
 }
 
 class ConfigDialogTest : public ::testing::Test {
@@ -200,7 +212,8 @@ TEST_F(ConfigDialogTest, TheChooserStartsFromTheLastConfirmedColour)
         click(window, 236, 499);
     });
     ASSERT_TRUE(first_time.has_value() && first_time->has_value());
-    EXPECT_FALSE((*first_time)->contains("backgroundcolor")) << "black, the default";
+    EXPECT_FALSE((*first_time)->contains("backgroundcolor"))
+        << "black, the default, not " << describe(core::get_color(**first_time, "backgroundcolor"));
 
     auto palette = run_dialog(stored, [&](const std::string& window) {
         click(window, 168, 54);
