@@ -344,10 +344,18 @@ TEST_F(EndToEnd, TheMessageScreenWhenTheClockCannotBeSetUp)
         EXPECT_THAT(program->log(), HasSubstr(std::string("No GPU, showing a message instead of the clock: ") + c.reason))
             << c.what;
         // The first frame comes before the window is mapped; the next tick
-        // shows it.
+        // shows it. A tick's record is written before its frame reaches the
+        // server, so the screen is read until that frame is there.
         ASSERT_TRUE(wait_for_ticks(*program, 2)) << c.what;
-        auto shown = screenshot(observer, DefaultRootWindow(observer), screen_width, screen_height);
-        EXPECT_EQ(differing_pixels(shown, expected), 0u) << c.what << ": pixel for pixel";
+        std::size_t differing = 0;
+        for (auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
+            auto shown = screenshot(observer, DefaultRootWindow(observer), screen_width, screen_height);
+            differing = differing_pixels(shown, expected);
+            if (differing == 0)
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(differing, 0u) << c.what << ": pixel for pixel";
 
         XTestFakeMotionEvent(observer, -1, 10, 10, 0);
         XTestFakeMotionEvent(observer, -1, 300, 200, 0);
