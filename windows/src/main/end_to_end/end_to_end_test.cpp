@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <tuple>
 
 #include "core/src/face/face.h"
 #include "core/src/renderer/message/message.h"
@@ -207,13 +208,21 @@ TEST_F(EndToEnd, SettingsFromTheDialogShapeTheNextScreensaverRun)
         auto code = clock->wait_for_exit();
         FAIL() << code.value_or(99) << "\n" << clock->log() << clock->error_output();
     }
-    auto [shown, time] = clock_screenshot(*clock);
-    ASSERT_FALSE(shown.empty());
     auto stored = run_settings({ { "seconds", false } });
-    auto expected = clock_reference(stored, time);
-    const std::size_t allowed = shown.size() / 500;
-    EXPECT_LE(differing_pixels(shown, expected), allowed)
-        << "the clock without seconds at " << time.hour << ":" << time.minute;
+    const std::size_t allowed = screen_width * screen_height / 500;
+    // The screen is read again while it may be between looks: a change of
+    // minute cross-fades, and a tick's record comes before its frame.
+    std::vector<std::uint32_t> shown;
+    core::ClockTime time {};
+    std::size_t differing = 0;
+    for (auto deadline = Clock::now() + 20s; Clock::now() < deadline;) {
+        std::tie(shown, time) = clock_screenshot(*clock);
+        ASSERT_FALSE(shown.empty());
+        differing = differing_pixels(shown, clock_reference(stored, time));
+        if (differing <= allowed)
+            break;
+    }
+    EXPECT_LE(differing, allowed) << "the clock without seconds at " << time.hour << ":" << time.minute;
     core::ClockTime next = time;
     next.minute = (next.minute + 1) % 60;
     EXPECT_GT(differing_pixels(shown, clock_reference(stored, next)), allowed) << "a minute later looks different";
