@@ -7,8 +7,10 @@
 #include <thread>
 
 #include <functional>
+#include <future>
 
 #include "core/src/renderer/gpu/setup/setup.h"
+#include "core/src/renderer/svg/loading/logo.h"
 #include "core/src/renderer/testing/window_server.h"
 #include "platform/log/log.h"
 #include "platform/window/window.h"
@@ -40,7 +42,8 @@ protected:
             XCloseDisplay(m_observer);
     }
 
-    void start_indicator(std::uint32_t width, std::uint32_t height)
+    void start_indicator(
+        std::uint32_t width, std::uint32_t height, std::optional<std::future<LogoImage>> first_logo = std::nullopt)
     {
         m_window = m_windows.window(width, height, true);
         ASSERT_TRUE(m_window);
@@ -52,7 +55,7 @@ protected:
         m_start = Clock::now();
         m_indicator.emplace(m_gpu->device, m_gpu->queue, m_gpu->surface,
             std::make_shared<const ClockPipelines>(std::move(pipelines).value()), PixelSize { width, height }, m_start,
-            m_window, m_gpu->config);
+            m_window, m_gpu->config, std::move(first_logo));
     }
 
     // 0xRRGGBB of the window's pixel once everything submitted has run.
@@ -131,6 +134,40 @@ TEST_F(LoadingIndicatorTest, SquareLogoOfTheWindowHeightCentredOnNearBlack)
     EXPECT_EQ(pixel(200 - 22, 100), 0x0F98B7ul);
     EXPECT_EQ(pixel(200 - 16, 100), 0x00C0E8ul);
     EXPECT_EQ(pixel(200, 100 + 29), 0x1C7592ul);
+}
+
+// A logo made ahead is drawn only for the frame text and size it was made
+// for; here it is a magenta square that no real logo shows.
+TEST_F(LoadingIndicatorTest, FirstLogoMadeAheadServesOnlyItsOwnTextAndSize)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        PixelSize size;
+        unsigned long middle;
+    } cases[] = {
+        { "its own", loading_logo(0.0f), { 200, 200 }, 0xFF00FFul },
+        { "another size", loading_logo(0.0f), { 100, 100 }, 0x020203ul },
+        { "another angle", loading_logo(90.0f), { 200, 200 }, 0x020203ul },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = platform::svg::Pixmap::create(c.size.width, c.size.height).value();
+        image.fill(255, 0, 255);
+        std::promise<LogoImage> made;
+        made.set_value({ c.text, c.size, std::move(image) });
+        m_indicator.reset();
+        m_gpu.reset();
+        start_indicator(200, 200, made.get_future());
+        ASSERT_FALSE(HasFatalFailure());
+        wait_until_shown();
+        m_indicator->draw(m_start);
+        ASSERT_EQ(m_indicator->last_frame(), m_start);
+        for (auto deadline = Clock::now() + std::chrono::seconds(10);
+             pixel(100 - 22, 100) == 0 && pixel(100, 100) == 0 && Clock::now() < deadline;)
+            std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_EQ(pixel(100, 100), c.middle);
+    }
 }
 
 TEST_F(LoadingIndicatorTest, AtMostOneFrameEvery16Milliseconds)
