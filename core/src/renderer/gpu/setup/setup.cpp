@@ -1,7 +1,6 @@
 #include "core/src/renderer/gpu/setup/setup.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -46,34 +45,12 @@ Status<> check_window_size(PixelSize size, const gpu::Limits& limits)
     return Ok {};
 }
 
-Result<gpu::Instance> create_checked_instance()
+Result<WindowGpu> create_window_gpu(const std::shared_ptr<RenderWindow>& window, const char* log_target)
 {
     auto instance = gpu::Instance::create();
     if (instance.is_error())
         return error(fmt::format("Failed to find adapter: {}", instance.error()));
     HV_TRY(find_adapter(*instance));
-    return instance;
-}
-
-std::future<Result<gpu::Instance>> start_checked_instance()
-{
-    try {
-        return std::async(std::launch::async, create_checked_instance);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, create_checked_instance);
-    }
-}
-
-Result<WindowGpu> create_window_gpu(const std::shared_ptr<RenderWindow>& window, const char* log_target)
-{
-    return create_window_gpu(window, log_target, create_checked_instance());
-}
-
-Result<WindowGpu> create_window_gpu(
-    const std::shared_ptr<RenderWindow>& window, const char* log_target, Result<gpu::Instance> instance)
-{
-    if (instance.is_error())
-        return error(std::move(instance).error());
 
     auto handle = window->raw_window_handle();
     if (handle.is_error())

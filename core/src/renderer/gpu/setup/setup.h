@@ -3,7 +3,6 @@
 // The GPU of a window: instance, adapter, surface, device and the surface's
 // configuration, as the clock renderer and the loading indicator share them.
 
-#include <future>
 #include <memory>
 
 #include "core/src/app/render_window/render_window.h"
@@ -39,15 +38,6 @@ struct WindowGpu {
 // has no size" for a side of 0).
 [[nodiscard]] Status<> check_window_size(PixelSize size, const platform::gpu::Limits& limits);
 
-// A GPU instance whose interface has an adapter (find_adapter). Needs no
-// window; any thread. Fails with "Failed to find adapter: {}".
-[[nodiscard]] Result<platform::gpu::Instance> create_checked_instance();
-
-// create_checked_instance on a worker thread, so that the driver loads while
-// the caller goes on; on the caller's thread at get() when no thread could be
-// started.
-[[nodiscard]] std::future<Result<platform::gpu::Instance>> start_checked_instance();
-
 // Instance, adapter check, surface of the window, compatible adapter (logged
 // as "GPU adapter: {} ({}, {})", info, target `log_target`), device with the
 // default limits, and the configured surface. Event-loop thread only. Fails
@@ -55,8 +45,5 @@ struct WindowGpu {
 // "Failed to create device: {}", a window size error or "Failed to configure
 // the surface: {}"; nothing made so far outlives a failure.
 [[nodiscard]] Result<WindowGpu> create_window_gpu(const std::shared_ptr<RenderWindow>& window, const char* log_target);
-// The same from an instance of create_checked_instance (or its failure).
-[[nodiscard]] Result<WindowGpu> create_window_gpu(const std::shared_ptr<RenderWindow>& window, const char* log_target,
-    Result<platform::gpu::Instance> instance);
 
 }

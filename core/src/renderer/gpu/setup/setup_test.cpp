@@ -98,22 +98,6 @@ TEST_F(WindowGpuTest, FullScreenWithoutAWindowManagerIsConfiguredAtTheScreenSize
 }
 
 
-// The instance may be made apart, on another thread, before the window is
-// asked for anything; its failure is the set-up's, and holds no window.
-TEST_F(WindowGpuTest, InstanceMadeOnAWorkerServesTheWindowAndItsFailureEndsTheSetUp)
-{
-    auto window = hidden_window(320, 200);
-    ASSERT_TRUE(window);
-    auto instance = start_checked_instance();
-    auto made = create_window_gpu(window, "test::target", instance.get());
-    ASSERT_TRUE(made.has_value()) << made.error();
-    EXPECT_EQ(made->config.width, 320u);
-
-    auto refused = create_window_gpu(window, "test::target", error("Failed to find adapter: none here"));
-    ASSERT_TRUE(refused.is_error());
-    EXPECT_EQ(refused.error(), "Failed to find adapter: none here");
-}
-
 TEST_F(WindowGpuTest, WindowLargerThanTheGpuDrawsIsRefusedWithItsSize)
 {
     auto window = hidden_window(9000, 100);

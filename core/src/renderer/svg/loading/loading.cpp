@@ -1,7 +1,6 @@
 #include "core/src/renderer/svg/loading/loading.h"
 
 #include <cstring>
-#include <system_error>
 
 #include "core/src/renderer/svg/loading/logo.h"
 #include "core/src/svg/raster/raster.h"
@@ -45,25 +44,9 @@ Status<> prime_logo_draw(
 
 }
 
-LogoImage rasterize_logo(std::string text, PixelSize size)
-{
-    auto image = rasterize_to_fit(text, std::max(1u, size.width), std::max(1u, size.height));
-    return { std::move(text), size, std::move(image) };
-}
-
-std::optional<std::future<LogoImage>> start_first_logo(PixelSize size)
-{
-    try {
-        return std::async(std::launch::async, [size] { return rasterize_logo(loading_logo(0.0f), size); });
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
-}
-
 LoadingIndicator::LoadingIndicator(gpu::Device device, gpu::Queue queue, gpu::Surface surface,
     std::shared_ptr<const ClockPipelines> pipelines, PixelSize window_size, Clock::time_point start,
-    std::shared_ptr<const RenderWindow> window, gpu::SurfaceConfiguration config,
-    std::optional<std::future<LogoImage>> first_logo)
+    std::shared_ptr<const RenderWindow> window, gpu::SurfaceConfiguration config)
     : m_window_size(window_size)
     , m_device(std::move(device))
     , m_queue(std::move(queue))
@@ -72,7 +55,6 @@ LoadingIndicator::LoadingIndicator(gpu::Device device, gpu::Queue queue, gpu::Su
     , m_start(start)
     , m_window(std::move(window))
     , m_config(config)
-    , m_first_logo(std::move(first_logo))
 {
     if (auto primed = prime_logo_draw(m_device, m_queue, *m_pipelines, m_config.format); primed.is_error())
         HV_DEBUG(target, "The first frame compiles its shaders itself: {}", primed.error());
@@ -107,23 +89,17 @@ void LoadingIndicator::draw(Clock::time_point now)
 Status<> LoadingIndicator::draw_frame(const gpu::Texture& surface_texture, Clock::time_point now)
 {
     std::string text = loading_logo(loading_angle(now - m_start));
-    if (m_first_logo) {
-        LogoImage first = m_first_logo->get();
-        m_first_logo.reset();
-        if (first.text == text && first.size == m_window_size) {
-            m_logo = std::move(first);
-            m_logo_texture.reset();
-        }
-    }
-    if (!m_logo || m_logo->text != text || m_logo->size != m_window_size) {
-        m_logo = rasterize_logo(std::move(text), m_window_size);
+    // The logo stands still at first: its image is made once for those frames.
+    if (!m_logo || text != m_logo_text) {
+        m_logo = rasterize_to_fit(text, std::max(1u, m_window_size.width), std::max(1u, m_window_size.height));
+        m_logo_text = std::move(text);
         m_logo_texture.reset();
     }
     // Only a window too small for a single pixel of the logo gets here; the
     // frame is then left out.
-    if (m_logo->image.is_error())
+    if (m_logo->is_error())
         return Ok {};
-    const platform::svg::Pixmap& image = *m_logo->image;
+    const platform::svg::Pixmap& image = **m_logo;
 
     const QuadVertices vertices = fitted_quad_vertices({ image.width(), image.height() }, m_window_size);
     HV_TRY(m_queue.write_buffer(m_pipelines->vertex_buffer, 0, std::as_bytes(std::span(vertices))));

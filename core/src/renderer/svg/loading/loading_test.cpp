@@ -7,10 +7,8 @@
 #include <thread>
 
 #include <functional>
-#include <future>
 
 #include "core/src/renderer/gpu/setup/setup.h"
-#include "core/src/renderer/svg/loading/logo.h"
 #include "core/src/renderer/testing/window_server.h"
 #include "platform/log/log.h"
 #include "platform/window/window.h"
@@ -42,8 +40,7 @@ protected:
             XCloseDisplay(m_observer);
     }
 
-    void start_indicator(
-        std::uint32_t width, std::uint32_t height, std::optional<std::future<LogoImage>> first_logo = std::nullopt)
+    void start_indicator(std::uint32_t width, std::uint32_t height)
     {
         m_window = m_windows.window(width, height, true);
         ASSERT_TRUE(m_window);
@@ -55,7 +52,7 @@ protected:
         m_start = Clock::now();
         m_indicator.emplace(m_gpu->device, m_gpu->queue, m_gpu->surface,
             std::make_shared<const ClockPipelines>(std::move(pipelines).value()), PixelSize { width, height }, m_start,
-            m_window, m_gpu->config, std::move(first_logo));
+            m_window, m_gpu->config);
     }
 
     // 0xRRGGBB of the window's pixel once everything submitted has run.
@@ -136,37 +133,27 @@ TEST_F(LoadingIndicatorTest, SquareLogoOfTheWindowHeightCentredOnNearBlack)
     EXPECT_EQ(pixel(200, 100 + 29), 0x1C7592ul);
 }
 
-// A logo made ahead is drawn only for the frame text and size it was made
-// for; here it is a magenta square that no real logo shows.
-TEST_F(LoadingIndicatorTest, FirstLogoMadeAheadServesOnlyItsOwnTextAndSize)
+// The logo stands still for its first 0.3 s, and those frames share one
+// image; a frame of another angle shows the logo turned.
+TEST_F(LoadingIndicatorTest, UnchangedLogoIsDrawnAgainAndATurnedOneAnew)
 {
+    start_indicator(200, 200);
+    wait_until_shown();
+    // The middle ring at half past seven: drawn unturned, open once turned by 180 degrees.
+    const auto half_past_seven = [&] { return pixel(100 - 16, 100 + 16); };
     const struct {
-        const char* name;
-        std::string text;
-        PixelSize size;
-        unsigned long middle;
-    } cases[] = {
-        { "its own", loading_logo(0.0f), { 200, 200 }, 0xFF00FFul },
-        { "another size", loading_logo(0.0f), { 100, 100 }, 0x020203ul },
-        { "another angle", loading_logo(90.0f), { 200, 200 }, 0x020203ul },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto image = platform::svg::Pixmap::create(c.size.width, c.size.height).value();
-        image.fill(255, 0, 255);
-        std::promise<LogoImage> made;
-        made.set_value({ c.text, c.size, std::move(image) });
-        m_indicator.reset();
-        m_gpu.reset();
-        start_indicator(200, 200, made.get_future());
-        ASSERT_FALSE(HasFatalFailure());
-        wait_until_shown();
-        m_indicator->draw(m_start);
-        ASSERT_EQ(m_indicator->last_frame(), m_start);
+        milliseconds since_start;
+        unsigned long pixel;
+    } frames[] = { { milliseconds(0), 0x0F98B7ul }, { milliseconds(100), 0x0F98B7ul },
+        { milliseconds(1400), 0x020203ul } };
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.since_start.count());
+        m_indicator->draw(m_start + frame.since_start);
+        ASSERT_EQ(m_indicator->last_frame(), m_start + frame.since_start);
         for (auto deadline = Clock::now() + std::chrono::seconds(10);
-             pixel(100 - 22, 100) == 0 && pixel(100, 100) == 0 && Clock::now() < deadline;)
+             half_past_seven() != frame.pixel && Clock::now() < deadline;)
             std::this_thread::sleep_for(milliseconds(10));
-        EXPECT_EQ(pixel(100, 100), c.middle);
+        EXPECT_EQ(half_past_seven(), frame.pixel);
     }
 }
 

@@ -115,11 +115,6 @@ Result<RendererSetup> setup_svg_renderer(
 {
     HV_DEBUG(target, "Using SVG content: {} bytes", svg.size());
     Timing timing("Startup");
-    // The driver loads while the face is read, and the first logo is made
-    // for the window's size now.
-    auto instance = start_checked_instance();
-    const auto early_size = window->size_in_pixels();
-    auto first_logo = start_first_logo({ early_size.width, early_size.height });
     HV_DEBUG(target, "Parsing metadata...");
     ClockMetadata metadata = HV_TRY(parse_metadata(svg, settings));
     std::string face_svg = metadata.bounds ? HV_TRY(apply_bounds(svg, *metadata.bounds)) : std::string(svg);
@@ -142,7 +137,7 @@ Result<RendererSetup> setup_svg_renderer(
     StyleChange change = std::move(*first);
     timing.mark("metadata parse");
 
-    WindowGpu window_gpu = HV_TRY(create_window_gpu(window, target, instance.get()));
+    WindowGpu window_gpu = HV_TRY(create_window_gpu(window, target));
     timing.mark("GPU initialisation");
 
     // The layers and glyphs need no GPU objects: they are rasterised while the
@@ -160,7 +155,7 @@ Result<RendererSetup> setup_svg_renderer(
     SharedGpu shared { window_gpu.device, window_gpu.queue,
         std::make_shared<const ClockPipelines>(std::move(pipelines).value()) };
     LoadingIndicator loading(shared.device, shared.queue, window_gpu.surface, shared.pipelines, window_size,
-        LoadingIndicator::Clock::now(), window, window_gpu.config, std::move(first_logo));
+        LoadingIndicator::Clock::now(), window, window_gpu.config);
     loading.draw();
 
     StartupReceiver receiver = HV_TRY(start_renderer_preparation(change.layers, change.svg, std::move(change.visible),
