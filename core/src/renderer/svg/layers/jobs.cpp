@@ -1,5 +1,7 @@
 #include "core/src/renderer/svg/layers/jobs.h"
 
+#include <system_error>
+
 #include "core/src/renderer/svg/element/factory/factory.h"
 #include "platform/log/log.h"
 
@@ -27,17 +29,54 @@ Result<OneShotReceiver<Message>> start(Body body)
 
 }
 
-void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts texts, std::string drawing,
-    std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction)
+StartupAhead prepare_startup_ahead(LayerTexts texts, std::string drawing, const std::vector<ClockElement>& visible,
+    PixelSize window, float fill_fraction)
 {
+    const PixelSize scaled = scaled_size(window.width, window.height, fill_fraction);
+    StartupAhead ahead { {}, window, fill_fraction, fitted_size(texts, scaled), std::nullopt, std::nullopt };
+    if (ahead.fitted.has_value()) {
+        ahead.preview = rasterize_layers(texts, preview_size(scaled));
+        if (ahead.preview->has_value())
+            ahead.elements = prepare_elements_ahead(std::move(drawing), visible, scaled);
+    }
+    ahead.texts = std::move(texts);
+    return ahead;
+}
+
+std::optional<std::future<StartupAhead>> start_startup_ahead(LayerTexts texts, std::string drawing,
+    std::vector<ClockElement> visible, PixelSize window, float fill_fraction)
+{
+    try {
+        return std::async(std::launch::async,
+            [texts = std::move(texts), drawing = std::move(drawing), visible = std::move(visible), window,
+                fill_fraction]() mutable {
+                return prepare_startup_ahead(std::move(texts), std::move(drawing), visible, window, fill_fraction);
+            });
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+}
+
+void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts texts, std::string drawing,
+    std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction,
+    std::optional<std::future<StartupAhead>> ahead)
+{
+    std::optional<StartupAhead> made;
+    if (ahead && ahead->valid()) {
+        made = ahead->get();
+        // Made for another window (resized meanwhile) or another look: not of use.
+        if (made->window != window || made->fill_fraction != fill_fraction || made->texts != texts)
+            made.reset();
+    }
     auto message = [&]() -> Result<PreparedRenderer> {
         const PixelSize scaled = scaled_size(window.width, window.height, fill_fraction);
-        const PixelSize fitted = HV_TRY(fitted_size(texts, scaled));
+        const PixelSize fitted = HV_TRY(made ? std::move(made->fitted) : fitted_size(texts, scaled));
         HV_DEBUG(renderer_target, "Rendering preview background...");
-        LayerImages images = HV_TRY(rasterize_layers(texts, preview_size(scaled)));
+        LayerImages images = HV_TRY(
+            made && made->preview ? std::move(*made->preview) : rasterize_layers(texts, preview_size(scaled)));
         HV_DEBUG(renderer_target, "Creating element renderers...");
-        ElementRenderers renderers = HV_TRY(create_element_renderers(
-            gpu.device, gpu.queue, *gpu.pipelines, drawing, std::move(visible), window, scaled, fitted));
+        ElementRenderers renderers = HV_TRY(create_element_renderers(gpu.device, gpu.queue, *gpu.pipelines, drawing,
+            std::move(visible), window, scaled, fitted, made ? std::move(made->elements) : std::nullopt));
         return PreparedRenderer { std::move(images), std::move(renderers), fitted };
     }();
     sender.send(std::move(message));
@@ -63,13 +102,14 @@ void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange chan
 }
 
 Result<StartupReceiver> start_renderer_preparation(LayerTexts texts, std::string drawing,
-    std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction)
+    std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction,
+    std::optional<std::future<StartupAhead>> ahead)
 {
     return start<Result<PreparedRenderer>>(
         [texts = std::move(texts), drawing = std::move(drawing), visible = std::move(visible), gpu = std::move(gpu),
-            window, fill_fraction](OneShotSender<Result<PreparedRenderer>> sender) mutable {
+            window, fill_fraction, ahead = std::move(ahead)](OneShotSender<Result<PreparedRenderer>> sender) mutable {
             prepare_renderer(std::move(sender), std::move(texts), std::move(drawing), std::move(visible),
-                std::move(gpu), window, fill_fraction);
+                std::move(gpu), window, fill_fraction, std::move(ahead));
         });
 }
 

@@ -6,6 +6,7 @@
 // preparation of a new style.
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/src/metadata/style/style.h"
 #include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "core/src/renderer/svg/channel/channel.h"
+#include "core/src/renderer/svg/element/factory/factory.h"
 #include "core/src/renderer/svg/element/mod/element.h"
 #include "core/src/renderer/svg/layers/layers.h"
 #include "platform/base/result.h"
@@ -56,19 +58,44 @@ struct PreparedStyle {
     float fill_fraction { DEFAULT_SIZE_FRACTION };
 };
 
+// The part of the start-up preparation that needs no GPU, made while the GPU
+// is being set up: for the window size then known, the fitted size, the
+// preview layers and the elements' render tree and glyph frames, each made
+// only when the ones before succeeded, as prepare_renderer does.
+struct StartupAhead {
+    LayerTexts texts;
+    PixelSize window;
+    float fill_fraction { DEFAULT_SIZE_FRACTION };
+    Result<PixelSize> fitted;
+    std::optional<Result<LayerImages>> preview;
+    std::optional<ElementsAhead> elements;
+};
+
+[[nodiscard]] StartupAhead prepare_startup_ahead(LayerTexts texts, std::string drawing,
+    const std::vector<ClockElement>& visible, PixelSize window, float fill_fraction);
+
+// prepare_startup_ahead on a worker thread; none when no thread could be
+// started, and the start-up preparation then does all of it itself.
+[[nodiscard]] std::optional<std::future<StartupAhead>> start_startup_ahead(LayerTexts texts, std::string drawing,
+    std::vector<ClockElement> visible, PixelSize window, float fill_fraction);
+
 using StartupReceiver = OneShotReceiver<Result<PreparedRenderer>>;
 using BackgroundReceiver = OneShotReceiver<Result<LayerImages>>;
 using StyleReceiver = OneShotReceiver<Result<PreparedStyle>>;
 
 // The bodies of the jobs, run on the calling thread; each sends one message.
+// prepare_renderer takes over what `ahead` made for the same texts, window
+// and size fraction, with the same message as without it.
 void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts texts, std::string drawing,
-    std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction);
+    std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction,
+    std::optional<std::future<StartupAhead>> ahead = std::nullopt);
 void render_full_size_background(OneShotSender<Result<LayerImages>> sender, LayerTexts texts, PixelSize full);
 void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange change, SharedGpu gpu, PixelSize window);
 
 // Start the jobs on new worker threads. Fail with start_worker's text.
 [[nodiscard]] Result<StartupReceiver> start_renderer_preparation(LayerTexts texts, std::string drawing,
-    std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction);
+    std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction,
+    std::optional<std::future<StartupAhead>> ahead = std::nullopt);
 [[nodiscard]] Result<BackgroundReceiver> start_full_size_background(LayerTexts texts, PixelSize full);
 [[nodiscard]] Result<StyleReceiver> start_style_preparation(StyleChange change, SharedGpu gpu, PixelSize window);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <thread>
 
 #include "core/src/metadata/parser/parser.h"
@@ -106,6 +108,43 @@ TEST_F(JobsTest, FailuresAreSentInPlaceOfAResult)
     auto images = wait_for(*broken);
     ASSERT_TRUE(images.is_error());
     EXPECT_EQ(images.error().rfind("Failed to parse SVG: ", 0), 0u) << images.error();
+}
+
+// The start-up message is the same whether the rasterising was done ahead
+// or not, also when it was done for another window or size fraction.
+TEST_F(JobsTest, StartUpMadeAheadSendsTheMessageMadeWithoutIt)
+{
+    const auto run = [&](std::vector<ClockElement> elements, std::optional<std::future<StartupAhead>> ahead) {
+        auto [sender, receiver] = make_one_shot<Result<PreparedRenderer>>();
+        prepare_renderer(std::move(sender), m_texts, std::string(face), std::move(elements), m_gpu, { 600, 300 }, 0.9f,
+            std::move(ahead));
+        return wait_for(receiver);
+    };
+    std::vector<ClockElement> missing = m_elements;
+    missing[1].id = "nowhere";
+    for (const auto& elements : { m_elements, missing }) {
+        const auto expected = run(elements, std::nullopt);
+        const struct {
+            PixelSize window;
+            float fill_fraction;
+        } aheads[] = { { { 600, 300 }, 0.9f }, { { 800, 300 }, 0.9f }, { { 600, 300 }, 0.5f } };
+        for (const auto& made : aheads) {
+            SCOPED_TRACE(::testing::Message() << made.window.width << " x " << made.window.height << " at "
+                                            << made.fill_fraction);
+            const auto message = run(elements,
+                start_startup_ahead(m_texts, std::string(face), elements, made.window, made.fill_fraction));
+            ASSERT_EQ(message.has_value(), expected.has_value());
+            if (message.is_error()) {
+                EXPECT_EQ(message.error(), expected.error());
+                continue;
+            }
+            EXPECT_EQ(message->fitted, expected->fitted);
+            ASSERT_EQ(message->layer_images.size(), expected->layer_images.size());
+            for (std::size_t i = 0; i < expected->layer_images.size(); ++i)
+                EXPECT_TRUE(std::ranges::equal(message->layer_images[i]->bytes(), expected->layer_images[i]->bytes()));
+            ASSERT_EQ(message->renderers.size(), expected->renderers.size());
+        }
+    }
 }
 
 TEST_F(JobsTest, FullSizeBackgroundIsTheFittedSize)

@@ -16,6 +16,32 @@ constexpr const char* target = "horavanta_core::renderer::svg::loading";
 constexpr auto frame_interval = std::chrono::milliseconds(16);
 constexpr gpu::Color background { 0.008, 0.008, 0.01, 1.0 };
 
+// An offscreen draw of a tiny texture the way the logo is drawn, submitted
+// without waiting: the software driver compiles its shaders for that draw
+// while the first logo is made, not in the first frame. A failure leaves
+// that to the first frame.
+Status<> prime_logo_draw(
+    const gpu::Device& device, const gpu::Queue& queue, const ClockPipelines& pipelines, gpu::TextureFormat format)
+{
+    const auto image = HV_TRY(platform::svg::Pixmap::create(1, 1));
+    const TextureBinding texture = HV_TRY(upload_texture(device, queue, image, "Loading Primer Texture"));
+    const gpu::Texture target = HV_TRY(
+        device.create_texture({ "Loading Primer Target", { 1, 1 }, format, gpu::TextureUsage::RenderAttachment }));
+    const gpu::TextureView view = HV_TRY(target.create_view());
+    gpu::CommandEncoder encoder = HV_TRY(device.create_command_encoder("Loading Primer Encoder"));
+    {
+        gpu::RenderPass pass = encoder.begin_render_pass(
+            { "Loading Primer Pass", { { view, gpu::LoadOp::Clear, gpu::StoreOp::Store, background } } });
+        pass.set_vertex_buffer(0, pipelines.vertex_buffer);
+        pass.set_index_buffer(pipelines.index_buffer, gpu::IndexFormat::Uint16);
+        pass.set_pipeline(pipelines.static_pipeline());
+        pass.set_bind_group(0, texture.bind_group);
+        pass.draw_indexed(quad_index_count);
+        pass.end();
+    }
+    return queue.submit(HV_TRY(encoder.finish()));
+}
+
 }
 
 LoadingIndicator::LoadingIndicator(gpu::Device device, gpu::Queue queue, gpu::Surface surface,
@@ -30,6 +56,8 @@ LoadingIndicator::LoadingIndicator(gpu::Device device, gpu::Queue queue, gpu::Su
     , m_window(std::move(window))
     , m_config(config)
 {
+    if (auto primed = prime_logo_draw(m_device, m_queue, *m_pipelines, m_config.format); primed.is_error())
+        HV_DEBUG(target, "The first frame compiles its shaders itself: {}", primed.error());
 }
 
 void LoadingIndicator::draw(Clock::time_point now)
@@ -60,17 +88,24 @@ void LoadingIndicator::draw(Clock::time_point now)
 
 Status<> LoadingIndicator::draw_frame(const gpu::Texture& surface_texture, Clock::time_point now)
 {
-    const float angle = loading_angle(now - m_start);
-    auto image = rasterize_to_fit(loading_logo(angle), std::max(1u, m_window_size.width),
-        std::max(1u, m_window_size.height));
+    std::string text = loading_logo(loading_angle(now - m_start));
+    // The logo stands still at first: its image is made once for those frames.
+    if (!m_logo || text != m_logo_text) {
+        m_logo = rasterize_to_fit(text, std::max(1u, m_window_size.width), std::max(1u, m_window_size.height));
+        m_logo_text = std::move(text);
+        m_logo_texture.reset();
+    }
     // Only a window too small for a single pixel of the logo gets here; the
     // frame is then left out.
-    if (image.is_error())
+    if (m_logo->is_error())
         return Ok {};
+    const platform::svg::Pixmap& image = **m_logo;
 
-    const QuadVertices vertices = fitted_quad_vertices({ image->width(), image->height() }, m_window_size);
+    const QuadVertices vertices = fitted_quad_vertices({ image.width(), image.height() }, m_window_size);
     HV_TRY(m_queue.write_buffer(m_pipelines->vertex_buffer, 0, std::as_bytes(std::span(vertices))));
-    const TextureBinding logo = HV_TRY(upload_texture(m_device, m_queue, *image, "Loading Indicator"));
+    if (!m_logo_texture)
+        m_logo_texture = HV_TRY(upload_texture(m_device, m_queue, image, "Loading Indicator"));
+    const TextureBinding& logo = *m_logo_texture;
 
     const gpu::TextureView view = HV_TRY(surface_texture.create_view());
     gpu::CommandEncoder encoder = HV_TRY(m_device.create_command_encoder("Loading Encoder"));

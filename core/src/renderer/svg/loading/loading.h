@@ -6,10 +6,12 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/src/app/render_window/render_window.h"
 #include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "platform/gpu/gpu.h"
+#include "platform/svg/svg.h"
 
 namespace horavanta::core {
 
@@ -22,6 +24,8 @@ public:
     // No frame drawn yet. The logo is fitted into `window_size` for the whole
     // life of the indicator; `config` is what the surface is configured with,
     // and `window` tells the size to configure it for again after a resize.
+    // A frame whose logo text is that of the frame before draws that frame's
+    // image and texture again.
     LoadingIndicator(platform::gpu::Device device, platform::gpu::Queue queue, platform::gpu::Surface surface,
         std::shared_ptr<const ClockPipelines> pipelines, PixelSize window_size, Clock::time_point start,
         std::shared_ptr<const RenderWindow> window, platform::gpu::SurfaceConfiguration config);
@@ -47,6 +51,10 @@ private:
     Clock::time_point m_start;
     std::shared_ptr<const RenderWindow> m_window;
     platform::gpu::SurfaceConfiguration m_config;
+    // The logo text of the last frame drawn, its image and its texture.
+    std::string m_logo_text;
+    std::optional<Result<platform::svg::Pixmap>> m_logo;
+    std::optional<TextureBinding> m_logo_texture;
 };
 
 }

@@ -133,6 +133,30 @@ TEST_F(LoadingIndicatorTest, SquareLogoOfTheWindowHeightCentredOnNearBlack)
     EXPECT_EQ(pixel(200, 100 + 29), 0x1C7592ul);
 }
 
+// The logo stands still for its first 0.3 s, and those frames share one
+// image; a frame of another angle shows the logo turned.
+TEST_F(LoadingIndicatorTest, UnchangedLogoIsDrawnAgainAndATurnedOneAnew)
+{
+    start_indicator(200, 200);
+    wait_until_shown();
+    // The middle ring at half past seven: drawn unturned, open once turned by 180 degrees.
+    const auto half_past_seven = [&] { return pixel(100 - 16, 100 + 16); };
+    const struct {
+        milliseconds since_start;
+        unsigned long pixel;
+    } frames[] = { { milliseconds(0), 0x0F98B7ul }, { milliseconds(100), 0x0F98B7ul },
+        { milliseconds(1400), 0x020203ul } };
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.since_start.count());
+        m_indicator->draw(m_start + frame.since_start);
+        ASSERT_EQ(m_indicator->last_frame(), m_start + frame.since_start);
+        for (auto deadline = Clock::now() + std::chrono::seconds(10);
+             half_past_seven() != frame.pixel && Clock::now() < deadline;)
+            std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_EQ(half_past_seven(), frame.pixel);
+    }
+}
+
 TEST_F(LoadingIndicatorTest, AtMostOneFrameEvery16Milliseconds)
 {
     start_indicator(200, 200);

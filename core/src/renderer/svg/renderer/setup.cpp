@@ -140,6 +140,11 @@ Result<RendererSetup> setup_svg_renderer(
     WindowGpu window_gpu = HV_TRY(create_window_gpu(window, target));
     timing.mark("GPU initialisation");
 
+    // The layers and glyphs need no GPU objects: they are rasterised while the
+    // pipelines are made and the loading indicator draws its first frame.
+    const PixelSize window_size { window_gpu.config.width, window_gpu.config.height };
+    auto ahead = start_startup_ahead(change.layers, change.svg, change.visible, window_size, change.fill_fraction);
+
     HV_DEBUG(target, "Creating render pipeline...");
     auto pipelines = create_pipelines(window_gpu.device, window_gpu.config.format);
     if (pipelines.is_error())
@@ -149,13 +154,12 @@ Result<RendererSetup> setup_svg_renderer(
 
     SharedGpu shared { window_gpu.device, window_gpu.queue,
         std::make_shared<const ClockPipelines>(std::move(pipelines).value()) };
-    const PixelSize window_size { window_gpu.config.width, window_gpu.config.height };
     LoadingIndicator loading(shared.device, shared.queue, window_gpu.surface, shared.pipelines, window_size,
         LoadingIndicator::Clock::now(), window, window_gpu.config);
     loading.draw();
 
-    StartupReceiver receiver = HV_TRY(start_renderer_preparation(
-        change.layers, change.svg, std::move(change.visible), shared, window_size, change.fill_fraction));
+    StartupReceiver receiver = HV_TRY(start_renderer_preparation(change.layers, change.svg, std::move(change.visible),
+        shared, window_size, change.fill_fraction, std::move(ahead)));
     return RendererSetup(std::move(receiver), std::move(change.svg), std::move(change.layers), std::move(style),
         window_gpu.config, timing, std::move(loading), std::move(shared), std::move(window_gpu.surface), clear_color,
         change.fill_fraction);

@@ -29,16 +29,27 @@ Result<std::unique_ptr<ElementRenderer>> create_element_renderer(ClockElement el
     return std::unique_ptr<ElementRenderer>(HV_TRY(SpriteRenderer::create(std::move(element))));
 }
 
-Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& device, const platform::gpu::Queue& queue,
-    const ClockPipelines& pipelines, std::string_view drawing, std::vector<ClockElement> elements,
-    PixelSize window_size, PixelSize scaled_size, PixelSize fitted_size)
+ElementsAhead prepare_elements_ahead(std::string drawing, const std::vector<ClockElement>& elements, PixelSize scaled_size)
 {
     auto tree = parse_svg_tree(drawing);
+    GlyphFramesAhead glyph_frames;
+    if (tree.has_value())
+        glyph_frames = GlyphFramesAhead::render(*tree, drawing, elements, glyph_scale(tree->size(), scaled_size));
+    return ElementsAhead { std::move(drawing), scaled_size, std::move(tree), std::move(glyph_frames) };
+}
+
+Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& device, const platform::gpu::Queue& queue,
+    const ClockPipelines& pipelines, std::string_view drawing, std::vector<ClockElement> elements,
+    PixelSize window_size, PixelSize scaled_size, PixelSize fitted_size, std::optional<ElementsAhead> ahead)
+{
+    if (ahead && (ahead->drawing != drawing || ahead->scaled_size != scaled_size))
+        ahead.reset();
+    auto tree = ahead ? std::move(ahead->tree) : parse_svg_tree(drawing);
     if (tree.is_error())
         return error(fmt::format("Failed to parse SVG: {}", tree.error()));
     GlyphSetCache glyph_sets;
     const ElementContext context { device, queue, pipelines, drawing, *tree, glyph_sets, window_size, scaled_size,
-        fitted_size };
+        fitted_size, ahead ? &ahead->glyph_frames : nullptr };
 
     ElementRenderers renderers;
     renderers.reserve(elements.size() + 1);

@@ -4,6 +4,7 @@
 #include "core/src/renderer/svg/element/factory/factory.h"
 
 #include <array>
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -124,6 +125,86 @@ TEST_F(FactoryTest, PreparesOnWorkerThreadsForTheMainThread)
     for (auto& result : prepared) {
         ASSERT_TRUE(result.has_value()) << result.error();
         ASSERT_TRUE(testing::draw_clock(m_gpu, target, m_pipelines, {}, {}, *result).has_value());
+    }
+}
+
+// The pixels of the renderers drawn at one moment over a cleared window.
+std::vector<platform::svg::Rgba8> drawn_pixels(
+    const testing::Gpu& gpu, const ClockPipelines& pipelines, ElementRenderers& renderers, PixelSize fitted)
+{
+    auto target = testing::create_target(gpu.device, window).value();
+    EXPECT_TRUE(write_fitted_quad(gpu.queue, pipelines, fitted, window).has_value());
+    for (auto& renderer : renderers)
+        renderer->update(gpu.queue, { 12, 34, 56, 0 });
+    EXPECT_TRUE(testing::draw_clock(gpu, target, pipelines, {}, {}, renderers).has_value());
+    return testing::read_pixels(gpu.device, target).value();
+}
+
+// What is made ahead (on another thread, before the GPU is up) is used only
+// for its own drawing and size, and gives the renderers made without it.
+TEST_F(FactoryTest, ElementsMadeAheadDrawAsThoseMadeApart)
+{
+    const auto face = built_in_face();
+    auto apart = create_element_renderers(
+        m_gpu.device, m_gpu.queue, m_pipelines, face.drawing, face.elements, window, scaled, face.fitted);
+    ASSERT_TRUE(apart.has_value()) << apart.error();
+    const auto expected = drawn_pixels(m_gpu, m_pipelines, *apart, face.fitted);
+
+    // Every painted part magenta, the glyphs too.
+    std::string recoloured = face.drawing;
+    const std::string magenta = "fill=\"#ff00ff\" data-fill=\"";
+    for (std::size_t at = recoloured.find("fill=\""); at != std::string::npos;
+         at = recoloured.find("fill=\"", at + magenta.size()))
+        recoloured.replace(at, 6, magenta);
+    const struct {
+        const char* name;
+        std::string drawing;
+        PixelSize scaled;
+    } aheads[] = {
+        { "the same drawing and size", face.drawing, scaled },
+        { "another size", face.drawing, { scaled.width / 2, scaled.height / 2 } },
+        { "another drawing", recoloured, scaled },
+    };
+    for (const auto& ahead : aheads) {
+        SCOPED_TRACE(ahead.name);
+        auto made = std::async(std::launch::async,
+            [&] { return prepare_elements_ahead(ahead.drawing, face.elements, ahead.scaled); }).get();
+        auto renderers = create_element_renderers(m_gpu.device, m_gpu.queue, m_pipelines, face.drawing,
+            face.elements, window, scaled, face.fitted, std::move(made));
+        ASSERT_TRUE(renderers.has_value()) << renderers.error();
+        ASSERT_EQ(renderers->size(), apart->size());
+        for (std::size_t i = 0; i + 1 < renderers->size(); ++i) {
+            const auto* glyph = dynamic_cast<const GlyphRenderer*>((*renderers)[i].get());
+            const auto* apart_glyph = dynamic_cast<const GlyphRenderer*>((*apart)[i].get());
+            ASSERT_TRUE(glyph != nullptr && apart_glyph != nullptr);
+            EXPECT_EQ(glyph->rects(), apart_glyph->rects());
+        }
+        EXPECT_EQ(drawn_pixels(m_gpu, m_pipelines, *renderers, face.fitted), expected);
+    }
+}
+
+// Failures found ahead come out where the preparation meets them: a failing
+// glyph set after an element that fails first is not the one reported.
+TEST_F(FactoryTest, FailuresMadeAheadAreReportedInElementOrder)
+{
+    auto glyphs = [](const std::string& id, const std::string& prefix) {
+        auto element = sprite_element(id, prefix);
+        std::get<ElementTransform::Sprite>(element.transform.value).glyphs
+            = GlyphPlacement { prefix, id + "_at", DrawingPoint { 5, 5 }, std::nullopt };
+        return element;
+    };
+    const std::vector<ClockElement> cases[] = {
+        { rotate_element("nothing"), glyphs("tens", "x") },
+        { glyphs("tens", "d"), glyphs("ones", "x"), glyphs("more", "y") },
+        { glyphs("tens", "x"), rotate_element("nothing") },
+    };
+    for (const auto& elements : cases) {
+        const auto apart = create(small_drawing, elements);
+        ASSERT_TRUE(apart.is_error());
+        const auto ahead = create_element_renderers(m_gpu.device, m_gpu.queue, m_pipelines, small_drawing, elements,
+            window, scaled, testing::fit({ 20, 10 }, scaled), prepare_elements_ahead(small_drawing, elements, scaled));
+        ASSERT_TRUE(ahead.is_error());
+        EXPECT_EQ(ahead.error(), apart.error());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/src/renderer/gpu/pipelines/saturate.h"
 #include "core/src/renderer/svg/element/mod/frames.h"
 #include "platform/log/log.h"
+#include "platform/xml/xml.h"
 
 namespace horavanta::core {
 
@@ -137,6 +138,58 @@ std::size_t GlyphSetCache::size() const
     return m_sets.size();
 }
 
+// ---- GlyphFramesAhead --------------------------------------------------
+
+float glyph_scale(DrawingSize drawing, PixelSize scaled)
+{
+    return std::fmin(static_cast<float>(scaled.width) / drawing.width, static_cast<float>(scaled.height) / drawing.height);
+}
+
+Result<std::vector<ScaledElement>> render_glyph_frames(
+    const SvgTree& tree, std::string_view drawing, std::string_view prefix, float scale)
+{
+    const std::uint32_t count = HV_TRY(find_frames(drawing, prefix));
+    return render_frames_scaled(tree, prefix, scale, 0, count);
+}
+
+GlyphFramesAhead GlyphFramesAhead::render(
+    const SvgTree& tree, std::string_view drawing, const std::vector<ClockElement>& elements, float scale)
+{
+    GlyphFramesAhead ahead;
+    ahead.m_scale = scale;
+    // A drawing that does not parse fails in the preparation itself, with its own text.
+    auto document = platform::xml::Document::parse(drawing);
+    if (document.is_error())
+        return ahead;
+    for (const auto& element : elements) {
+        const auto* sprite = std::get_if<ElementTransform::Sprite>(&element.transform.value);
+        if (sprite == nullptr || !sprite->glyphs || ahead.m_frames.contains(sprite->glyphs->prefix))
+            continue;
+        const std::string& prefix = sprite->glyphs->prefix;
+        auto frames = [&]() -> Frames {
+            const std::uint32_t count = HV_TRY(find_frames(*document, prefix));
+            return render_frames_scaled(tree, prefix, scale, 0, count);
+        }();
+        const bool failed = frames.is_error();
+        ahead.m_frames.emplace(prefix, std::move(frames));
+        if (failed)
+            break;
+    }
+    return ahead;
+}
+
+std::optional<GlyphFramesAhead::Frames> GlyphFramesAhead::take(const std::string& prefix, float scale)
+{
+    if (scale != m_scale)
+        return std::nullopt;
+    auto found = m_frames.find(prefix);
+    if (found == m_frames.end())
+        return std::nullopt;
+    Frames frames = std::move(found->second);
+    m_frames.erase(found);
+    return frames;
+}
+
 // ---- Building blocks ---------------------------------------------------
 
 std::vector<GlyphRect> glyph_rects(const GlyphSet& set, DrawingPoint position)
@@ -227,16 +280,15 @@ GlyphRenderer::GlyphRenderer(ClockElement element, ValueExpression value, GlyphP
 Status<> GlyphRenderer::prepare(const ElementContext& context)
 {
     auto set = HV_TRY(context.glyph_sets.find_or_build(m_prefix, [&]() -> Result<std::shared_ptr<const GlyphSet>> {
-        const auto drawing = context.tree.size();
         auto built = std::make_shared<GlyphSet>();
-        built->scale = std::fmin(static_cast<float>(context.scaled_size.width) / drawing.width,
-            static_cast<float>(context.scaled_size.height) / drawing.height);
+        built->scale = glyph_scale(context.tree.size(), context.scaled_size);
         built->offset = {
             (static_cast<float>(context.window_size.width) - static_cast<float>(context.fitted_size.width)) * 0.5f,
             (static_cast<float>(context.window_size.height) - static_cast<float>(context.fitted_size.height)) * 0.5f,
         };
-        const std::uint32_t count = HV_TRY(find_frames(context.drawing, m_prefix));
-        auto scaled = HV_TRY(render_frames_scaled(context.tree, m_prefix, built->scale, 0, count));
+        auto ahead = context.glyph_frames ? context.glyph_frames->take(m_prefix, built->scale) : std::nullopt;
+        auto scaled = HV_TRY(
+            ahead ? std::move(*ahead) : render_glyph_frames(context.tree, context.drawing, m_prefix, built->scale));
         built->glyphs = HV_TRY(upload_glyph_images(std::move(scaled), m_prefix, context.device, context.queue));
         if (!built->glyphs.empty()) {
             float top = built->glyphs.front().visible.top;

@@ -92,6 +92,42 @@ private:
     std::map<std::string, std::shared_ptr<const GlyphSet>, std::less<>> m_sets;
 };
 
+// Pixels per drawing unit of the glyphs of a drawing fitted into `scaled`
+// (when one quotient is NaN, the other).
+[[nodiscard]] float glyph_scale(DrawingSize drawing, PixelSize scaled);
+
+// The glyphs "{prefix}_0" ... of the drawing at `scale`, each cropped to its
+// box: the count from find_frames of `drawing`, the images from `tree`, the
+// render tree of `drawing`. Fails with the texts of find_frames and
+// render_element_scaled.
+[[nodiscard]] Result<std::vector<ScaledElement>> render_glyph_frames(
+    const SvgTree& tree, std::string_view drawing, std::string_view prefix, float scale);
+
+// Glyph frames rendered before the preparation that uploads them, so that a
+// preparation can rasterise while the GPU is still being set up. Made and
+// used by one thread at a time.
+class GlyphFramesAhead {
+public:
+    using Frames = Result<std::vector<ScaledElement>>;
+
+    GlyphFramesAhead() = default;
+
+    // render_glyph_frames of each glyph prefix of the elements, in element
+    // order and each prefix once, at `scale`; all prefixes share one parse of
+    // `drawing`'s XML. Stops after the first prefix that fails, keeping its
+    // failure: a preparation meets the failures in the same order.
+    [[nodiscard]] static GlyphFramesAhead render(
+        const SvgTree& tree, std::string_view drawing, const std::vector<ClockElement>& elements, float scale);
+
+    // The frames of `prefix` rendered at `scale`, handed over once; none when
+    // they were not rendered, or at another scale.
+    [[nodiscard]] std::optional<Frames> take(const std::string& prefix, float scale);
+
+private:
+    float m_scale { 0 };
+    std::map<std::string, Frames, std::less<>> m_frames;
+};
+
 // Where one glyph is drawn, in window pixels.
 using GlyphRect = PixelRect;
 

@@ -3,6 +3,7 @@
 
 #include "core/src/renderer/svg/element/glyph/glyph.h"
 
+#include <algorithm>
 #include <latch>
 #include <thread>
 
@@ -237,6 +238,39 @@ TEST(GlyphSetCache, FailedBuildIsInvisibleToOtherThreads)
     EXPECT_EQ(first.error(), "glyph 3 failed");
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(cache.find("g"), mine);
+}
+
+// Frames rendered ahead for all prefixes from one parse are those each
+// prefix renders apart; a failing prefix ends the rendering with its text.
+TEST(GlyphFramesAhead, EachPrefixOnceAsRenderedApartUpToTheFirstFailure)
+{
+    const std::string drawing = glyph_drawing()
+        .insert(glyph_drawing().size() - 6, R"(<g id="h_0"><rect x="40" y="2" width="2" height="3" fill="#00ff00"/></g>)");
+    const auto tree = parse_svg_tree(drawing).value();
+    const std::vector<ClockElement> elements { glyph_element("a", {}, "1", "h"), glyph_element("b", {}),
+        glyph_element("c", {}, "1", "h"), glyph_element("d", {}, "1", "missing"), glyph_element("e", {}, "1", "late") };
+    auto ahead = GlyphFramesAhead::render(tree, drawing, elements, 3.0f);
+
+    for (const char* prefix : { "h", "g" }) {
+        SCOPED_TRACE(prefix);
+        const auto apart = render_glyph_frames(tree, drawing, prefix, 3.0f);
+        ASSERT_TRUE(apart.has_value()) << apart.error();
+        EXPECT_FALSE(ahead.take(prefix, 2.0f)) << "made at another scale";
+        auto frames = ahead.take(prefix, 3.0f);
+        ASSERT_TRUE(frames && frames->has_value());
+        ASSERT_EQ((*frames)->size(), apart->size());
+        for (std::size_t i = 0; i < apart->size(); ++i) {
+            const auto& [pixmap, origin, visible] = (**frames)[i];
+            EXPECT_EQ(origin, (*apart)[i].origin);
+            EXPECT_EQ(visible, (*apart)[i].visible);
+            EXPECT_TRUE(std::ranges::equal(pixmap.bytes(), (*apart)[i].pixmap.bytes()));
+        }
+        EXPECT_FALSE(ahead.take(prefix, 3.0f)) << "handed over once";
+    }
+    auto missing = ahead.take("missing", 3.0f);
+    ASSERT_TRUE(missing && missing->is_error());
+    EXPECT_EQ(missing->error(), render_glyph_frames(tree, drawing, "missing", 3.0f).error());
+    EXPECT_FALSE(ahead.take("late", 3.0f)) << "rendered after a failure";
 }
 
 TEST(GlyphRects, MiddleOfTheSetSitsOnTheMarker)

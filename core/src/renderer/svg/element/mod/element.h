@@ -16,6 +16,7 @@
 namespace horavanta::core {
 
 class GlyphSetCache;
+class GlyphFramesAhead;
 
 // What ElementRenderer::prepare works from; borrowed for the call.
 struct ElementContext {
@@ -33,6 +34,8 @@ struct ElementContext {
     PixelSize scaled_size;
     // The drawing fitted into scaled_size with its aspect kept.
     PixelSize fitted_size;
+    // Glyph frames rendered before this preparation (glyph.h); null when none were.
+    GlyphFramesAhead* glyph_frames { nullptr };
 };
 
 // One drawn clock element. Created on a preparation thread and then used on

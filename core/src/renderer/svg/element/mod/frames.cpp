@@ -43,7 +43,12 @@ Result<std::uint32_t> find_frames(std::string_view svg, std::string_view prefix)
     auto document = platform::xml::Document::parse(svg);
     if (document.is_error())
         return error(fmt::format("Failed to parse SVG: {}", document.error()));
-    auto numbers = frame_numbers(*document, prefix);
+    return find_frames(*document, prefix);
+}
+
+Result<std::uint32_t> find_frames(const platform::xml::Document& document, std::string_view prefix)
+{
+    auto numbers = frame_numbers(document, prefix);
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     if (numbers.empty())

@@ -20,6 +20,10 @@ namespace horavanta::core {
 // without gaps".
 [[nodiscard]] Result<std::uint32_t> find_frames(std::string_view svg, std::string_view prefix);
 
+// find_frames on a drawing already parsed, so that several prefixes share one
+// parse; the same results and failures after the parse.
+[[nodiscard]] Result<std::uint32_t> find_frames(const platform::xml::Document& document, std::string_view prefix);
+
 // The frame numbers of every element of the document (inside defs and
 // metadata too) whose id is a frame id of `prefix`, in document order,
 // duplicates kept; numbers that do not fit 32 bits are skipped.
