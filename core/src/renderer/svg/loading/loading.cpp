@@ -61,16 +61,21 @@ void LoadingIndicator::draw(Clock::time_point now)
 Status<> LoadingIndicator::draw_frame(const gpu::Texture& surface_texture, Clock::time_point now)
 {
     const float angle = loading_angle(now - m_start);
-    auto image = rasterize_to_fit(loading_logo(angle), std::max(1u, m_window_size.width),
-        std::max(1u, m_window_size.height));
-    // Only a window too small for a single pixel of the logo gets here; the
-    // frame is then left out.
-    if (image.is_error())
-        return Ok {};
+    TextureBinding logo;
+    {
+        auto image = rasterize_to_fit(loading_logo(angle), std::max(1u, m_window_size.width),
+            std::max(1u, m_window_size.height));
+        // Only a window too small for a single pixel of the logo gets here;
+        // the frame is then left out.
+        if (image.is_error())
+            return Ok {};
 
-    const QuadVertices vertices = fitted_quad_vertices({ image->width(), image->height() }, m_window_size);
-    HV_TRY(m_queue.write_buffer(m_pipelines->vertex_buffer, 0, std::as_bytes(std::span(vertices))));
-    const TextureBinding logo = HV_TRY(upload_texture(m_device, m_queue, *image, "Loading Indicator"));
+        const QuadVertices vertices = fitted_quad_vertices({ image->width(), image->height() }, m_window_size);
+        HV_TRY(m_queue.write_buffer(m_pipelines->vertex_buffer, 0, std::as_bytes(std::span(vertices))));
+        logo = HV_TRY(upload_texture(m_device, m_queue, *image, "Loading Indicator"));
+        // The window-sized pixmap goes now that its texels are staged, not
+        // after the frame is presented.
+    }
 
     const gpu::TextureView view = HV_TRY(surface_texture.create_view());
     gpu::CommandEncoder encoder = HV_TRY(m_device.create_command_encoder("Loading Encoder"));
