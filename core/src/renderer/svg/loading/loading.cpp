@@ -19,56 +19,6 @@ constexpr const char* target = "horavanta_core::renderer::svg::loading";
 constexpr auto frame_interval = std::chrono::milliseconds(16);
 constexpr gpu::Color background { 0.008, 0.008, 0.01, 1.0 };
 
-// The rectangle of `image` outside which every pixel is fully transparent,
-// grown by one transparent pixel where the image has room, so that a
-// filtering sampler reads the same at its edges; empty for an image that
-// shows nothing.
-PixelRect visible_part(const platform::svg::Pixmap& image)
-{
-    const std::uint32_t width = image.width();
-    const std::uint32_t height = image.height();
-    const auto bytes = image.bytes();
-    std::uint32_t left = width;
-    std::uint32_t top = height;
-    std::uint32_t right = 0;
-    std::uint32_t bottom = 0;
-    for (std::uint32_t row = 0; row < height; ++row) {
-        const auto* pixels = reinterpret_cast<const std::uint32_t*>(bytes.data() + row * image.stride());
-        std::uint32_t first = 0;
-        while (first < width && pixels[first] == 0)
-            ++first;
-        if (first == width)
-            continue;
-        std::uint32_t last = width - 1;
-        while (pixels[last] == 0)
-            --last;
-        left = std::min(left, first);
-        right = std::max(right, last + 1);
-        top = std::min(top, row);
-        bottom = row + 1;
-    }
-    if (left >= right)
-        return {};
-    left = left > 0 ? left - 1 : 0;
-    top = top > 0 ? top - 1 : 0;
-    right = std::min(right + 1, width);
-    bottom = std::min(bottom + 1, height);
-    return { static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), right - left, bottom - top };
-}
-
-// The pixels of `part` (inside the image) as an image of their own.
-Result<platform::svg::Pixmap> copy_part(const platform::svg::Pixmap& image, PixelRect part)
-{
-    auto copy = HV_TRY(platform::svg::Pixmap::create(part.width, part.height));
-    const auto from = image.bytes();
-    const auto to = copy.bytes();
-    for (std::uint32_t row = 0; row < part.height; ++row)
-        std::memcpy(to.data() + row * copy.stride(),
-            from.data() + (part.top + row) * image.stride() + std::size_t { static_cast<std::uint32_t>(part.left) } * 4,
-            copy.stride());
-    return copy;
-}
-
 // The quad of `part` of an image whose whole is centred at its own pixel
 // size in the window, as fitted_quad_vertices places it.
 QuadVertices part_quad_vertices(PixelSize image, PixelRect part, PixelSize window)
@@ -135,24 +85,18 @@ Status<> LoadingIndicator::draw_frame(const gpu::Texture& surface_texture, Clock
 {
     const float angle = loading_angle(now - m_start);
     // The rings fill about the middle third of the logo's image: only that
-    // part is uploaded and drawn, where it lies in the whole, which gives the
-    // same pixels for a ninth of the texture and staging memory.
-    PixelSize whole;
-    PixelRect part;
-    std::optional<platform::svg::Pixmap> shown;
-    {
-        auto image = rasterize_to_fit(loading_logo(angle), std::max(1u, m_window_size.width),
-            std::max(1u, m_window_size.height));
-        // Only a window too small for a single pixel of the logo gets here;
-        // the frame is then left out.
-        if (image.is_error())
-            return Ok {};
-        whole = { image->width(), image->height() };
-        part = visible_part(*image);
-        if (part.width == 0)
-            part = { 0, 0, whole.width, whole.height };
-        shown = HV_TRY(copy_part(*image, part));
-    }
+    // part is rasterised, uploaded and drawn, where it lies in the whole,
+    // which gives the same pixels for a ninth of the memory.
+    auto image = rasterize_inked_part_to_fit(loading_logo(angle), std::max(1u, m_window_size.width),
+        std::max(1u, m_window_size.height));
+    // Only a window too small for a single pixel of the logo gets here; the
+    // frame is then left out.
+    if (image.is_error())
+        return Ok {};
+    const PixelSize whole { image->whole_width, image->whole_height };
+    const PixelRect part { static_cast<std::int32_t>(image->left), static_cast<std::int32_t>(image->top),
+        image->pixmap.width(), image->pixmap.height() };
+    std::optional<platform::svg::Pixmap> shown = std::move(image->pixmap);
 
     const QuadVertices vertices = part_quad_vertices(whole, part, m_window_size);
     HV_TRY(m_queue.write_buffer(m_pipelines->vertex_buffer, 0, std::as_bytes(std::span(vertices))));
