@@ -97,9 +97,14 @@ Result<Pixmap> rasterize_to_fit(std::string_view text, std::uint32_t width, std:
     auto tree = parse_svg_tree(text);
     if (tree.is_error())
         return error(fmt::format("Failed to parse SVG: {}", tree.error()));
-    const float scale = fit_scale(tree->size(), width, height);
-    auto canvas = HV_TRY(fitted_canvas(tree->size(), scale));
-    if (const auto status = tree->render(canvas, Transform::scale(scale, scale)); status.is_error())
+    return rasterize_to_fit(*tree, width, height);
+}
+
+Result<Pixmap> rasterize_to_fit(const SvgTree& tree, std::uint32_t width, std::uint32_t height)
+{
+    const float scale = fit_scale(tree.size(), width, height);
+    auto canvas = HV_TRY(fitted_canvas(tree.size(), scale));
+    if (const auto status = tree.render(canvas, Transform::scale(scale, scale)); status.is_error())
         return error(fmt::format("Failed to render SVG: {}", status.error()));
     return canvas;
 }

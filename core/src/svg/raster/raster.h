@@ -104,6 +104,9 @@ struct ScaledElement {
 // fails, "Failed to render SVG: {}".
 [[nodiscard]] Result<platform::svg::Pixmap> rasterize_to_fit(
     std::string_view text, std::uint32_t width, std::uint32_t height);
+// rasterize_to_fit of a parsed drawing.
+[[nodiscard]] Result<platform::svg::Pixmap> rasterize_to_fit(
+    const SvgTree& tree, std::uint32_t width, std::uint32_t height);
 
 // The part of a fitted drawing that holds its ink: pixels `left` to
 // `left + width` and `top` to `top + height` of the whole image that

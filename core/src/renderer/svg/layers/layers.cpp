@@ -172,7 +172,16 @@ Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size)
             images.emplace_back();
             continue;
         }
-        auto image = rasterize_to_fit(*text, size.width, size.height);
+        auto tree = parse_svg_tree(*text);
+        if (tree.is_error())
+            return error(fmt::format("Failed to parse SVG: {}", tree.error()));
+        // A layer without ink (every shape of it hidden or cut out) is not
+        // rasterised at all.
+        if (!tree->bounding_box()) {
+            images.emplace_back();
+            continue;
+        }
+        auto image = rasterize_to_fit(*tree, size.width, size.height);
         if (image) {
             // A layer with nothing to show (all its shapes hidden) would
             // hold a texture of the fitted size only to blend in nothing.
