@@ -435,11 +435,17 @@ namespace {
 // A filled staging buffer for a large write, made before the queue's lock is
 // taken; none for small writes, which share the batch's arena.
 Result<std::shared_ptr<detail::BufferState>> prepare_large_write(
-    const std::shared_ptr<detail::DeviceState>& device, std::span<const std::byte> data)
+    detail::QueueState& queue, std::span<const std::byte> data)
 {
     if (data.size() <= detail::QueueState::large_write)
         return std::shared_ptr<detail::BufferState>();
-    auto staging = HV_TRY(detail::create_staging_buffer(device, data.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT));
+    {
+        // What finished work held (an earlier frame's upload, its staging
+        // memory) goes before more is taken, not at the next submit.
+        std::lock_guard lock(queue.mutex);
+        queue.retire_locked();
+    }
+    auto staging = HV_TRY(detail::create_staging_buffer(queue.device, data.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT));
     std::memcpy(staging->mapped, data.data(), data.size());
     return staging;
 }
@@ -517,7 +523,7 @@ namespace detail {
 Status<> record_buffer_write(QueueState& queue, const std::shared_ptr<BufferState>& target, std::uint64_t offset,
     std::span<const std::byte> data)
 {
-    auto prepared = HV_TRY(prepare_large_write(queue.device, data));
+    auto prepared = HV_TRY(prepare_large_write(queue, data));
     std::lock_guard lock(queue.mutex);
     VkCommandBuffer commands = HV_TRY(queue.pending_locked());
     const auto staged = HV_TRY(queue.stage_locked(data, std::move(prepared)));
@@ -561,7 +567,7 @@ Status<> Queue::write_texture(const Texture& texture, Origin origin, std::span<c
             data.size(), size.width, size.height));
 
     const auto texels = data.subspan(layout.offset, needed);
-    auto prepared = HV_TRY(prepare_large_write(m_state->device, texels));
+    auto prepared = HV_TRY(prepare_large_write(*m_state, texels));
     std::lock_guard lock(m_state->mutex);
     VkCommandBuffer commands = HV_TRY(m_state->pending_locked());
     const auto staged = HV_TRY(m_state->stage_locked(texels, std::move(prepared)));

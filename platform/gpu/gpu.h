@@ -746,6 +746,7 @@ public:
 
 private:
     friend class Device;
+    friend struct detail::Access;
     explicit Queue(std::shared_ptr<detail::QueueState> state)
         : m_state(std::move(state))
     {

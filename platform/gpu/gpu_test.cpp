@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -959,6 +961,35 @@ TEST_F(GpuTest, LargeWritesAndBatchesOfSmallOnesAllLand)
         ASSERT_THAT(pixels[y * side], NearRgba(Rgba { expected, expected, expected, expected }, 0)) << "row " << y;
         ASSERT_THAT(pixels[y * side + side - 1], NearRgba(Rgba { expected, expected, expected, expected }, 0)) << "row " << y;
     }
+}
+
+TEST_F(GpuTest, ALargeWriteFirstReleasesWhatFinishedWorkHeld)
+{
+    // More bytes than the shared staging memory takes, so each write has a
+    // staging buffer of its own.
+    const Extent size { 300, 300 };
+    const std::vector<std::uint8_t> texels(300 * 300 * 4, 5);
+    std::weak_ptr<detail::TextureState> uploaded;
+    {
+        const Texture first = make_image(size, texels, "First");
+        uploaded = detail::Access::state(first);
+    }
+    auto encoder = m_device.create_command_encoder();
+    ASSERT_TRUE(encoder.has_value());
+    auto commands = encoder->finish();
+    ASSERT_TRUE(commands.has_value());
+    ASSERT_TRUE(m_queue.submit(*commands).has_value());
+    {
+        // The work finishes; nothing has looked at it since.
+        const auto& queue = detail::Access::state(m_queue);
+        const std::lock_guard lock(queue->mutex);
+        ASSERT_EQ(vkQueueWaitIdle(queue->queue), VK_SUCCESS);
+    }
+    EXPECT_FALSE(uploaded.expired());
+
+    const Texture second = make_image(size, texels, "Second");
+    EXPECT_TRUE(uploaded.expired());
+    EXPECT_THAT(read_pixels(second), ::testing::Each(NearRgba(Rgba { 5, 5, 5, 5 }, 0)));
 }
 
 TEST_F(GpuTest, BrokenShadersAreRefused)

@@ -404,6 +404,7 @@ struct SurfaceState {
 struct Access {
     [[nodiscard]] static const std::shared_ptr<DeviceState>& state(const Device& device) { return device.m_state; }
     [[nodiscard]] static const std::shared_ptr<TextureState>& state(const Texture& texture) { return texture.m_state; }
+    [[nodiscard]] static const std::shared_ptr<QueueState>& state(const Queue& queue) { return queue.m_state; }
 };
 
 // Records a barrier that orders everything before it against everything after.

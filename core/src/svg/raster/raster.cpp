@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,9 +35,9 @@ bool too_large(std::uint32_t width, std::uint32_t height)
     return width > platform::svg::max_pixmap_side || height > platform::svg::max_pixmap_side;
 }
 
-// The canvas of a drawing fitted at scale s: refused for a side of 0 and,
+// The size of a drawing fitted at scale s: refused for a side of 0 and,
 // since the GPU could not take it, for a side over the texture limit.
-Result<Pixmap> fitted_canvas(DrawingSize size, float scale)
+Result<std::pair<std::uint32_t, std::uint32_t>> fitted_extent(DrawingSize size, float scale)
 {
     const std::uint32_t width = to_pixels(size.width * scale);
     const std::uint32_t height = to_pixels(size.height * scale);
@@ -47,10 +48,35 @@ Result<Pixmap> fitted_canvas(DrawingSize size, float scale)
     if (too_large(width, height))
         return error(fmt::format("Failed to create pixmap: {} x {} pixels is more than {} pixels a side", width,
             height, platform::svg::max_pixmap_side));
+    return std::pair { width, height };
+}
+
+Result<Pixmap> blank_canvas(std::uint32_t width, std::uint32_t height)
+{
     auto canvas = Pixmap::create(width, height);
     if (canvas.is_error())
         return error("Failed to create pixmap");
     return canvas;
+}
+
+// The canvas of a drawing fitted at scale s.
+Result<Pixmap> fitted_canvas(DrawingSize size, float scale)
+{
+    const auto [width, height] = HV_TRY(fitted_extent(size, scale));
+    return blank_canvas(width, height);
+}
+
+// Whole pixels from `start` scaled, less the margin, at least 0.
+std::uint32_t pixel_before(float start, float scale, std::uint32_t margin)
+{
+    const std::uint32_t pixel = to_pixels(std::floor(start * scale));
+    return pixel > margin ? pixel - margin : 0;
+}
+// Whole pixels to `end` scaled, plus the margin, at most `limit`.
+std::uint32_t pixel_after(float end, float scale, std::uint32_t margin, std::uint32_t limit)
+{
+    const std::uint32_t pixel = to_pixels(std::ceil(end * scale));
+    return pixel >= limit || limit - pixel < margin ? limit : pixel + margin;
 }
 
 Status<> check_group(const SvgTree& tree, std::string_view id)
@@ -71,11 +97,44 @@ Result<Pixmap> rasterize_to_fit(std::string_view text, std::uint32_t width, std:
     auto tree = parse_svg_tree(text);
     if (tree.is_error())
         return error(fmt::format("Failed to parse SVG: {}", tree.error()));
-    const float scale = fit_scale(tree->size(), width, height);
-    auto canvas = HV_TRY(fitted_canvas(tree->size(), scale));
-    if (const auto status = tree->render(canvas, Transform::scale(scale, scale)); status.is_error())
+    return rasterize_to_fit(*tree, width, height);
+}
+
+Result<Pixmap> rasterize_to_fit(const SvgTree& tree, std::uint32_t width, std::uint32_t height)
+{
+    const float scale = fit_scale(tree.size(), width, height);
+    auto canvas = HV_TRY(fitted_canvas(tree.size(), scale));
+    if (const auto status = tree.render(canvas, Transform::scale(scale, scale)); status.is_error())
         return error(fmt::format("Failed to render SVG: {}", status.error()));
     return canvas;
+}
+
+Result<FittedPart> rasterize_inked_part_to_fit(std::string_view text, std::uint32_t width, std::uint32_t height)
+{
+    auto tree = parse_svg_tree(text);
+    if (tree.is_error())
+        return error(fmt::format("Failed to parse SVG: {}", tree.error()));
+    const float scale = fit_scale(tree->size(), width, height);
+    const auto [whole_width, whole_height] = HV_TRY(fitted_extent(tree->size(), scale));
+    FittedPart part { .pixmap = HV_TRY(blank_canvas(1, 1)), .whole_width = whole_width, .whole_height = whole_height };
+    std::uint32_t right = whole_width;
+    std::uint32_t bottom = whole_height;
+    if (const auto ink = tree->bounding_box()) {
+        // Anti-aliasing reaches a pixel past the ink; a second one keeps the
+        // edge texels transparent for a filtering sampler.
+        constexpr std::uint32_t margin = 2;
+        part.left = std::min(pixel_before(ink->left, scale, margin), whole_width - 1);
+        part.top = std::min(pixel_before(ink->top, scale, margin), whole_height - 1);
+        right = std::max(pixel_after(ink->right, scale, margin, whole_width), part.left + 1);
+        bottom = std::max(pixel_after(ink->bottom, scale, margin, whole_height), part.top + 1);
+    }
+    part.pixmap = HV_TRY(blank_canvas(right - part.left, bottom - part.top));
+    // Whole-pixel offsets: the part's pixels are those of the whole.
+    const auto transform = Transform::translate(-static_cast<double>(part.left), -static_cast<double>(part.top))
+        * Transform::scale(scale, scale);
+    if (const auto status = tree->render(part.pixmap, transform); status.is_error())
+        return error(fmt::format("Failed to render SVG: {}", status.error()));
+    return part;
 }
 
 Result<Pixmap> render_element(const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height)

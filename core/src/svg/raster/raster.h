@@ -104,6 +104,28 @@ struct ScaledElement {
 // fails, "Failed to render SVG: {}".
 [[nodiscard]] Result<platform::svg::Pixmap> rasterize_to_fit(
     std::string_view text, std::uint32_t width, std::uint32_t height);
+// rasterize_to_fit of a parsed drawing.
+[[nodiscard]] Result<platform::svg::Pixmap> rasterize_to_fit(
+    const SvgTree& tree, std::uint32_t width, std::uint32_t height);
+
+// The part of a fitted drawing that holds its ink: pixels `left` to
+// `left + width` and `top` to `top + height` of the whole image that
+// rasterize_to_fit would give (whole_width x whole_height); every pixel of
+// the whole outside the part is fully transparent.
+struct FittedPart {
+    platform::svg::Pixmap pixmap;
+    std::uint32_t left { 0 };
+    std::uint32_t top { 0 };
+    std::uint32_t whole_width { 0 };
+    std::uint32_t whole_height { 0 };
+};
+
+// rasterize_to_fit, rendering only the drawing's ink box (with a margin of
+// transparent pixels for filtering and anti-aliasing), for a drawing that
+// fills a small part of its canvas. The whole image when the drawing shows
+// no ink. Fails as rasterize_to_fit does.
+[[nodiscard]] Result<FittedPart> rasterize_inked_part_to_fit(
+    std::string_view text, std::uint32_t width, std::uint32_t height);
 
 // The group with the id, in place on a canvas of the whole drawing fitted
 // into width x height pixels. Fails with "Element '{}' not found in SVG",

@@ -97,6 +97,54 @@ const std::string nested_drawing = svg("width='120' height='80' viewBox='0 0 60 
   <g id="faded" opacity="0.5" transform="translate(30 10)"><circle cx="0" cy="10" r="12" fill="#ff8000"/></g>
 )svg");
 
+TEST(RasterizeInkedPartToFit, GivesThePixelsOfTheWholeWhereTheInkIs)
+{
+    struct Case {
+        std::string text;
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    const std::vector<Case> cases = {
+        // A turned ring in the middle of a wide canvas, fitted at an odd scale.
+        { svg(R"(width="130" height="100")",
+              R"x(<g transform="rotate(33 65 50)"><path fill="#0F98B7" fill-rule="evenodd")x"
+              R"x( d="M 40 50 A 25 25 0 1 1 90 50 A 25 25 0 1 1 40 50 Z M 50 50 A 15 15 0 1 0 80 50 A 15 15 0 1 0 50 50 Z"/></g>)x"),
+            301, 173 },
+        // Ink at the very edge of the canvas: the part stops there.
+        { svg(R"(width="40" height="40")", R"(<rect x="0" y="30" width="10" height="10" fill="#ff0000" opacity="0.5"/>)"),
+            97, 97 },
+        // Nothing to show: the whole image.
+        { svg(R"(width="40" height="40")", ""), 20, 20 },
+    };
+    for (const Case& c : cases) {
+        auto whole = rasterize_to_fit(c.text, c.width, c.height);
+        auto part = rasterize_inked_part_to_fit(c.text, c.width, c.height);
+        ASSERT_TRUE(whole.has_value() && part.has_value()) << c.text;
+        ASSERT_EQ(part->whole_width, whole->width());
+        ASSERT_EQ(part->whole_height, whole->height());
+        ASSERT_LE(part->left + part->pixmap.width(), whole->width());
+        ASSERT_LE(part->top + part->pixmap.height(), whole->height());
+        std::size_t differing = 0;
+        for (std::uint32_t y = 0; y < whole->height(); ++y) {
+            for (std::uint32_t x = 0; x < whole->width(); ++x) {
+                const bool inside = x >= part->left && x < part->left + part->pixmap.width() && y >= part->top
+                    && y < part->top + part->pixmap.height();
+                const Rgba8 expected = whole->pixel(x, y);
+                const Rgba8 got = inside ? part->pixmap.pixel(x - part->left, y - part->top) : Rgba8 {};
+                differing += expected == got ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(differing, 0u) << c.text;
+    }
+    // The square is 24.25 pixels a side in the whole of 97: the part is a
+    // few pixels more.
+    const auto corner = rasterize_inked_part_to_fit(cases[1].text, cases[1].width, cases[1].height);
+    EXPECT_LT(corner->pixmap.width(), 30u);
+    EXPECT_LT(corner->pixmap.height(), 30u);
+    EXPECT_EQ(rasterize_inked_part_to_fit("<svg", 10, 10).error().rfind("Failed to parse SVG: ", 0), 0u);
+    EXPECT_EQ(rasterize_inked_part_to_fit(cases[1].text, 0, 10).error(), "Failed to create pixmap");
+}
+
 TEST(RenderElement, GroupsAloneLandInTheSamePixelsAsInTheWholeDrawing)
 {
     const auto whole = rasterize_to_fit(nested_drawing, 300, 300);

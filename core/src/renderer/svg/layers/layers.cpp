@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include <fmt/format.h>
@@ -24,6 +25,13 @@ std::uint32_t to_unsigned(float value)
     if (value >= static_cast<float>(std::numeric_limits<std::uint32_t>::max()))
         return std::numeric_limits<std::uint32_t>::max();
     return static_cast<std::uint32_t>(value);
+}
+
+// Premultiplied: a pixmap shows nothing exactly when all its bytes are 0.
+bool shows_nothing(const platform::svg::Pixmap& image)
+{
+    const auto bytes = image.bytes();
+    return bytes.empty() || (bytes[0] == 0 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
 }
 
 bool is_hidden(std::string_view id, std::span<const std::string> hidden)
@@ -164,9 +172,23 @@ Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size)
             images.emplace_back();
             continue;
         }
-        auto image = rasterize_to_fit(*text, size.width, size.height);
+        auto tree = parse_svg_tree(*text);
+        if (tree.is_error())
+            return error(fmt::format("Failed to parse SVG: {}", tree.error()));
+        // A layer without ink (every shape of it hidden or cut out) is not
+        // rasterised at all.
+        if (!tree->bounding_box()) {
+            images.emplace_back();
+            continue;
+        }
+        auto image = rasterize_to_fit(*tree, size.width, size.height);
         if (image) {
-            images.emplace_back(std::move(image).value());
+            // A layer with nothing to show (all its shapes hidden) would
+            // hold a texture of the fitted size only to blend in nothing.
+            if (shows_nothing(*image))
+                images.emplace_back();
+            else
+                images.emplace_back(std::move(image).value());
         } else if (image.error() == "Failed to create pixmap") {
             // The drawing fitted into the size is less than a pixel thin.
             images.emplace_back();

@@ -19,8 +19,9 @@
 
 namespace horavanta::core {
 
-// One entry per layer text; absent exactly where the text is absent or the
-// layer is too thin to cover a pixel. Premultiplied RGBA.
+// One entry per layer text; absent exactly where the text is absent, the
+// layer is too thin to cover a pixel or it shows nothing (every pixel fully
+// transparent). Premultiplied RGBA.
 using LayerImages = std::vector<std::optional<platform::svg::Pixmap>>;
 
 // The layer texts of the recoloured drawing: one more than the visible
@@ -59,7 +60,8 @@ using LayerImages = std::vector<std::optional<platform::svg::Pixmap>>;
     const platform::gpu::Device& device, const platform::gpu::Queue& queue, const LayerImages& images);
 
 // Each present text fitted into width x height. A layer thinner than a
-// pixel gets no image; the first other failure is the result.
+// pixel or without a visible pixel gets no image; the first other failure is
+// the result.
 [[nodiscard]] Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size);
 
 }

@@ -83,16 +83,25 @@ TEST(FittedSize, UnparsableLayerZeroIsAnError)
     EXPECT_EQ(fitted.error().rfind("Failed to parse SVG: ", 0), 0u) << fitted.error();
 }
 
-TEST(RasterizeLayers, AbsentAndSubPixelLayersHaveNoImageOthersFailTheWhole)
+TEST(RasterizeLayers, AbsentSubPixelAndEmptyLayersHaveNoImageOthersFailTheWhole)
 {
     const std::string thin = drawing("<rect width='1000' height='1' fill='red'/>", "width='1000' height='1'");
-    auto images = rasterize_layers(LayerTexts { drawing("<rect width='400' height='200'/>"), std::nullopt, thin },
-        { 30, 30 });
+    // What is left of a layer whose shapes are all cut out, or all hidden.
+    const std::string bare = drawing("<defs><rect id='r' width='400' height='200' fill='red'/></defs>");
+    const std::string empty = drawing("<g><rect width='400' height='200' fill='red' opacity='0'/></g>");
+    // One faint pixel in a corner is still something to show.
+    const std::string faint = drawing("<rect x='399' y='199' width='1' height='1' fill-opacity='0.02'/>");
+    auto images = rasterize_layers(
+        LayerTexts { drawing("<rect width='400' height='200'/>"), std::nullopt, thin, bare, empty, faint }, { 400, 200 });
     ASSERT_TRUE(images.has_value()) << images.error();
-    ASSERT_EQ(images->size(), 3u);
+    ASSERT_EQ(images->size(), 6u);
     EXPECT_TRUE((*images)[0]);
     EXPECT_FALSE((*images)[1]);
     EXPECT_FALSE((*images)[2]);
+    EXPECT_FALSE((*images)[3]);
+    EXPECT_FALSE((*images)[4]);
+    ASSERT_TRUE((*images)[5]);
+    EXPECT_GT((*images)[5]->pixel(399, 199).a, 0);
 
     auto broken = rasterize_layers(LayerTexts { drawing(""), std::string("<svg><g></svg>") }, { 30, 30 });
     ASSERT_TRUE(broken.is_error());

@@ -1,10 +1,13 @@
 #include "core/src/renderer/svg/loading/loading.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/src/renderer/svg/loading/logo.h"
 #include "core/src/svg/raster/raster.h"
 #include "platform/log/log.h"
+#include "platform/svg/svg.h"
 
 namespace horavanta::core {
 
@@ -40,6 +43,26 @@ Status<> prime_logo_draw(
         pass.end();
     }
     return queue.submit(HV_TRY(encoder.finish()));
+}
+
+// The quad of `part` of an image whose whole is centred at its own pixel
+// size in the window, as fitted_quad_vertices places it.
+QuadVertices part_quad_vertices(PixelSize image, PixelRect part, PixelSize window)
+{
+    const float width = static_cast<float>(std::max(1u, window.width));
+    const float height = static_cast<float>(std::max(1u, window.height));
+    const float sx = static_cast<float>(image.width) / width;
+    const float sy = static_cast<float>(image.height) / height;
+    const float left = -sx + 2.0f * static_cast<float>(part.left) / width;
+    const float right = -sx + 2.0f * static_cast<float>(part.left + static_cast<std::int32_t>(part.width)) / width;
+    const float top = sy - 2.0f * static_cast<float>(part.top) / height;
+    const float bottom = sy - 2.0f * static_cast<float>(part.top + static_cast<std::int32_t>(part.height)) / height;
+    return {
+        left, bottom, 0, 0, 1,  //
+        right, bottom, 0, 1, 1, //
+        right, top, 0, 1, 0,    //
+        left, top, 0, 0, 0,     //
+    };
 }
 
 }
@@ -89,23 +112,33 @@ void LoadingIndicator::draw(Clock::time_point now)
 Status<> LoadingIndicator::draw_frame(const gpu::Texture& surface_texture, Clock::time_point now)
 {
     std::string text = loading_logo(loading_angle(now - m_start));
-    // The logo stands still at first: its image is made once for those frames.
-    if (!m_logo || text != m_logo_text) {
-        m_logo = rasterize_to_fit(text, std::max(1u, m_window_size.width), std::max(1u, m_window_size.height));
+    // The logo stands still at first: its texture is made once for those
+    // frames.
+    if (!m_logo_made || text != m_logo_text) {
+        m_logo.reset();
+        m_logo_made = false;
+        // The rings fill about the middle third of the logo's image: only
+        // that part is rasterised, uploaded and drawn, where it lies in the
+        // whole, which gives the same pixels for a ninth of the memory.
+        auto image = rasterize_inked_part_to_fit(text, std::max(1u, m_window_size.width),
+            std::max(1u, m_window_size.height));
+        // Only a window too small for a single pixel of the logo fails here;
+        // its frames are then left out. The pixmap goes once its texels are
+        // staged, not after the frame is presented.
+        if (image.has_value()) {
+            const PixelSize whole { image->whole_width, image->whole_height };
+            const PixelRect part { static_cast<std::int32_t>(image->left), static_cast<std::int32_t>(image->top),
+                image->pixmap.width(), image->pixmap.height() };
+            m_logo = ShownLogo { HV_TRY(upload_texture(m_device, m_queue, image->pixmap, "Loading Indicator")),
+                part_quad_vertices(whole, part, m_window_size) };
+        }
         m_logo_text = std::move(text);
-        m_logo_texture.reset();
+        m_logo_made = true;
     }
-    // Only a window too small for a single pixel of the logo gets here; the
-    // frame is then left out.
-    if (m_logo->is_error())
+    if (!m_logo)
         return Ok {};
-    const platform::svg::Pixmap& image = **m_logo;
-
-    const QuadVertices vertices = fitted_quad_vertices({ image.width(), image.height() }, m_window_size);
-    HV_TRY(m_queue.write_buffer(m_pipelines->vertex_buffer, 0, std::as_bytes(std::span(vertices))));
-    if (!m_logo_texture)
-        m_logo_texture = HV_TRY(upload_texture(m_device, m_queue, image, "Loading Indicator"));
-    const TextureBinding& logo = *m_logo_texture;
+    HV_TRY(m_queue.write_buffer(m_pipelines->vertex_buffer, 0, std::as_bytes(std::span(m_logo->vertices))));
+    const TextureBinding& logo = m_logo->texture;
 
     const gpu::TextureView view = HV_TRY(surface_texture.create_view());
     gpu::CommandEncoder encoder = HV_TRY(m_device.create_command_encoder("Loading Encoder"));

@@ -11,7 +11,6 @@
 #include "core/src/app/render_window/render_window.h"
 #include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "platform/gpu/gpu.h"
-#include "platform/svg/svg.h"
 
 namespace horavanta::core {
 
@@ -51,10 +50,16 @@ private:
     Clock::time_point m_start;
     std::shared_ptr<const RenderWindow> m_window;
     platform::gpu::SurfaceConfiguration m_config;
-    // The logo text of the last frame drawn, its image and its texture.
+    // The inked part of the last frame's logo, uploaded, and where it lies.
+    struct ShownLogo {
+        TextureBinding texture;
+        QuadVertices vertices;
+    };
+    // The logo of the last frame drawn: its text and what was made of it
+    // (none for a window too small for a pixel of it).
     std::string m_logo_text;
-    std::optional<Result<platform::svg::Pixmap>> m_logo;
-    std::optional<TextureBinding> m_logo_texture;
+    bool m_logo_made { false };
+    std::optional<ShownLogo> m_logo;
 };
 
 }
