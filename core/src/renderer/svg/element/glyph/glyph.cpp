@@ -160,6 +160,8 @@ Result<std::vector<GlyphImage>> upload_glyph_images(
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const auto& glyph = glyphs[i];
         auto texture = HV_TRY(upload_texture(device, queue, glyph.pixmap, fmt::format("Glyph {} {} Texture", prefix, i)));
+        // Glyphs land on whole pixels at their own size.
+        HV_TRY(add_texel_bind_group(device, texture));
         images.push_back({ glyph.visible, glyph.origin, { glyph.pixmap.width(), glyph.pixmap.height() }, std::move(texture) });
     }
     return images;
@@ -344,7 +346,7 @@ void GlyphRenderer::draw(gpu::RenderPass& pass) const
     if (m_digit >= m_glyph_set->glyphs.size() || m_digit >= m_vertex_buffers.size())
         return;
     pass.set_vertex_buffer(0, m_vertex_buffers[m_digit]);
-    pass.set_bind_group(0, m_glyph_set->glyphs[m_digit].texture.bind_group);
+    pass.set_bind_group(0, m_glyph_set->glyphs[m_digit].texture.texel_bind_group);
     pass.draw_indexed(quad_index_count);
 }
 

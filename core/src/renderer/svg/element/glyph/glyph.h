@@ -99,7 +99,8 @@ using GlyphRect = PixelRect;
 // `position`, and the set's middle on the position's height (drawing units).
 [[nodiscard]] std::vector<GlyphRect> glyph_rects(const GlyphSet& set, DrawingPoint position);
 
-// Uploads the glyphs as "Glyph {prefix} {i} Texture". Fails with the GPU layer's text.
+// Uploads the glyphs as "Glyph {prefix} {i} Texture", each with its texel
+// bind group, which draws them. Fails with the GPU layer's text.
 [[nodiscard]] Result<std::vector<GlyphImage>> upload_glyph_images(std::vector<ScaledElement> glyphs,
     const std::string& prefix, const platform::gpu::Device& device, const platform::gpu::Queue& queue);
 
