@@ -7,6 +7,7 @@
 #include "core/src/renderer/gpu/pipelines/dynamic_quad.glsl.h"
 #include "core/src/renderer/gpu/pipelines/fade.glsl.h"
 #include "core/src/renderer/gpu/pipelines/static_quad.glsl.h"
+#include "core/src/renderer/gpu/pipelines/texel_quad.glsl.h"
 
 namespace horavanta::core {
 
@@ -196,6 +197,16 @@ QuadVertices pixel_rect_vertices(PixelRect rect, PixelSize window)
     };
 }
 
+QuadVertices texel_rect_vertices(PixelRect rect, PixelSize window)
+{
+    QuadVertices vertices = pixel_rect_vertices(rect, window);
+    for (std::size_t vertex = 0; vertex < 4; ++vertex) {
+        vertices[vertex * 5 + 3] = static_cast<float>(rect.left);
+        vertices[vertex * 5 + 4] = static_cast<float>(rect.top);
+    }
+    return vertices;
+}
+
 Result<gpu::Buffer> create_quad_buffer(const gpu::Device& device, const QuadVertices& vertices, const std::string& label)
 {
     return device.create_buffer_init({ label, std::as_bytes(std::span(vertices)), gpu::BufferUsage::Vertex });
@@ -230,6 +241,8 @@ Result<ClockPipelines> create_pipelines(const gpu::Device& device, gpu::TextureF
         device, format, "Dynamic", shaders::dynamic_quad_shader, { texture_layout, pipelines.transform_layout }));
     pipelines.opaque_pipeline = HV_TRY(create_quad_pipeline(
         device, format, "Opaque", shaders::static_quad_shader, { texture_layout }, std::nullopt));
+    pipelines.texel_pipeline
+        = HV_TRY(create_quad_pipeline(device, format, "Texel", shaders::texel_quad_shader, { texture_layout }));
     pipelines.vertex_buffer = HV_TRY(device.create_buffer_init({ "Vertex Buffer",
         std::as_bytes(std::span(full_quad_vertices)), gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst }));
     pipelines.index_buffer = HV_TRY(

@@ -139,6 +139,11 @@ inline constexpr std::uint32_t quad_index_count = 6;
 // (0, 1), (1, 1), (1, 0), (0, 0). A window side of 0 counts as 1.
 [[nodiscard]] QuadVertices pixel_rect_vertices(PixelRect rect, PixelSize window);
 
+// The quad of a rectangle of window pixels for the texel pipeline: the
+// positions of pixel_rect_vertices, and the rectangle's left and top (in
+// window pixels) as the texture coordinates of every vertex.
+[[nodiscard]] QuadVertices texel_rect_vertices(PixelRect rect, PixelSize window);
+
 // A new vertex buffer (usage Vertex) holding the vertices.
 [[nodiscard]] Result<platform::gpu::Buffer> create_quad_buffer(
     const platform::gpu::Device& device, const QuadVertices& vertices, const std::string& label);
@@ -169,6 +174,11 @@ struct ClockPipelines {
     // "Opaque Pipeline": the static shader without blending, for layers
     // whose every texel is opaque; the same pixels, without reading the target.
     platform::gpu::RenderPipeline opaque_pipeline;
+    // "Texel Pipeline": for an image drawn on a rectangle of whole pixels at
+    // its own size (texel_rect_vertices), blended as the static pipeline
+    // draws it; each pixel loads its texel, which the software driver does
+    // far faster than it samples, with the same pixels.
+    platform::gpu::RenderPipeline texel_pipeline;
 
     [[nodiscard]] const platform::gpu::RenderPipeline& static_pipeline() const { return pipelines[0]; }
     [[nodiscard]] const platform::gpu::RenderPipeline& dynamic_pipeline() const { return pipelines[1]; }

@@ -37,6 +37,7 @@ TEST_F(PipelinesTest, ObjectsCarryTheirRoleNames)
     EXPECT_EQ(m_pipelines.pipeline_for(false).label(), "Static Pipeline");
     EXPECT_EQ(m_pipelines.pipeline_for(true).label(), "Dynamic Pipeline");
     EXPECT_EQ(m_pipelines.opaque_pipeline.label(), "Opaque Pipeline");
+    EXPECT_EQ(m_pipelines.texel_pipeline.label(), "Texel Pipeline");
     EXPECT_EQ(m_pipelines.fade.pipeline.label(), "Fade Pipeline");
     EXPECT_EQ(m_pipelines.fade.digits_layout.label(), "Fade Digits Layout");
     EXPECT_EQ(m_pipelines.fade.uniform_layout.label(), "Fade Uniform Layout");
@@ -232,19 +233,25 @@ TEST(CroppedQuad, PartOfTheFittedQuadWithItsTextureCoordinates)
     EXPECT_EQ(cropped_quad_vertices({ 4, 4 }, { 4, 4 }, { 1, 1, 1, 1 }, { 2, 2 }), quarter);
 }
 
-// Element i of the pass draws its image on a rectangle of window pixels,
-// through the bind group it is given.
+// Element i of the pass draws its image on a rectangle of window pixels:
+// through the static pipeline and its linear sampler, or through the texel
+// pipeline.
 class PixelRectImage final : public ElementRenderer {
 public:
-    PixelRectImage(gpu::Buffer vertices, gpu::BindGroup group)
-        : m_vertices(std::move(vertices))
-        , m_group(std::move(group))
+    PixelRectImage(const gpu::Device& device, const TextureBinding& image, PixelRect rect, PixelSize window,
+        const gpu::RenderPipeline* texel_pipeline)
+        : m_group(image.bind_group)
+        , m_texel_pipeline(texel_pipeline)
     {
+        const QuadVertices vertices = texel_pipeline ? texel_rect_vertices(rect, window) : pixel_rect_vertices(rect, window);
+        m_vertices = create_quad_buffer(device, vertices, "Rect").value();
     }
     Status<> prepare(const ElementContext&) override { return Ok {}; }
     void update(const gpu::Queue&, const ClockTime&) override { }
     void draw(gpu::RenderPass& pass) const override
     {
+        if (m_texel_pipeline)
+            pass.set_pipeline(*m_texel_pipeline);
         pass.set_vertex_buffer(0, m_vertices);
         pass.set_bind_group(0, m_group);
         pass.draw_indexed(quad_index_count);
@@ -255,12 +262,13 @@ public:
 private:
     gpu::Buffer m_vertices;
     gpu::BindGroup m_group;
+    const gpu::RenderPipeline* m_texel_pipeline;
 };
 
-// Glyphs and the badge are drawn through their texel bind groups on
-// rectangles of whole pixels at their own size: the pixels the linear
-// sampler gives, in windows of even and odd sides.
-TEST_F(PipelinesTest, ImageOnAWholePixelRectangleOfItsSizeDrawsTheSamePixelsThroughItsTexelBindGroup)
+// Glyphs and the badge are drawn through the texel pipeline on rectangles
+// of whole pixels at their own size: the pixels the static pipeline gives,
+// blended alike, in windows of even and odd sides and partly outside.
+TEST_F(PipelinesTest, TexelPipelineDrawsAnImageOnAWholePixelRectangleAsTheStaticPipelineDoes)
 {
     struct Case {
         PixelRect rect;
@@ -278,12 +286,11 @@ TEST_F(PipelinesTest, ImageOnAWholePixelRectangleOfItsSizeDrawsTheSamePixelsThro
         }
         auto binding = upload_texture(m_gpu.device, m_gpu.queue, image, "Glyph");
         ASSERT_TRUE(binding.has_value()) << binding.error();
-        ASSERT_TRUE(add_texel_bind_group(m_gpu.device, *binding).has_value());
         std::vector<std::vector<Rgba8>> drawn;
-        for (const gpu::BindGroup* group : { &binding->bind_group, &binding->texel_bind_group }) {
+        const gpu::RenderPipeline* const pipelines[] = { nullptr, &m_pipelines.texel_pipeline };
+        for (const gpu::RenderPipeline* texel : pipelines) {
             ElementRenderers elements;
-            elements.push_back(std::make_unique<PixelRectImage>(
-                create_quad_buffer(m_gpu.device, pixel_rect_vertices(c.rect, c.window), "Rect").value(), *group));
+            elements.push_back(std::make_unique<PixelRectImage>(m_gpu.device, *binding, c.rect, c.window, texel));
             auto target = testing::create_target(m_gpu.device, c.window);
             ASSERT_TRUE(target.has_value());
             ASSERT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, { 0.1, 0.2, 0.3, 1 }, {}, elements).has_value());
@@ -291,6 +298,18 @@ TEST_F(PipelinesTest, ImageOnAWholePixelRectangleOfItsSizeDrawsTheSamePixelsThro
         }
         EXPECT_EQ(drawn[0], drawn[1]) << c.rect.left << "," << c.rect.top << " in " << c.window.width << "x"
                                       << c.window.height;
+    }
+}
+
+TEST(TexelRect, PixelRectanglePositionsWithItsCornerAsTextureCoordinates)
+{
+    const QuadVertices vertices = texel_rect_vertices({ -2, 3, 6, 4 }, { 8, 10 });
+    const QuadVertices positions = pixel_rect_vertices({ -2, 3, 6, 4 }, { 8, 10 });
+    for (std::size_t vertex = 0; vertex < 4; ++vertex) {
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(vertices[vertex * 5 + k], positions[vertex * 5 + k]);
+        EXPECT_EQ(vertices[vertex * 5 + 3], -2.0f);
+        EXPECT_EQ(vertices[vertex * 5 + 4], 3.0f);
     }
 }
 

@@ -99,12 +99,12 @@ using GlyphRect = PixelRect;
 // `position`, and the set's middle on the position's height (drawing units).
 [[nodiscard]] std::vector<GlyphRect> glyph_rects(const GlyphSet& set, DrawingPoint position);
 
-// Uploads the glyphs as "Glyph {prefix} {i} Texture", each with its texel
-// bind group, which draws them. Fails with the GPU layer's text.
+// Uploads the glyphs as "Glyph {prefix} {i} Texture". Fails with the GPU layer's text.
 [[nodiscard]] Result<std::vector<GlyphImage>> upload_glyph_images(std::vector<ScaledElement> glyphs,
     const std::string& prefix, const platform::gpu::Device& device, const platform::gpu::Queue& queue);
 
-// The vertex buffer "{element_id} Glyph {glyph} Vertices" of the rectangle.
+// The vertex buffer "{element_id} Glyph {glyph} Vertices" of the rectangle,
+// for the texel pipeline: glyphs land on whole pixels at their own size.
 [[nodiscard]] Result<platform::gpu::Buffer> glyph_quad(const std::string& element_id, std::uint32_t glyph,
     GlyphRect rect, PixelSize window, const platform::gpu::Device& device);
 
@@ -170,6 +170,7 @@ private:
     // The pair group of the running fade, taken when it starts.
     platform::gpu::BindGroup m_fade_digits;
     PixelSize m_window_size;
+    platform::gpu::RenderPipeline m_texel_pipeline;
 };
 
 }
