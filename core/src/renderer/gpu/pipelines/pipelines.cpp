@@ -1,11 +1,13 @@
 #include "core/src/renderer/gpu/pipelines/pipelines.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 
 #include "core/src/renderer/gpu/pipelines/dynamic_quad.glsl.h"
 #include "core/src/renderer/gpu/pipelines/fade.glsl.h"
 #include "core/src/renderer/gpu/pipelines/static_quad.glsl.h"
+#include "core/src/renderer/gpu/pipelines/texel_quad.glsl.h"
 
 namespace horavanta::core {
 
@@ -47,9 +49,10 @@ float clip_y(float pixel, std::uint32_t window_height)
 }
 
 // The pipeline of the quad shaders: texture bind groups, premultiplied
-// alpha, back faces culled.
+// alpha (or no blending), back faces culled.
 Result<gpu::RenderPipeline> create_quad_pipeline(const gpu::Device& device, gpu::TextureFormat format,
-    const std::string& name, const gpu::ShaderCode& code, std::vector<gpu::BindGroupLayout> layouts)
+    const std::string& name, const gpu::ShaderCode& code, std::vector<gpu::BindGroupLayout> layouts,
+    std::optional<gpu::BlendState> blend = gpu::BlendState::premultiplied_alpha())
 {
     const auto module = HV_TRY(device.create_shader_module({ name + " Shader", code }));
     const auto layout = HV_TRY(device.create_pipeline_layout({ name + " Pipeline Layout", std::move(layouts) }));
@@ -59,7 +62,7 @@ Result<gpu::RenderPipeline> create_quad_pipeline(const gpu::Device& device, gpu:
     descriptor.vertex = { module, "vs_main", { quad_vertex_layout() } };
     descriptor.primitive = { gpu::PrimitiveTopology::TriangleList, gpu::FrontFace::Ccw, gpu::CullMode::Back };
     descriptor.fragment
-        = gpu::FragmentState { module, "fs_main", { { format, gpu::BlendState::premultiplied_alpha(), gpu::ColorWrite::All } } };
+        = gpu::FragmentState { module, "fs_main", { { format, blend, gpu::ColorWrite::All } } };
     return device.create_render_pipeline(descriptor);
 }
 
@@ -116,6 +119,66 @@ QuadVertices fitted_quad_vertices(PixelSize fitted, PixelSize window)
     };
 }
 
+QuadVertices cropped_quad_vertices(PixelSize fitted, PixelSize window, PixelRect texels, PixelSize image)
+{
+    const float sx = static_cast<float>(fitted.width) / static_cast<float>(window.width == 0 ? 1 : window.width);
+    const float sy = static_cast<float>(fitted.height) / static_cast<float>(window.height == 0 ? 1 : window.height);
+    auto share = [](std::int64_t texel, std::uint32_t side) {
+        return static_cast<float>(texel) / static_cast<float>(side == 0 ? 1 : side);
+    };
+    const float u0 = share(texels.left, image.width);
+    const float u1 = share(std::int64_t { texels.left } + texels.width, image.width);
+    const float v0 = share(texels.top, image.height);
+    const float v1 = share(std::int64_t { texels.top } + texels.height, image.height);
+    // x = sx (2u - 1) and y = sy (1 - 2v): the ends 0 and 1 give exactly the
+    // fitted quad's corners.
+    const float x0 = sx * (2.0f * u0 - 1.0f);
+    const float x1 = sx * (2.0f * u1 - 1.0f);
+    const float y0 = sy * (1.0f - 2.0f * v0);
+    const float y1 = sy * (1.0f - 2.0f * v1);
+    return {
+        x0, y1, 0, u0, v1, //
+        x1, y1, 0, u1, v1, //
+        x1, y0, 0, u1, v0, //
+        x0, y0, 0, u0, v0, //
+    };
+}
+
+ImageCoverage image_coverage(const platform::svg::Pixmap& image)
+{
+    const std::uint32_t width = image.width();
+    const std::uint32_t height = image.height();
+    const auto bytes = image.bytes();
+    std::uint32_t left = width;
+    std::uint32_t right = 0;
+    std::uint32_t top = height;
+    std::uint32_t bottom = 0;
+    bool opaque = true;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = bytes.data() + std::size_t { y } * width * 4;
+        std::uint32_t first = width;
+        std::uint32_t last = 0;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t alpha = row[std::size_t { x } * 4 + 3];
+            opaque = opaque && alpha == 255;
+            if (alpha != 0) {
+                first = std::min(first, x);
+                last = x;
+            }
+        }
+        if (first == width)
+            continue;
+        left = std::min(left, first);
+        right = std::max(right, last + 1);
+        top = std::min(top, y);
+        bottom = y + 1;
+    }
+    if (left >= right)
+        return {};
+    return { { static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), right - left, bottom - top },
+        opaque && width > 0 && height > 0 };
+}
+
 QuadVertices pixel_rect_vertices(PixelRect rect, PixelSize window)
 {
     const float left = static_cast<float>(rect.left);
@@ -132,6 +195,16 @@ QuadVertices pixel_rect_vertices(PixelRect rect, PixelSize window)
         x1, y0, 0, 1, 0, //
         x0, y0, 0, 0, 0, //
     };
+}
+
+QuadVertices texel_rect_vertices(PixelRect rect, PixelSize window)
+{
+    QuadVertices vertices = pixel_rect_vertices(rect, window);
+    for (std::size_t vertex = 0; vertex < 4; ++vertex) {
+        vertices[vertex * 5 + 3] = static_cast<float>(rect.left);
+        vertices[vertex * 5 + 4] = static_cast<float>(rect.top);
+    }
+    return vertices;
 }
 
 Result<gpu::Buffer> create_quad_buffer(const gpu::Device& device, const QuadVertices& vertices, const std::string& label)
@@ -166,6 +239,10 @@ Result<ClockPipelines> create_pipelines(const gpu::Device& device, gpu::TextureF
         = HV_TRY(create_quad_pipeline(device, format, "Static", shaders::static_quad_shader, { texture_layout }));
     pipelines.pipelines[1] = HV_TRY(create_quad_pipeline(
         device, format, "Dynamic", shaders::dynamic_quad_shader, { texture_layout, pipelines.transform_layout }));
+    pipelines.opaque_pipeline = HV_TRY(create_quad_pipeline(
+        device, format, "Opaque", shaders::static_quad_shader, { texture_layout }, std::nullopt));
+    pipelines.texel_pipeline
+        = HV_TRY(create_quad_pipeline(device, format, "Texel", shaders::texel_quad_shader, { texture_layout }));
     pipelines.vertex_buffer = HV_TRY(device.create_buffer_init({ "Vertex Buffer",
         std::as_bytes(std::span(full_quad_vertices)), gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst }));
     pipelines.index_buffer = HV_TRY(

@@ -49,9 +49,38 @@ struct TextureBinding {
     platform::gpu::BindGroup texel_bind_group;
 };
 
+// Which texels of an image its drawing needs, from a scan of its alpha.
+struct ImageCoverage {
+    // The smallest rectangle of texels holding every texel whose alpha is
+    // above 0; 0 x 0 at (0, 0) when there is none.
+    PixelRect visible;
+    // Every texel has alpha 255, so the image hides whatever lies under it.
+    bool opaque { false };
+};
+
+// The coverage of a premultiplied image. Reads every texel: call it where
+// the image is made, off the drawing thread.
+[[nodiscard]] ImageCoverage image_coverage(const platform::svg::Pixmap& image);
+
+// How a layer is drawn.
+enum class LayerDraw : std::uint8_t {
+    Blended, // over what lies under it
+    Opaque,  // replacing what lies under it, without blending
+    Nothing, // no texel shows
+};
+
+// One uploaded layer image and how its drawing leaves out what cannot show.
+struct LayerTexture {
+    TextureBinding binding;
+    LayerDraw draw { LayerDraw::Blended };
+    // The quad over the visible texels, placed as write_fitted_quad places
+    // the shared quad; empty: the shared quad over the whole image.
+    platform::gpu::Buffer vertices;
+};
+
 // The layer textures of a look, one per layer; an absent one is a layer
 // without an image.
-using LayerTextures = std::vector<std::optional<TextureBinding>>;
+using LayerTextures = std::vector<std::optional<LayerTexture>>;
 
 // Uploads the premultiplied pixmap unchanged into a new texture labelled
 // `label`. Callable from any thread. Fails with the GPU layer's text (a side
@@ -100,10 +129,20 @@ inline constexpr std::uint32_t quad_index_count = 6;
 // by fitted / window (a window side of 0 counts as 1).
 [[nodiscard]] QuadVertices fitted_quad_vertices(PixelSize fitted, PixelSize window);
 
+// The part of the fitted quad (as fitted_quad_vertices) over the texels
+// `texels` of an image of `image` size, with their texture coordinates;
+// all of it for the whole image.
+[[nodiscard]] QuadVertices cropped_quad_vertices(PixelSize fitted, PixelSize window, PixelRect texels, PixelSize image);
+
 // The quad of a rectangle of window pixels: vertices (left, bottom),
 // (right, bottom), (right, top), (left, top) with texture coordinates
 // (0, 1), (1, 1), (1, 0), (0, 0). A window side of 0 counts as 1.
 [[nodiscard]] QuadVertices pixel_rect_vertices(PixelRect rect, PixelSize window);
+
+// The quad of a rectangle of window pixels for the texel pipeline: the
+// positions of pixel_rect_vertices, and the rectangle's left and top (in
+// window pixels) as the texture coordinates of every vertex.
+[[nodiscard]] QuadVertices texel_rect_vertices(PixelRect rect, PixelSize window);
 
 // A new vertex buffer (usage Vertex) holding the vertices.
 [[nodiscard]] Result<platform::gpu::Buffer> create_quad_buffer(
@@ -132,6 +171,14 @@ struct ClockPipelines {
     platform::gpu::Buffer vertex_buffer; // "Vertex Buffer", the quad; rewritten by write_fitted_quad
     platform::gpu::Buffer index_buffer;  // "Index Buffer"
     platform::gpu::BindGroupLayout transform_layout; // "transform_bind_group_layout"
+    // "Opaque Pipeline": the static shader without blending, for layers
+    // whose every texel is opaque; the same pixels, without reading the target.
+    platform::gpu::RenderPipeline opaque_pipeline;
+    // "Texel Pipeline": for an image drawn on a rectangle of whole pixels at
+    // its own size (texel_rect_vertices), blended as the static pipeline
+    // draws it; each pixel loads its texel, which the software driver does
+    // far faster than it samples, with the same pixels.
+    platform::gpu::RenderPipeline texel_pipeline;
 
     [[nodiscard]] const platform::gpu::RenderPipeline& static_pipeline() const { return pipelines[0]; }
     [[nodiscard]] const platform::gpu::RenderPipeline& dynamic_pipeline() const { return pipelines[1]; }

@@ -36,6 +36,8 @@ TEST_F(PipelinesTest, ObjectsCarryTheirRoleNames)
     EXPECT_EQ(m_pipelines.dynamic_pipeline().label(), "Dynamic Pipeline");
     EXPECT_EQ(m_pipelines.pipeline_for(false).label(), "Static Pipeline");
     EXPECT_EQ(m_pipelines.pipeline_for(true).label(), "Dynamic Pipeline");
+    EXPECT_EQ(m_pipelines.opaque_pipeline.label(), "Opaque Pipeline");
+    EXPECT_EQ(m_pipelines.texel_pipeline.label(), "Texel Pipeline");
     EXPECT_EQ(m_pipelines.fade.pipeline.label(), "Fade Pipeline");
     EXPECT_EQ(m_pipelines.fade.digits_layout.label(), "Fade Digits Layout");
     EXPECT_EQ(m_pipelines.fade.uniform_layout.label(), "Fade Uniform Layout");
@@ -97,7 +99,7 @@ TEST_F(PipelinesTest, FittedQuadPutsTexelsOnPixels)
     ElementRenderers elements;
     elements.push_back(std::make_unique<Nothing>());
     LayerTextures layers;
-    layers.push_back(std::move(layer).value());
+    layers.push_back(LayerTexture { std::move(layer).value(), LayerDraw::Blended, {} });
 
     auto target = testing::create_target(m_gpu.device, { 4, 4 });
     ASSERT_TRUE(target.has_value());
@@ -162,7 +164,7 @@ TEST_F(PipelinesTest, TexelBindGroupDrawsTheSamePixels)
         ElementRenderers elements;
         elements.push_back(std::make_unique<Nothing>());
         LayerTextures layers;
-        layers.push_back(std::move(layer).value());
+        layers.push_back(LayerTexture { std::move(layer).value(), LayerDraw::Blended, {} });
 
         std::vector<std::vector<Rgba8>> drawn;
         for (const std::optional<QuadPlacement> placement : { std::optional<QuadPlacement> {},
@@ -175,6 +177,173 @@ TEST_F(PipelinesTest, TexelBindGroupDrawsTheSamePixels)
         EXPECT_EQ(drawn[0], drawn[1]) << c.image.width << "x" << c.image.height << " on " << c.fitted.width << "x"
                                       << c.fitted.height;
     }
+}
+
+// A pixmap of `size` whose texels are transparent but for `texels`, set to
+// the premultiplied colour.
+platform::svg::Pixmap pixmap_with(PixelSize size, std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> texels,
+    Rgba8 colour)
+{
+    auto image = platform::svg::Pixmap::create(size.width, size.height).value();
+    for (const auto& [x, y] : texels) {
+        const std::size_t at = (std::size_t { y } * size.width + x) * 4;
+        image.bytes()[at] = colour.r;
+        image.bytes()[at + 1] = colour.g;
+        image.bytes()[at + 2] = colour.b;
+        image.bytes()[at + 3] = colour.a;
+    }
+    return image;
+}
+
+TEST(ImageCoverage, TheSmallestRectangleOfShowingTexelsAndWhetherAllAreOpaque)
+{
+    struct Case {
+        const char* name;
+        platform::svg::Pixmap image;
+        ImageCoverage coverage;
+    };
+    const Case cases[] = {
+        { "transparent", pixmap_with({ 5, 4 }, {}, {}), { { 0, 0, 0, 0 }, false } },
+        // Alpha 1 shows; colour without alpha does not occur premultiplied.
+        { "one faint texel", pixmap_with({ 5, 4 }, { { 3, 2 } }, { 0, 0, 0, 1 }), { { 3, 2, 1, 1 }, false } },
+        { "two corners", pixmap_with({ 5, 4 }, { { 1, 3 }, { 4, 0 } }, { 9, 9, 9, 200 }), { { 1, 0, 4, 4 }, false } },
+        { "the last texel", pixmap_with({ 5, 4 }, { { 4, 3 } }, { 9, 9, 9, 255 }), { { 4, 3, 1, 1 }, false } },
+        { "opaque", testing::solid_pixmap(3, 2, { 10, 20, 30, 255 }), { { 0, 0, 3, 2 }, true } },
+        { "all but opaque", testing::solid_pixmap(3, 2, { 10, 20, 30, 254 }), { { 0, 0, 3, 2 }, false } },
+    };
+    for (const Case& c : cases) {
+        const ImageCoverage coverage = image_coverage(c.image);
+        EXPECT_EQ(coverage.visible, c.coverage.visible) << c.name;
+        EXPECT_EQ(coverage.opaque, c.coverage.opaque) << c.name;
+    }
+}
+
+TEST(CroppedQuad, PartOfTheFittedQuadWithItsTextureCoordinates)
+{
+    // The whole image is the fitted quad itself.
+    EXPECT_EQ(cropped_quad_vertices({ 600, 400 }, { 1200, 800 }, { 0, 0, 6, 4 }, { 6, 4 }),
+        fitted_quad_vertices({ 600, 400 }, { 1200, 800 }));
+    // The right half of the bottom half of an image fitted to the whole window.
+    const QuadVertices quarter = {
+        0, -1, 0, 0.5f, 1,   //
+        1, -1, 0, 1, 1,      //
+        1, 0, 0, 1, 0.5f,    //
+        0, 0, 0, 0.5f, 0.5f, //
+    };
+    EXPECT_EQ(cropped_quad_vertices({ 4, 4 }, { 4, 4 }, { 1, 1, 1, 1 }, { 2, 2 }), quarter);
+}
+
+// Element i of the pass draws its image on a rectangle of window pixels:
+// through the static pipeline and its linear sampler, or through the texel
+// pipeline.
+class PixelRectImage final : public ElementRenderer {
+public:
+    PixelRectImage(const gpu::Device& device, const TextureBinding& image, PixelRect rect, PixelSize window,
+        const gpu::RenderPipeline* texel_pipeline)
+        : m_group(image.bind_group)
+        , m_texel_pipeline(texel_pipeline)
+    {
+        const QuadVertices vertices = texel_pipeline ? texel_rect_vertices(rect, window) : pixel_rect_vertices(rect, window);
+        m_vertices = create_quad_buffer(device, vertices, "Rect").value();
+    }
+    Status<> prepare(const ElementContext&) override { return Ok {}; }
+    void update(const gpu::Queue&, const ClockTime&) override { }
+    void draw(gpu::RenderPass& pass) const override
+    {
+        if (m_texel_pipeline)
+            pass.set_pipeline(*m_texel_pipeline);
+        pass.set_vertex_buffer(0, m_vertices);
+        pass.set_bind_group(0, m_group);
+        pass.draw_indexed(quad_index_count);
+    }
+    bool is_animating() const override { return false; }
+    bool uses_rotation() const override { return false; }
+
+private:
+    gpu::Buffer m_vertices;
+    gpu::BindGroup m_group;
+    const gpu::RenderPipeline* m_texel_pipeline;
+};
+
+// Glyphs and the badge are drawn through the texel pipeline on rectangles
+// of whole pixels at their own size: the pixels the static pipeline gives,
+// blended alike, in windows of even and odd sides and partly outside.
+TEST_F(PipelinesTest, TexelPipelineDrawsAnImageOnAWholePixelRectangleAsTheStaticPipelineDoes)
+{
+    struct Case {
+        PixelRect rect;
+        PixelSize window;
+    };
+    const Case cases[] = { { { 1, 2, 5, 3 }, { 8, 8 } }, { { 0, 0, 3, 7 }, { 7, 9 } }, { { -2, 3, 6, 4 }, { 9, 7 } } };
+    for (const Case& c : cases) {
+        auto image = platform::svg::Pixmap::create(c.rect.width, c.rect.height).value();
+        std::uint8_t value = 11;
+        for (std::size_t i = 0; i + 3 < image.bytes().size(); i += 4) {
+            value = static_cast<std::uint8_t>(value * 73 + 41);
+            image.bytes()[i + 3] = value;
+            for (std::size_t k = 0; k < 3; ++k)
+                image.bytes()[i + k] = static_cast<std::uint8_t>(value * (k + 1) / 4);
+        }
+        auto binding = upload_texture(m_gpu.device, m_gpu.queue, image, "Glyph");
+        ASSERT_TRUE(binding.has_value()) << binding.error();
+        std::vector<std::vector<Rgba8>> drawn;
+        const gpu::RenderPipeline* const pipelines[] = { nullptr, &m_pipelines.texel_pipeline };
+        for (const gpu::RenderPipeline* texel : pipelines) {
+            ElementRenderers elements;
+            elements.push_back(std::make_unique<PixelRectImage>(m_gpu.device, *binding, c.rect, c.window, texel));
+            auto target = testing::create_target(m_gpu.device, c.window);
+            ASSERT_TRUE(target.has_value());
+            ASSERT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, { 0.1, 0.2, 0.3, 1 }, {}, elements).has_value());
+            drawn.push_back(testing::read_pixels(m_gpu.device, *target).value());
+        }
+        EXPECT_EQ(drawn[0], drawn[1]) << c.rect.left << "," << c.rect.top << " in " << c.window.width << "x"
+                                      << c.window.height;
+    }
+}
+
+TEST(TexelRect, PixelRectanglePositionsWithItsCornerAsTextureCoordinates)
+{
+    const QuadVertices vertices = texel_rect_vertices({ -2, 3, 6, 4 }, { 8, 10 });
+    const QuadVertices positions = pixel_rect_vertices({ -2, 3, 6, 4 }, { 8, 10 });
+    for (std::size_t vertex = 0; vertex < 4; ++vertex) {
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(vertices[vertex * 5 + k], positions[vertex * 5 + k]);
+        EXPECT_EQ(vertices[vertex * 5 + 3], -2.0f);
+        EXPECT_EQ(vertices[vertex * 5 + 4], 3.0f);
+    }
+}
+
+// An opaque layer drawn without blending replaces what lies under it with
+// the pixels blending would give.
+TEST_F(PipelinesTest, OpaquePipelineDrawsAnOpaqueLayerAsBlendingDoes)
+{
+    constexpr PixelSize window { 8, 6 };
+    auto opaque = platform::svg::Pixmap::create(6, 4).value();
+    for (std::size_t i = 0; i + 3 < opaque.bytes().size(); i += 4) {
+        opaque.bytes()[i] = static_cast<std::uint8_t>(i * 7);
+        opaque.bytes()[i + 1] = static_cast<std::uint8_t>(i * 3);
+        opaque.bytes()[i + 2] = 90;
+        opaque.bytes()[i + 3] = 255;
+    }
+    ASSERT_TRUE(write_fitted_quad(m_gpu.queue, m_pipelines, { 6, 4 }, window).has_value());
+    std::vector<std::vector<Rgba8>> drawn;
+    for (const LayerDraw draw : { LayerDraw::Blended, LayerDraw::Opaque }) {
+        LayerTextures layers;
+        layers.push_back(LayerTexture {
+            upload_texture(m_gpu.device, m_gpu.queue, testing::solid_pixmap(6, 4, { 200, 0, 0, 128 }), "Under").value(),
+            LayerDraw::Blended, {} });
+        layers.push_back(LayerTexture { upload_texture(m_gpu.device, m_gpu.queue, opaque, "Layer").value(), draw, {} });
+        ElementRenderers elements;
+        elements.push_back(std::make_unique<Nothing>());
+        elements.push_back(std::make_unique<Nothing>());
+        auto target = testing::create_target(m_gpu.device, window);
+        ASSERT_TRUE(target.has_value());
+        ASSERT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, { 0, 0, 1, 1 }, layers, elements).has_value());
+        drawn.push_back(testing::read_pixels(m_gpu.device, *target).value());
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
+    EXPECT_EQ(drawn[1][window.width + 1], (Rgba8 { 0, 0, 90, 255 }));
+    EXPECT_EQ(drawn[1][0], (Rgba8 { 0, 0, 255, 255 }));
 }
 
 TEST(Saturate, FloatsBecomeCountsWithinLimits)

@@ -19,13 +19,15 @@ void draw_clock(gpu::CommandEncoder& encoder, const gpu::TextureView& view, cons
     pass.set_vertex_buffer(0, pipelines.vertex_buffer);
     pass.set_index_buffer(pipelines.index_buffer, gpu::IndexFormat::Uint16);
     for (std::size_t i = 0; i < renderers.size(); ++i) {
-        // An element may have bound vertices of its own.
-        pass.set_vertex_buffer(0, pipelines.vertex_buffer);
-        if (i < layers.size() && layers[i]) {
-            pass.set_pipeline(pipelines.static_pipeline());
-            pass.set_bind_group(0, layer_bind_group(*layers[i]));
+        if (i < layers.size() && layers[i] && layers[i]->draw != LayerDraw::Nothing) {
+            const LayerTexture& layer = *layers[i];
+            pass.set_vertex_buffer(0, layer.vertices ? layer.vertices : pipelines.vertex_buffer);
+            pass.set_pipeline(layer.draw == LayerDraw::Opaque ? pipelines.opaque_pipeline : pipelines.static_pipeline());
+            pass.set_bind_group(0, layer_bind_group(layer.binding));
             pass.draw_indexed(quad_index_count);
         }
+        // A layer or an element may have bound vertices of its own.
+        pass.set_vertex_buffer(0, pipelines.vertex_buffer);
         pass.set_pipeline(pipelines.pipeline_for(renderers[i]->uses_rotation()));
         renderers[i]->draw(pass);
     }

@@ -12,8 +12,9 @@
 namespace horavanta::core {
 
 // Records one "SvgClock Render Pass" onto `target`, cleared to `clear`:
-// layer i (when it has a texture) and then element i, for every element;
-// layers beyond the elements are not drawn. `placement`, the fitted size and
+// layer i (when it has a texture that shows, over its own quad when it has
+// one) and then element i, for every element; layers beyond the elements
+// are not drawn. `placement`, the fitted size and
 // the window size of the quad, lets a layer that lands texel for pixel be
 // drawn through its texel bind group.
 void draw_clock(platform::gpu::CommandEncoder& encoder, const platform::gpu::TextureView& target,

@@ -79,8 +79,8 @@ TEST_F(JobsTest, StartUpGivesPreviewLayersFullSizeRenderersAndTheFittedSize)
     ASSERT_EQ(message->layer_images.size(), 3u);
     for (const auto& image : message->layer_images) {
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->width(), 180u);
-        EXPECT_EQ(image->height(), 90u);
+        EXPECT_EQ(image->pixels.width(), 180u);
+        EXPECT_EQ(image->pixels.height(), 90u);
     }
     ASSERT_EQ(message->renderers.size(), 3u);
     EXPECT_TRUE(message->renderers[0]->uses_rotation());
@@ -141,7 +141,7 @@ TEST_F(JobsTest, StartUpMadeAheadSendsTheMessageMadeWithoutIt)
             EXPECT_EQ(message->fitted, expected->fitted);
             ASSERT_EQ(message->layer_images.size(), expected->layer_images.size());
             for (std::size_t i = 0; i < expected->layer_images.size(); ++i)
-                EXPECT_TRUE(std::ranges::equal(message->layer_images[i]->bytes(), expected->layer_images[i]->bytes()));
+                EXPECT_TRUE(std::ranges::equal(message->layer_images[i]->pixels.bytes(), expected->layer_images[i]->pixels.bytes()));
             ASSERT_EQ(message->renderers.size(), expected->renderers.size());
         }
     }
@@ -154,8 +154,8 @@ TEST_F(JobsTest, FullSizeBackgroundIsTheFittedSize)
     auto images = wait_for(*receiver);
     ASSERT_TRUE(images.has_value()) << images.error();
     ASSERT_EQ(images->size(), 3u);
-    EXPECT_EQ((*images)[0]->width(), 900u);
-    EXPECT_EQ((*images)[0]->height(), 450u);
+    EXPECT_EQ((*images)[0]->pixels.width(), 900u);
+    EXPECT_EQ((*images)[0]->pixels.height(), 450u);
 }
 
 TEST_F(JobsTest, StylePreparationIsFullSizeAndCarriesTheChangeThrough)
@@ -173,7 +173,7 @@ TEST_F(JobsTest, StylePreparationIsFullSizeAndCarriesTheChangeThrough)
     EXPECT_EQ(message->fitted, (PixelSize { 400, 200 }));
     ASSERT_EQ(message->layers.size(), 2u);
     ASSERT_EQ(message->layer_images.size(), 2u);
-    EXPECT_EQ(message->layer_images[0]->width(), 400u);
+    EXPECT_EQ(message->layer_images[0]->pixels.width(), 400u);
     EXPECT_EQ(message->renderers.size(), 2u);
 }
 

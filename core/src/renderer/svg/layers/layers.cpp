@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include <fmt/format.h>
@@ -27,11 +26,16 @@ std::uint32_t to_unsigned(float value)
     return static_cast<std::uint32_t>(value);
 }
 
-// Premultiplied: a pixmap shows nothing exactly when all its bytes are 0.
-bool shows_nothing(const platform::svg::Pixmap& image)
+// One texel more on each side, inside the image: a pixel outside it samples
+// only transparent texels, also through the linear sampler.
+PixelRect grown_within(PixelRect texels, PixelSize image)
 {
-    const auto bytes = image.bytes();
-    return bytes.empty() || (bytes[0] == 0 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+    const std::int64_t left = std::max<std::int64_t>(0, std::int64_t { texels.left } - 1);
+    const std::int64_t top = std::max<std::int64_t>(0, std::int64_t { texels.top } - 1);
+    const std::int64_t right = std::min<std::int64_t>(image.width, std::int64_t { texels.left } + texels.width + 1);
+    const std::int64_t bottom = std::min<std::int64_t>(image.height, std::int64_t { texels.top } + texels.height + 1);
+    return { static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::uint32_t>(right - left),
+        static_cast<std::uint32_t>(bottom - top) };
 }
 
 bool is_hidden(std::string_view id, std::span<const std::string> hidden)
@@ -144,19 +148,30 @@ Result<PixelSize> fitted_size(const LayerTexts& texts, PixelSize scaled)
     return PixelSize { side(drawing.width, scaled.width), side(drawing.height, scaled.height) };
 }
 
-Result<LayerTextures> upload_layer_images(
-    const platform::gpu::Device& device, const platform::gpu::Queue& queue, const LayerImages& images)
+Result<LayerTextures> upload_layer_images(const platform::gpu::Device& device, const platform::gpu::Queue& queue,
+    const LayerImages& images, QuadPlacement placement)
 {
     LayerTextures layers;
     layers.reserve(images.size());
     for (const auto& image : images) {
-        if (image) {
-            TextureBinding layer = HV_TRY(upload_texture(device, queue, *image, "Layer"));
-            HV_TRY(add_texel_bind_group(device, layer));
-            layers.emplace_back(std::move(layer));
-        }
-        else
+        if (!image) {
             layers.emplace_back();
+            continue;
+        }
+        LayerTexture layer;
+        layer.binding = HV_TRY(upload_texture(device, queue, image->pixels, "Layer"));
+        HV_TRY(add_texel_bind_group(device, layer.binding));
+        const ImageCoverage& coverage = image->coverage;
+        if (coverage.visible.width == 0 || coverage.visible.height == 0) {
+            layer.draw = LayerDraw::Nothing;
+        } else {
+            layer.draw = coverage.opaque ? LayerDraw::Opaque : LayerDraw::Blended;
+            const PixelSize size { image->pixels.width(), image->pixels.height() };
+            const PixelRect texels = grown_within(coverage.visible, size);
+            layer.vertices = HV_TRY(create_quad_buffer(
+                device, cropped_quad_vertices(placement.fitted, placement.window, texels, size), "Layer Vertices"));
+        }
+        layers.emplace_back(std::move(layer));
     }
     return layers;
 }
@@ -183,12 +198,13 @@ Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size)
         }
         auto image = rasterize_to_fit(*tree, size.width, size.height);
         if (image) {
+            const ImageCoverage coverage = image_coverage(*image);
             // A layer with nothing to show (all its shapes hidden) would
             // hold a texture of the fitted size only to blend in nothing.
-            if (shows_nothing(*image))
+            if (coverage.visible.width == 0 || coverage.visible.height == 0)
                 images.emplace_back();
             else
-                images.emplace_back(std::move(image).value());
+                images.emplace_back(LayerImage { std::move(image).value(), coverage });
         } else if (image.error() == "Failed to create pixmap") {
             // The drawing fitted into the size is less than a pixel thin.
             images.emplace_back();

@@ -19,10 +19,16 @@
 
 namespace horavanta::core {
 
+// A layer's image, premultiplied RGBA, with the texels its drawing needs.
+struct LayerImage {
+    platform::svg::Pixmap pixels;
+    ImageCoverage coverage;
+};
+
 // One entry per layer text; absent exactly where the text is absent, the
 // layer is too thin to cover a pixel or it shows nothing (every pixel fully
-// transparent). Premultiplied RGBA.
-using LayerImages = std::vector<std::optional<platform::svg::Pixmap>>;
+// transparent).
+using LayerImages = std::vector<std::optional<LayerImage>>;
 
 // The layer texts of the recoloured drawing: one more than the visible
 // elements (those whose id is not hidden), entry 0 always present. When the
@@ -55,13 +61,16 @@ using LayerImages = std::vector<std::optional<platform::svg::Pixmap>>;
 [[nodiscard]] PixelSize preview_size(PixelSize full);
 
 // Uploads each image as a "Layer" texture; an absent image stays a layer
-// without a texture. Fails with the first upload's text.
-[[nodiscard]] Result<LayerTextures> upload_layer_images(
-    const platform::gpu::Device& device, const platform::gpu::Queue& queue, const LayerImages& images);
+// without a texture. Each is drawn, at `placement`, only over its visible
+// texels (and a texel around them, which the linear sampler reads), without
+// blending when opaque and not at all when nothing shows. Fails with the
+// first upload's text.
+[[nodiscard]] Result<LayerTextures> upload_layer_images(const platform::gpu::Device& device,
+    const platform::gpu::Queue& queue, const LayerImages& images, QuadPlacement placement);
 
-// Each present text fitted into width x height. A layer thinner than a
-// pixel or without a visible pixel gets no image; the first other failure is
-// the result.
+// Each present text fitted into width x height, with its coverage. A layer
+// thinner than a pixel or without a visible pixel gets no image; the first
+// other failure is the result.
 [[nodiscard]] Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size);
 
 }

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/src/renderer/testing/clock_gpu_test.h"
+#include "core/src/renderer/testing/gpu_fixture.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
 namespace {
+
+using platform::svg::Rgba8;
 
 ValueExpression formula(const char* source) { return ValueExpression::compile(source, {}).value(); }
 
@@ -62,8 +67,11 @@ TEST(FittedSize, DrawingFittedWithItsAspectAndPreviewAtAThird)
     ASSERT_TRUE(images.has_value()) << images.error();
     ASSERT_EQ(images->size(), 1u);
     ASSERT_TRUE((*images)[0]);
-    EXPECT_EQ((*images)[0]->width(), 300u);
-    EXPECT_EQ((*images)[0]->height(), 150u);
+    EXPECT_EQ((*images)[0]->pixels.width(), 300u);
+    EXPECT_EQ((*images)[0]->pixels.height(), 150u);
+    // The rectangle fills the drawing: every texel shows, opaque.
+    EXPECT_EQ((*images)[0]->coverage.visible, (PixelRect { 0, 0, 300, 150 }));
+    EXPECT_TRUE((*images)[0]->coverage.opaque);
 
     EXPECT_EQ(preview_size(scaled_size(1, 1, 0.4f)), (PixelSize { 1, 1 }));
     EXPECT_EQ(preview_size(scaled_size(1000, 500, 0.9f)), (PixelSize { 300, 150 }));
@@ -101,11 +109,112 @@ TEST(RasterizeLayers, AbsentSubPixelAndEmptyLayersHaveNoImageOthersFailTheWhole)
     EXPECT_FALSE((*images)[3]);
     EXPECT_FALSE((*images)[4]);
     ASSERT_TRUE((*images)[5]);
-    EXPECT_GT((*images)[5]->pixel(399, 199).a, 0);
+    EXPECT_GT((*images)[5]->pixels.pixel(399, 199).a, 0);
 
     auto broken = rasterize_layers(LayerTexts { drawing(""), std::string("<svg><g></svg>") }, { 30, 30 });
     ASSERT_TRUE(broken.is_error());
     EXPECT_EQ(broken.error().rfind("Failed to parse SVG: ", 0), 0u) << broken.error();
+}
+
+// A layer is drawn under each element: an element that draws nothing.
+class Nothing final : public ElementRenderer {
+    Status<> prepare(const ElementContext&) override { return Ok {}; }
+    void update(const platform::gpu::Queue&, const ClockTime&) override { }
+    void draw(platform::gpu::RenderPass&) const override { }
+    bool is_animating() const override { return false; }
+    bool uses_rotation() const override { return false; }
+};
+
+class LayerUploadTest : public testing::ClockGpuTest {
+protected:
+    // One frame of the single layer, cleared to the clear colour.
+    std::vector<Rgba8> frame(const LayerTexture& layer, QuadPlacement placement)
+    {
+        EXPECT_TRUE(write_fitted_quad(m_gpu.queue, m_pipelines, placement.fitted, placement.window).has_value());
+        LayerTextures layers;
+        layers.push_back(layer);
+        ElementRenderers elements;
+        elements.push_back(std::make_unique<Nothing>());
+        auto target = testing::create_target(m_gpu.device, placement.window).value();
+        EXPECT_TRUE(testing::draw_clock(m_gpu, target, m_pipelines, clear, layers, elements, placement).has_value());
+        return testing::read_pixels(m_gpu.device, target).value();
+    }
+
+    static constexpr platform::gpu::Color clear { 0.0, 0.0, 1.0, 1.0 };
+    static constexpr Rgba8 clear_pixel { 0, 0, 255, 255 };
+};
+
+// A few texels of colour in a transparent image, one on its right edge.
+platform::svg::Pixmap sparse_image(PixelSize size)
+{
+    auto image = platform::svg::Pixmap::create(size.width, size.height).value();
+    const std::pair<std::uint32_t, std::uint32_t> texels[] = { { size.width / 2, size.height / 2 },
+        { size.width / 2 + 1, size.height / 2 }, { size.width - 1, size.height / 2 + 1 } };
+    for (const auto& [x, y] : texels) {
+        const std::size_t at = (std::size_t { y } * size.width + x) * 4;
+        image.bytes()[at] = 180;
+        image.bytes()[at + 1] = 60;
+        image.bytes()[at + 3] = 200;
+    }
+    return image;
+}
+
+// Drawn only over its visible texels, a layer shows the pixels of the whole
+// image drawn on the fitted quad, texel for pixel and stretched through the
+// linear sampler (whose reach the crop keeps); around it the clear colour.
+TEST_F(LayerUploadTest, LayerDrawnOverItsVisibleTexelsShowsWhatTheWholeImageShows)
+{
+    struct Case {
+        PixelSize image;
+        QuadPlacement placement;
+    };
+    const Case cases[] = {
+        { { 12, 9 }, { { 12, 9 }, { 16, 13 } } },
+        { { 4, 3 }, { { 12, 9 }, { 16, 13 } } },
+        { { 5, 4 }, { { 12, 9 }, { 15, 12 } } },
+    };
+    for (const Case& c : cases) {
+        const auto image = sparse_image(c.image);
+        LayerImages images;
+        images.emplace_back(LayerImage { image, image_coverage(image) });
+        auto uploaded = upload_layer_images(m_gpu.device, m_gpu.queue, images, c.placement);
+        ASSERT_TRUE(uploaded.has_value()) << uploaded.error();
+        ASSERT_TRUE((*uploaded)[0]);
+        const LayerTexture& cropped = *(*uploaded)[0];
+        EXPECT_EQ(cropped.draw, LayerDraw::Blended);
+        EXPECT_TRUE(cropped.vertices);
+
+        const LayerTexture whole { upload_texture(m_gpu.device, m_gpu.queue, image, "Layer").value(), LayerDraw::Blended, {} };
+        const auto expected = frame(whole, c.placement);
+        const auto drawn = frame(cropped, c.placement);
+        EXPECT_EQ(drawn, expected) << c.image.width << "x" << c.image.height;
+        EXPECT_EQ(drawn.front(), clear_pixel);
+        EXPECT_NE(std::count(drawn.begin(), drawn.end(), clear_pixel), static_cast<long>(drawn.size()));
+    }
+}
+
+TEST_F(LayerUploadTest, TransparentLayerIsNotDrawnAndAnOpaqueOneIsDrawnWithoutBlending)
+{
+    const QuadPlacement placement { { 6, 4 }, { 8, 6 } };
+    LayerImages images;
+    for (const Rgba8 colour : { Rgba8 { 0, 0, 0, 0 }, Rgba8 { 10, 200, 30, 255 } }) {
+        auto image = testing::solid_pixmap(6, 4, colour);
+        const ImageCoverage coverage = image_coverage(image);
+        images.emplace_back(LayerImage { std::move(image), coverage });
+    }
+    auto layers = upload_layer_images(m_gpu.device, m_gpu.queue, images, placement);
+    ASSERT_TRUE(layers.has_value()) << layers.error();
+    ASSERT_EQ(layers->size(), 2u);
+    ASSERT_TRUE((*layers)[0] && (*layers)[1]);
+    EXPECT_EQ((*layers)[0]->draw, LayerDraw::Nothing);
+    EXPECT_FALSE((*layers)[0]->vertices);
+    const auto transparent = frame(*(*layers)[0], placement);
+    EXPECT_EQ(std::count(transparent.begin(), transparent.end(), clear_pixel), static_cast<long>(transparent.size()));
+
+    EXPECT_EQ((*layers)[1]->draw, LayerDraw::Opaque);
+    const auto opaque = frame(*(*layers)[1], placement);
+    EXPECT_EQ(opaque[placement.window.width + 1], (Rgba8 { 10, 200, 30, 255 }));
+    EXPECT_EQ(opaque.front(), clear_pixel);
 }
 
 TEST(SplitIntoLayers, OneLayerMoreThanVisibleElementsWithTheirPartsCutOut)

@@ -56,9 +56,9 @@ SvgClockRenderer::SvgClockRenderer(SvgClockParts parts)
 
 PixelSize SvgClockRenderer::full_size() const { return scaled_size(m_config.width, m_config.height, m_fill_fraction); }
 
-Result<LayerTextures> SvgClockRenderer::upload_layers(const LayerImages& images) const
+Result<LayerTextures> SvgClockRenderer::upload_layers(const LayerImages& images, PixelSize fitted) const
 {
-    return upload_layer_images(m_gpu.device, m_gpu.queue, images);
+    return upload_layer_images(m_gpu.device, m_gpu.queue, images, { fitted, window_size() });
 }
 
 void SvgClockRenderer::follow_style(const ClockTime& time, Clock::time_point now)
@@ -108,7 +108,7 @@ void SvgClockRenderer::take_prepared_style(Clock::time_point now)
     auto prepared = take_answer(m_style_receiver, "The clock keeps its look: {}");
     if (!prepared)
         return;
-    auto layers = upload_layers(prepared->layer_images);
+    auto layers = upload_layers(prepared->layer_images, prepared->fitted);
     if (layers.is_error()) {
         HV_WARN(target, "The clock keeps its look: {}", layers.error());
         return;
@@ -156,7 +156,7 @@ void SvgClockRenderer::take_full_size_background(Clock::time_point now)
     auto images = take_answer(m_background_receiver, "Full size background failed: {}");
     if (!images)
         return;
-    auto layers = upload_layers(*images);
+    auto layers = upload_layers(*images, m_fitted);
     if (layers.is_error()) {
         HV_WARN(target, "Full size background failed: {}", layers.error());
         return;
@@ -243,14 +243,14 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
         HV_WARN(target, "The surface is not configured for {}x{}: {}", width, height, configured.error());
 
     const PixelSize full = full_size();
+    if (auto fitted = fitted_size(m_texts, full); fitted)
+        m_fitted = *fitted;
     auto images = rasterize_layers(m_texts, preview_size(full));
-    auto layers = images ? upload_layers(*images) : Result<LayerTextures>(error(images.error()));
+    auto layers = images ? upload_layers(*images, m_fitted) : Result<LayerTextures>(error(images.error()));
     if (layers)
         m_layers = std::move(layers).value();
     else
         HV_WARN(target, "The layers keep their last images until the full size background: {}", layers.error());
-    if (auto fitted = fitted_size(m_texts, full); fitted)
-        m_fitted = *fitted;
     m_background_receiver.reset();
     m_full_size_requested = true;
     timing.mark("background preview");

@@ -75,7 +75,8 @@ private:
     void take_prepared_style(Clock::time_point now);
     void swap_in(PreparedStyle prepared, LayerTextures layers, Clock::time_point now);
     void take_full_size_background(Clock::time_point now);
-    [[nodiscard]] Result<LayerTextures> upload_layers(const LayerImages& images) const;
+    // Uploaded for the quad of `fitted` in the window.
+    [[nodiscard]] Result<LayerTextures> upload_layers(const LayerImages& images, PixelSize fitted) const;
     [[nodiscard]] PixelSize full_size() const;
 
     std::optional<BackgroundReceiver> m_background_receiver;

@@ -339,7 +339,7 @@ TEST_F(SvgClockTest, ResizeMakesTheLayersAgainAtTheNewSizeAndSkipsAnUnchangedOne
     EXPECT_EQ(renderer.fitted(), (PixelSize { 450, 450 }));
     ASSERT_EQ(renderer.layers().size(), 2u);
     ASSERT_TRUE(renderer.layers()[0]);
-    EXPECT_EQ(renderer.layers()[0]->texture.size().width, 150u);
+    EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 150u);
     EXPECT_TRUE(renderer.full_size_requested());
     auto infos = capture.messages(Level::Info);
     EXPECT_THAT(infos, ::testing::Contains(::testing::StartsWith("Resize: background preview took ")));
@@ -354,7 +354,7 @@ TEST_F(SvgClockTest, ResizeMakesTheLayersAgainAtTheNewSizeAndSkipsAnUnchangedOne
     EXPECT_THAT(capture.messages(Level::Info), ::testing::Contains("The style of the clock changed, drawing it again"));
     EXPECT_THAT(capture.messages(Level::Debug), ::testing::Contains("Rendering full size background 900x450..."));
     testing::settle(renderer, time);
-    EXPECT_EQ(renderer.layers()[0]->texture.size().width, 450u);
+    EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 450u);
 
     auto target = testing::create_target(m_gpu.device, { 1000, 500 }).value();
     auto drawn = testing::draw_offscreen(renderer, m_gpu, target, time);

@@ -61,10 +61,12 @@ Status<> BadgeRenderer::prepare(const ElementContext& context)
             static_cast<double>(rect.height) / image->height()),
         platform::svg::Filter::Bicubic, platform::svg::Blend::SourceOver, 1.0);
     auto texture = HV_TRY(upload_texture(context.device, context.queue, *pixmap, "Badge Texture"));
+    // Made at the size of its whole-pixel rectangle: it lands texel for pixel.
     auto vertices
-        = HV_TRY(create_quad_buffer(context.device, pixel_rect_vertices(rect, context.window_size), "Badge Vertices"));
+        = HV_TRY(create_quad_buffer(context.device, texel_rect_vertices(rect, context.window_size), "Badge Vertices"));
     m_texture = std::move(texture);
     m_vertices = std::move(vertices);
+    m_pipeline = context.pipelines.texel_pipeline;
     return Ok {};
 }
 
@@ -72,6 +74,7 @@ void BadgeRenderer::draw(gpu::RenderPass& pass) const
 {
     if (!m_texture || !m_vertices)
         return;
+    pass.set_pipeline(m_pipeline);
     pass.set_vertex_buffer(0, m_vertices);
     pass.set_bind_group(0, m_texture->bind_group);
     pass.draw_indexed(quad_index_count);

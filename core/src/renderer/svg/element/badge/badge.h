@@ -32,6 +32,7 @@ public:
 private:
     platform::gpu::Buffer m_vertices;
     std::optional<TextureBinding> m_texture;
+    platform::gpu::RenderPipeline m_pipeline; // the texel pipeline
 };
 
 }

@@ -221,7 +221,7 @@ Result<std::vector<GlyphImage>> upload_glyph_images(
 Result<gpu::Buffer> glyph_quad(
     const std::string& element_id, std::uint32_t glyph, GlyphRect rect, PixelSize window, const gpu::Device& device)
 {
-    return create_quad_buffer(device, pixel_rect_vertices(rect, window), fmt::format("{} Glyph {} Vertices", element_id, glyph));
+    return create_quad_buffer(device, texel_rect_vertices(rect, window), fmt::format("{} Glyph {} Vertices", element_id, glyph));
 }
 
 Result<std::vector<gpu::BindGroup>> create_fade_bind_groups(
@@ -335,6 +335,7 @@ Status<> GlyphRenderer::prepare(const ElementContext& context)
     m_fade_digits = {};
     m_fade_start.reset();
     m_window_size = context.window_size;
+    m_texel_pipeline = context.pipelines.texel_pipeline;
     return Ok {};
 }
 
@@ -395,6 +396,7 @@ void GlyphRenderer::draw(gpu::RenderPass& pass) const
     }
     if (m_digit >= m_glyph_set->glyphs.size() || m_digit >= m_vertex_buffers.size())
         return;
+    pass.set_pipeline(m_texel_pipeline);
     pass.set_vertex_buffer(0, m_vertex_buffers[m_digit]);
     pass.set_bind_group(0, m_glyph_set->glyphs[m_digit].texture.bind_group);
     pass.draw_indexed(quad_index_count);

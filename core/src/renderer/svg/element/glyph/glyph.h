@@ -139,7 +139,8 @@ using GlyphRect = PixelRect;
 [[nodiscard]] Result<std::vector<GlyphImage>> upload_glyph_images(std::vector<ScaledElement> glyphs,
     const std::string& prefix, const platform::gpu::Device& device, const platform::gpu::Queue& queue);
 
-// The vertex buffer "{element_id} Glyph {glyph} Vertices" of the rectangle.
+// The vertex buffer "{element_id} Glyph {glyph} Vertices" of the rectangle,
+// for the texel pipeline: glyphs land on whole pixels at their own size.
 [[nodiscard]] Result<platform::gpu::Buffer> glyph_quad(const std::string& element_id, std::uint32_t glyph,
     GlyphRect rect, PixelSize window, const platform::gpu::Device& device);
 
@@ -205,6 +206,7 @@ private:
     // The pair group of the running fade, taken when it starts.
     platform::gpu::BindGroup m_fade_digits;
     PixelSize m_window_size;
+    platform::gpu::RenderPipeline m_texel_pipeline;
 };
 
 }
