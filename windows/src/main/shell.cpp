@@ -1,9 +1,6 @@
 #include "windows/src/main/shell.h"
 
 #include <sys/stat.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <cstdio>
 #include <memory>
@@ -33,19 +30,6 @@ constexpr std::string_view notice_text = "Free clock screensaver";
 constexpr std::uint64_t interval_ms = 1000;
 
 using platform::window::EventLoop;
-
-// glibc raises its mmap threshold to the size of each large block freed (up
-// to 32 MiB), after which every texture, pixmap and staging buffer of that
-// size is carved from the heap or a worker thread's arena and stays resident
-// when freed, once per thread. A fixed threshold gives large blocks mappings
-// of their own, returned to the system as soon as they are freed.
-void return_large_blocks_when_freed()
-{
-#if defined(__GLIBC__)
-    constexpr int large_block = 128 * 1024;
-    mallopt(M_MMAP_THRESHOLD, large_block);
-#endif
-}
 
 bool path_exists(const std::string& path)
 {
@@ -125,7 +109,6 @@ int run_main(int argc, const char* const* argv)
 {
     // Standard error is inherited from whoever started us; there is no
     // console to attach to here.
-    return_large_blocks_when_freed();
     platform::log::init_from_environment();
     auto all = text_arguments(argc, argv);
     std::span<const std::string> args(all);
