@@ -184,16 +184,16 @@ SourceFacts read_source(const xml::Document& document)
     return facts;
 }
 
-bool contains(const Rect& outer, const Rect& inner)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right
-        && inner.bottom <= outer.bottom;
-}
-
 Rect united(const Rect& first, const Rect& second)
 {
     return { std::min(first.left, second.left), std::min(first.top, second.top), std::max(first.right, second.right),
         std::max(first.bottom, second.bottom) };
+}
+
+bool contains(const Rect& outer, const Rect& inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right
+        && inner.bottom <= outer.bottom;
 }
 
 }
@@ -204,11 +204,16 @@ struct Document::Impl {
     Size size;
     SourceFacts source;
 
-    // A copy of the drawing whose root view box is widened to `covered`, in
-    // drawing units: librsvg paints no group with opacity outside the view
-    // box, but paints it from this copy.
+    // A copy of the drawing whose root view box is moved to `covered`, in
+    // drawing units, around the element last drawn outside the view box:
+    // librsvg paints no group with opacity outside the view box, but paints
+    // it from this copy. It covers that element alone, since librsvg makes
+    // the scratch surfaces of group opacity as large as the view box; past
+    // crop_limit copies, one copy covers everything.
     HandlePtr widened;
     Rect covered;
+    std::size_t crops_made { 0 };
+    static constexpr std::size_t crop_limit = 32;
 
     // Ink boxes by id: librsvg measures by walking the whole drawing.
     std::unordered_map<std::string, std::optional<Rect>> boxes;
@@ -231,13 +236,19 @@ struct Document::Impl {
 
     Status<> ensure_widened(const Rect& needed)
     {
-        if (widened && contains(covered, needed))
+        // A filter's default region reaches a tenth of the box beyond it.
+        const double x_margin = std::max(1.0, needed.width() / 5);
+        const double y_margin = std::max(1.0, needed.height() / 5);
+        Rect wanted { needed.left - x_margin, needed.top - y_margin, needed.right + x_margin, needed.bottom + y_margin };
+        if (widened && (covered == wanted || (crops_made >= crop_limit && contains(covered, needed))))
             return Ok {};
-        const Rect view { 0, 0, size.width, size.height };
-        Rect wanted = united(view, needed);
-        if (const auto whole = ink_box(nullptr))
-            wanted = united(wanted, *whole);
-        wanted = { wanted.left - 1, wanted.top - 1, wanted.right + 1, wanted.bottom + 1 };
+        if (crops_made < crop_limit) {
+            ++crops_made;
+        } else {
+            // Each copy is a parse of the whole text: past the limit, one
+            // copy covers the view box and all the ink, for every element.
+            wanted = united(united(wanted, Rect { 0, 0, size.width, size.height }), ink_box(nullptr).value_or(wanted));
+        }
         const UserToDrawing mapping = user_to_drawing(handle.get(), size, source.aspect);
 
         // The root's start tag comes before every hidden part, so its ranges

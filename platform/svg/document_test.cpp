@@ -159,6 +159,48 @@ TEST(Document, GroupWithOpacityOutsideTheViewBoxIsPaintedWhereItBelongs)
     }
 }
 
+TEST(Document, GroupsOutsideTheViewBoxArePaintedWholeOneAfterAnother)
+{
+    // Each group is painted from a copy of the drawing around it alone: what
+    // it paints must not be cut, a blur in its filter's default region
+    // included, whichever group came before. The reference is the same
+    // drawing with its view box moved over the groups.
+    const char* drawing = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="{} 0 100 100">
+  <filter id="soft"><feGaussianBlur stdDeviation="2"/></filter>
+  <rect x="10" y="10" width="10" height="10"/>
+  <g id="plain" opacity="0.5"><rect x="150" y="10" width="20" height="20" fill="#00ff00"/></g>
+  <g id="blurred" opacity="0.8" filter="url(#soft)"><rect x="120" y="50" width="20" height="30" fill="#ff0000"/></g>
+</svg>)svg";
+    const auto outside = parse(fmt::format(fmt::runtime(drawing), 0));
+    const auto inside = parse(fmt::format(fmt::runtime(drawing), 100));
+    for (const char* id : { "plain", "blurred", "plain" }) {
+        auto expected = canvas(200, 100);
+        ASSERT_TRUE(inside.render_element(id, expected, Transform::translate(100, 0)).has_value()) << id;
+        auto actual = canvas(200, 100);
+        ASSERT_TRUE(outside.render_element(id, actual, Transform {}).has_value()) << id;
+        EXPECT_GT(painted_pixels(actual), 100u) << id;
+        EXPECT_LE(largest_difference(expected, actual), 1) << id;
+    }
+}
+
+TEST(Document, ManyGroupsOutsideTheViewBoxArePaintedWhereTheyBelong)
+{
+    // Past the number of copies made for single groups, the groups share one.
+    std::string groups;
+    for (int i = 0; i < 40; ++i)
+        groups += fmt::format(R"(<g id="g{}" opacity="0.5"><rect x="{}" y="10" width="5" height="5" fill="#00ff00"/></g>)",
+            i, 110 + 10 * i);
+    const auto with_groups = parse(fmt::format(
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">{}</svg>)svg",
+        groups));
+    for (int i = 0; i < 40; ++i) {
+        auto actual = canvas(600, 100);
+        ASSERT_TRUE(with_groups.render_element(fmt::format("g{}", i), actual, Transform {}).has_value()) << i;
+        EXPECT_EQ(painted_pixels(actual), 25u) << i;
+        EXPECT_NEAR(actual.pixel(112 + 10 * i, 12).a, 128, 1) << i;
+    }
+}
+
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length)
 {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
