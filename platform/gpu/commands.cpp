@@ -532,7 +532,7 @@ Status<> record_buffer_write(QueueState& queue, const std::shared_ptr<BufferStat
     const VkBufferCopy region { staged.offset, offset, data.size() };
     vkCmdCopyBuffer(commands, staged.buffer, target->buffer, 1, &region);
     queue.pending_keep.push_back(target);
-    return Ok {};
+    return queue.submit_if_over_budget_locked();
 }
 
 }
@@ -581,7 +581,7 @@ Status<> Queue::write_texture(const Texture& texture, Origin origin, std::span<c
     region.imageExtent = { size.width, size.height, 1 };
     vkCmdCopyBufferToImage(commands, staged.buffer, target->image, VK_IMAGE_LAYOUT_GENERAL, 1, &region);
     m_state->pending_keep.push_back(target);
-    return Ok {};
+    return m_state->submit_if_over_budget_locked();
 }
 
 Status<> Queue::wait_idle() const

@@ -992,6 +992,31 @@ TEST_F(GpuTest, ALargeWriteFirstReleasesWhatFinishedWorkHeld)
     EXPECT_THAT(read_pixels(second), ::testing::Each(NearRgba(Rgba { 5, 5, 5, 5 }, 0)));
 }
 
+TEST_F(GpuTest, UploadsWithoutDrawingAreSubmittedInBatchesAndLandInOrder)
+{
+    // A preparation uploads many textures and draws nothing: its staging
+    // memory must not pile up until the next frame.
+    const Extent size { 512, 512 };
+    std::vector<Texture> images;
+    for (std::uint8_t value = 1; value <= 6; ++value) {
+        images.push_back(make_image(size, std::vector<std::uint8_t>(512 * 512 * 4, value)));
+        const auto& queue = detail::Access::state(m_queue);
+        const std::lock_guard lock(queue->mutex);
+        EXPECT_LE(queue->pending_bytes, detail::QueueState::pending_budget) << int { value };
+    }
+    // A small write after a large one that was submitted on its own lands over it.
+    const std::vector<std::uint8_t> texel = { 9, 8, 7, 6 };
+    ASSERT_TRUE(m_queue.write_texture(images.back(), { 0, 0 }, bytes_of(texel), { 0, 4, 1 }, { 1, 1 }).has_value());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const std::vector<Rgba> pixels = read_pixels(images[i]);
+        ASSERT_EQ(pixels.size(), 512u * 512u);
+        const int value = static_cast<int>(i + 1);
+        const bool last = i + 1 == images.size();
+        EXPECT_THAT(pixels.front(), NearRgba(last ? Rgba { 9, 8, 7, 6 } : Rgba { value, value, value, value }, 0)) << i;
+        EXPECT_THAT(pixels.back(), NearRgba(Rgba { value, value, value, value }, 0)) << i;
+    }
+}
+
 TEST_F(GpuTest, BrokenShadersAreRefused)
 {
     const std::vector<std::uint32_t> garbage = { 1, 2, 3, 4, 5, 6 };

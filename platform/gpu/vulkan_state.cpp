@@ -334,6 +334,7 @@ Result<QueueState::Staged> QueueState::stage_locked(
     std::span<const std::byte> data, std::shared_ptr<BufferState> prepared)
 {
     constexpr std::uint64_t alignment = 16;
+    pending_bytes += data.size();
     if (prepared) {
         const VkBuffer buffer = prepared->buffer;
         pending_keep.push_back(std::move(prepared));
@@ -370,6 +371,7 @@ Result<std::uint64_t> QueueState::submit_locked(SubmitWork work)
         pending_keep.clear();
         arena.reset();
         arena_used = 0;
+        pending_bytes = 0;
     }
     for (VkCommandBuffer commands : work.uploads)
         if (std::find(buffers.begin(), buffers.end(), commands) == buffers.end())
@@ -414,6 +416,14 @@ Result<std::uint64_t> QueueState::submit_locked(SubmitWork work)
     submission.keep = std::move(work.keep);
     in_flight.push_back(std::move(submission));
     return in_flight.back().serial;
+}
+
+Status<> QueueState::submit_if_over_budget_locked()
+{
+    if (pending == VK_NULL_HANDLE || pending_bytes <= pending_budget)
+        return Ok {};
+    HV_TRY(submit_locked({}));
+    return Ok {};
 }
 
 void QueueState::retire_locked()

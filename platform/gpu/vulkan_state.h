@@ -321,6 +321,8 @@ struct QueueState {
     // Small queue writes share one staging buffer per batch.
     std::shared_ptr<BufferState> arena;
     std::uint64_t arena_used { 0 };
+    // Staged bytes of the pending batch.
+    std::uint64_t pending_bytes { 0 };
 
     std::deque<Submission> in_flight;
     std::vector<VkFence> free_fences;
@@ -347,6 +349,12 @@ struct QueueState {
     // Staging memory of the pending batch holding `data`: `prepared` when the
     // caller filled a buffer of its own, a slice of the arena otherwise. Lock held.
     [[nodiscard]] Result<Staged> stage_locked(std::span<const std::byte> data, std::shared_ptr<BufferState> prepared);
+    // A batch holding more staged bytes than this is submitted at once, so
+    // that a thread uploading many textures without drawing (a preparation)
+    // does not keep a second copy of all of them until the next frame.
+    static constexpr std::uint64_t pending_budget = 1 << 20;
+    // Submits the pending batch when it holds more than pending_budget. Lock held.
+    [[nodiscard]] Status<> submit_if_over_budget_locked();
     // Submits the pending uploads and `commands` with one fence; `uploads` are
     // one-shot buffers of the upload pool, freed when done. Lock held.
     struct SubmitWork {

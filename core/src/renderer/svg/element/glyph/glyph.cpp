@@ -211,7 +211,8 @@ Result<std::vector<GlyphImage>> upload_glyph_images(
     std::vector<GlyphImage> images;
     images.reserve(glyphs.size());
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const auto& glyph = glyphs[i];
+        // Each frame's pixels go as soon as its texture holds them.
+        const ScaledElement glyph = std::move(glyphs[i]);
         auto texture = HV_TRY(upload_texture(device, queue, glyph.pixmap, fmt::format("Glyph {} {} Texture", prefix, i)));
         images.push_back({ glyph.visible, glyph.origin, { glyph.pixmap.width(), glyph.pixmap.height() }, std::move(texture) });
     }
