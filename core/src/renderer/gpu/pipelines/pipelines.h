@@ -134,6 +134,10 @@ inline constexpr std::uint32_t quad_index_count = 6;
 // all of it for the whole image.
 [[nodiscard]] QuadVertices cropped_quad_vertices(PixelSize fitted, PixelSize window, PixelRect texels, PixelSize image);
 
+// The same place as cropped_quad_vertices, for a texture that holds the
+// texels `texels` alone: its texture coordinates run over the whole texture.
+[[nodiscard]] QuadVertices part_quad_vertices(PixelSize fitted, PixelSize window, PixelRect texels, PixelSize image);
+
 // The quad of a rectangle of window pixels: vertices (left, bottom),
 // (right, bottom), (right, top), (left, top) with texture coordinates
 // (0, 1), (1, 1), (1, 0), (0, 0). A window side of 0 counts as 1.

@@ -233,6 +233,20 @@ TEST(CroppedQuad, PartOfTheFittedQuadWithItsTextureCoordinates)
     EXPECT_EQ(cropped_quad_vertices({ 4, 4 }, { 4, 4 }, { 1, 1, 1, 1 }, { 2, 2 }), quarter);
 }
 
+TEST(PartQuad, PlacedAsTheCroppedQuadOverTheWholeOfItsOwnTexture)
+{
+    const QuadVertices quarter = {
+        0, -1, 0, 0, 1, //
+        1, -1, 0, 1, 1, //
+        1, 0, 0, 1, 0,  //
+        0, 0, 0, 0, 0,  //
+    };
+    EXPECT_EQ(part_quad_vertices({ 4, 4 }, { 4, 4 }, { 1, 1, 1, 1 }, { 2, 2 }), quarter);
+    // The whole part is the fitted quad.
+    EXPECT_EQ(part_quad_vertices({ 600, 400 }, { 1200, 800 }, { 0, 0, 6, 4 }, { 6, 4 }),
+        fitted_quad_vertices({ 600, 400 }, { 1200, 800 }));
+}
+
 // Element i of the pass draws its image on a rectangle of window pixels:
 // through the static pipeline and its linear sampler, or through the texel
 // pipeline.

@@ -45,26 +45,6 @@ Status<> prime_logo_draw(
     return queue.submit(HV_TRY(encoder.finish()));
 }
 
-// The quad of `part` of an image whose whole is centred at its own pixel
-// size in the window, as fitted_quad_vertices places it.
-QuadVertices part_quad_vertices(PixelSize image, PixelRect part, PixelSize window)
-{
-    const float width = static_cast<float>(std::max(1u, window.width));
-    const float height = static_cast<float>(std::max(1u, window.height));
-    const float sx = static_cast<float>(image.width) / width;
-    const float sy = static_cast<float>(image.height) / height;
-    const float left = -sx + 2.0f * static_cast<float>(part.left) / width;
-    const float right = -sx + 2.0f * static_cast<float>(part.left + static_cast<std::int32_t>(part.width)) / width;
-    const float top = sy - 2.0f * static_cast<float>(part.top) / height;
-    const float bottom = sy - 2.0f * static_cast<float>(part.top + static_cast<std::int32_t>(part.height)) / height;
-    return {
-        left, bottom, 0, 0, 1,  //
-        right, bottom, 0, 1, 1, //
-        right, top, 0, 1, 0,    //
-        left, top, 0, 0, 0,     //
-    };
-}
-
 }
 
 LoadingIndicator::LoadingIndicator(gpu::Device device, gpu::Queue queue, gpu::Surface surface,
@@ -130,7 +110,7 @@ Status<> LoadingIndicator::draw_frame(const gpu::Texture& surface_texture, Clock
             const PixelRect part { static_cast<std::int32_t>(image->left), static_cast<std::int32_t>(image->top),
                 image->pixmap.width(), image->pixmap.height() };
             m_logo = ShownLogo { HV_TRY(upload_texture(m_device, m_queue, image->pixmap, "Loading Indicator")),
-                part_quad_vertices(whole, part, m_window_size) };
+                part_quad_vertices(whole, m_window_size, part, whole) };
         }
         m_logo_text = std::move(text);
         m_logo_made = true;
