@@ -46,6 +46,21 @@ Bench& bench()
     return *made;
 }
 
+// CPU time of the whole process: the software driver renders on threads of
+// its own, so the calling thread's time alone says little.
+double process_cpu_ms()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void count_process_cpu(benchmark::State& state, double start_ms)
+{
+    state.counters["process_cpu_ms"] = benchmark::Counter((process_cpu_ms() - start_ms) / static_cast<double>(state.iterations()));
+}
+
 void submit_and_wait(Bench& b, gpu::CommandEncoder& encoder, benchmark::State& state)
 {
     auto commands = encoder.finish();
@@ -56,17 +71,20 @@ void submit_and_wait(Bench& b, gpu::CommandEncoder& encoder, benchmark::State& s
 void EmptyPass(benchmark::State& state)
 {
     Bench& b = bench();
+    const double cpu_start = process_cpu_ms();
     for (auto _ : state) {
         auto encoder = b.gpu.device.create_command_encoder("Empty Encoder").value();
         encoder.begin_render_pass({ "Empty Pass", { { b.view, gpu::LoadOp::Clear, gpu::StoreOp::Store, {} } } }).end();
         submit_and_wait(b, encoder, state);
     }
+    count_process_cpu(state, cpu_start);
 }
 BENCHMARK(EmptyPass)->Unit(benchmark::kMillisecond);
 
 void ClockFrame(benchmark::State& state)
 {
     Bench& b = bench();
+    const double cpu_start = process_cpu_ms();
     for (auto _ : state) {
         b.renderer->update_elements(moment);
         auto encoder = b.gpu.device.create_command_encoder("SvgClock Render Encoder").value();
@@ -74,6 +92,7 @@ void ClockFrame(benchmark::State& state)
             state.SkipWithError("the frame was not recorded");
         submit_and_wait(b, encoder, state);
     }
+    count_process_cpu(state, cpu_start);
 }
 BENCHMARK(ClockFrame)->Unit(benchmark::kMillisecond);
 
