@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     // hundred kilobytes; glibc would otherwise raise its mmap threshold after
     // the first one is freed and keep all later ones in the heap, so a
     // screensaver running for hours would hold its preparation's peak.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
     return horavanta::windows::run_main(argc, argv);
 }
