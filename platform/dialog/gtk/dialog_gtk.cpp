@@ -1,4 +1,5 @@
-// The dialog toolkit over GTK 3.
+// The dialog toolkit over GTK 3, built as a module that the dialog layer
+// loads when a dialog first opens (platform/dialog/dialog_loaded.cpp).
 #ifndef _WIN32
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "platform/dialog/control_kind.h"
 #include "platform/dialog/dialog.h"
+#include "platform/dialog/toolkit.h"
 
 namespace horavanta::platform::dialog {
 
@@ -54,7 +56,37 @@ void run_error_box(GtkWindow* owner, std::string_view message, std::string_view 
 
 }
 
-struct Window::Impl {
+class GtkDialogWindow final : public ToolkitWindow {
+public:
+    struct Impl;
+    explicit GtkDialogWindow(std::unique_ptr<Impl> impl);
+    ~GtkDialogWindow() override;
+
+    [[nodiscard]] static Result<std::unique_ptr<ToolkitWindow>> create(const WindowSpec& spec);
+
+    Result<ControlId> add_label(std::string_view text, Rect rect) override;
+    Result<ControlId> add_check_box(std::string_view text, Rect rect) override;
+    Result<ControlId> add_text_field(Rect rect) override;
+    Result<ControlId> add_button(std::string_view text, Rect rect, ButtonRole role) override;
+    Result<ControlId> add_drop_down(std::span<const std::string> items, Rect rect) override;
+    void set_client_size(int width, int height) override;
+    std::string text(ControlId control) const override;
+    void set_text(ControlId control, std::string_view text) override;
+    bool checked(ControlId control) const override;
+    void set_checked(ControlId control, bool checked) override;
+    std::optional<std::size_t> selected_index(ControlId control) const override;
+    void select(ControlId control, std::optional<std::size_t> index) override;
+    void focus(ControlId control) override;
+    void run(const std::function<void(const Event&)>& handler) override;
+    void end_loop() override;
+    void show_error(std::string_view message, std::string_view caption) override;
+    std::optional<Color> choose_color(ColorChooser& chooser) override;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+struct GtkDialogWindow::Impl {
     GtkWidget* window { nullptr };
     GtkWidget* layout { nullptr };
     GtkCssProvider* css { nullptr };
@@ -150,14 +182,14 @@ struct Window::Impl {
     }
 };
 
-Window::Window(std::unique_ptr<Impl> impl)
+GtkDialogWindow::GtkDialogWindow(std::unique_ptr<Impl> impl)
     : m_impl(std::move(impl))
 {
 }
 
-Window::~Window() = default;
+GtkDialogWindow::~GtkDialogWindow() = default;
 
-Result<std::unique_ptr<Window>> Window::create(const WindowSpec& spec)
+Result<std::unique_ptr<ToolkitWindow>> GtkDialogWindow::create(const WindowSpec& spec)
 {
     HV_TRY(start_toolkit());
     auto impl = std::make_unique<Impl>();
@@ -204,10 +236,10 @@ Result<std::unique_ptr<Window>> Window::create(const WindowSpec& spec)
 
     g_signal_connect(impl->window, "delete-event", G_CALLBACK(Impl::on_delete), impl.get());
     g_signal_connect(impl->window, "key-press-event", G_CALLBACK(Impl::on_key), impl.get());
-    return std::unique_ptr<Window>(new Window(std::move(impl)));
+    return std::unique_ptr<ToolkitWindow>(new GtkDialogWindow(std::move(impl)));
 }
 
-Result<ControlId> Window::add_label(std::string_view text, Rect rect)
+Result<ControlId> GtkDialogWindow::add_label(std::string_view text, Rect rect)
 {
     GtkWidget* label = gtk_label_new(std::string(text).c_str());
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
@@ -218,27 +250,27 @@ Result<ControlId> Window::add_label(std::string_view text, Rect rect)
     return m_impl->place(label, ControlKind::Label, rect);
 }
 
-Result<ControlId> Window::add_check_box(std::string_view text, Rect rect)
+Result<ControlId> GtkDialogWindow::add_check_box(std::string_view text, Rect rect)
 {
     GtkWidget* box = gtk_check_button_new_with_label(std::string(text).c_str());
     return m_impl->place(box, ControlKind::CheckBox, rect);
 }
 
-Result<ControlId> Window::add_text_field(Rect rect)
+Result<ControlId> GtkDialogWindow::add_text_field(Rect rect)
 {
     GtkWidget* entry = gtk_entry_new();
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
     return m_impl->place(entry, ControlKind::TextField, rect);
 }
 
-Result<ControlId> Window::add_button(std::string_view text, Rect rect, ButtonRole role)
+Result<ControlId> GtkDialogWindow::add_button(std::string_view text, Rect rect, ButtonRole role)
 {
     GtkWidget* button = gtk_button_new_with_label(std::string(text).c_str());
     g_signal_connect(button, "clicked", G_CALLBACK(Impl::on_clicked), m_impl.get());
     return m_impl->place(button, ControlKind::Button, rect, role);
 }
 
-Result<ControlId> Window::add_drop_down(std::span<const std::string> items, Rect rect)
+Result<ControlId> GtkDialogWindow::add_drop_down(std::span<const std::string> items, Rect rect)
 {
     GtkWidget* list = gtk_combo_box_text_new();
     for (const std::string& item : items)
@@ -246,12 +278,12 @@ Result<ControlId> Window::add_drop_down(std::span<const std::string> items, Rect
     return m_impl->place(list, ControlKind::DropDown, rect);
 }
 
-void Window::set_client_size(int width, int height)
+void GtkDialogWindow::set_client_size(int width, int height)
 {
     gtk_widget_set_size_request(m_impl->layout, m_impl->scaled(width), m_impl->scaled(height));
 }
 
-std::string Window::text(ControlId id) const
+std::string GtkDialogWindow::text(ControlId id) const
 {
     const Control& control = m_impl->control(id);
     const char* text = nullptr;
@@ -265,7 +297,7 @@ std::string Window::text(ControlId id) const
     return text ? text : "";
 }
 
-void Window::set_text(ControlId id, std::string_view text)
+void GtkDialogWindow::set_text(ControlId id, std::string_view text)
 {
     const Control& control = m_impl->control(id);
     std::string value(text);
@@ -278,20 +310,20 @@ void Window::set_text(ControlId id, std::string_view text)
     }
 }
 
-bool Window::checked(ControlId id) const
+bool GtkDialogWindow::checked(ControlId id) const
 {
     const Control& control = m_impl->control(id);
     return control.kind == ControlKind::CheckBox && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(control.widget));
 }
 
-void Window::set_checked(ControlId id, bool checked)
+void GtkDialogWindow::set_checked(ControlId id, bool checked)
 {
     const Control& control = m_impl->control(id);
     if (control.kind == ControlKind::CheckBox)
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control.widget), checked);
 }
 
-std::optional<std::size_t> Window::selected_index(ControlId id) const
+std::optional<std::size_t> GtkDialogWindow::selected_index(ControlId id) const
 {
     const Control& control = m_impl->control(id);
     if (control.kind != ControlKind::DropDown)
@@ -302,16 +334,16 @@ std::optional<std::size_t> Window::selected_index(ControlId id) const
     return static_cast<std::size_t>(active);
 }
 
-void Window::select(ControlId id, std::optional<std::size_t> index)
+void GtkDialogWindow::select(ControlId id, std::optional<std::size_t> index)
 {
     const Control& control = m_impl->control(id);
     if (control.kind == ControlKind::DropDown)
         gtk_combo_box_set_active(GTK_COMBO_BOX(control.widget), index ? static_cast<int>(*index) : -1);
 }
 
-void Window::focus(ControlId id) { gtk_widget_grab_focus(m_impl->control(id).widget); }
+void GtkDialogWindow::focus(ControlId id) { gtk_widget_grab_focus(m_impl->control(id).widget); }
 
-void Window::run(const std::function<void(const Event&)>& handler)
+void GtkDialogWindow::run(const std::function<void(const Event&)>& handler)
 {
     Impl& impl = *m_impl;
     impl.handler = &handler;
@@ -329,18 +361,18 @@ void Window::run(const std::function<void(const Event&)>& handler)
         std::rethrow_exception(std::exchange(impl.failure, nullptr));
 }
 
-void Window::end_loop()
+void GtkDialogWindow::end_loop()
 {
     if (m_impl->loop)
         g_main_loop_quit(m_impl->loop);
 }
 
-void Window::show_error(std::string_view message, std::string_view caption)
+void GtkDialogWindow::show_error(std::string_view message, std::string_view caption)
 {
     run_error_box(GTK_WINDOW(m_impl->window), message, caption);
 }
 
-std::optional<Color> Window::choose_color(ColorChooser& chooser)
+std::optional<Color> GtkDialogWindow::choose_color(ColorChooser& chooser)
 {
     GtkWidget* dialog = gtk_color_chooser_dialog_new("Color", GTK_WINDOW(m_impl->window));
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
@@ -364,13 +396,21 @@ std::optional<Color> Window::choose_color(ColorChooser& chooser)
     return chosen;
 }
 
-Status<std::string> show_error_box(std::string_view message, std::string_view caption)
+Status<std::string> show_gtk_error_box(std::string_view message, std::string_view caption)
 {
     HV_TRY(start_toolkit());
     run_error_box(nullptr, message, caption);
     return Ok {};
 }
 
+}
+
+// The one symbol the module exports (toolkit.h).
+extern "C" __attribute__((visibility("default"))) const horavanta::platform::dialog::Toolkit* horavanta_dialog_toolkit()
+{
+    using namespace horavanta::platform::dialog;
+    static const Toolkit toolkit { GtkDialogWindow::create, show_gtk_error_box };
+    return &toolkit;
 }
 
 #endif
