@@ -263,6 +263,19 @@ TEST_F(EndToEnd, ARealKeyEndsTheScreensaverAndASentOneDoesNot)
     EXPECT_THAT(program->log(), HasSubstr("Exiting: key pressed"));
 }
 
+TEST_F(EndToEnd, TheScreensaverNeverMapsTheDialogToolkit)
+{
+    auto program = start({ "/s" });
+    ASSERT_TRUE(program->wait_for_record("First frame rendered")) << program->log();
+    std::ifstream maps("/proc/" + std::to_string(program->pid()) + "/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    ASSERT_THAT(mapped, HasSubstr("libvulkan"));
+    EXPECT_THAT(mapped, Not(HasSubstr("libgtk-3")));
+    EXPECT_THAT(mapped, Not(HasSubstr("libhv_platform_dialog_gtk")));
+    tap(XK_a);
+    EXPECT_EQ(program->wait_for_exit(), 0);
+}
+
 TEST_F(EndToEnd, ThePreviewDrawsInsideTheHostsWindowAndEndsWithIt)
 {
     ::Window host = XCreateSimpleWindow(observer, DefaultRootWindow(observer), 20, 30, 320, 180, 0, 0, 0);
