@@ -184,16 +184,16 @@ SourceFacts read_source(const xml::Document& document)
     return facts;
 }
 
-Rect united(const Rect& first, const Rect& second)
-{
-    return { std::min(first.left, second.left), std::min(first.top, second.top), std::max(first.right, second.right),
-        std::max(first.bottom, second.bottom) };
-}
-
 bool contains(const Rect& outer, const Rect& inner)
 {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right
         && inner.bottom <= outer.bottom;
+}
+
+Rect united(const Rect& first, const Rect& second)
+{
+    return { std::min(first.left, second.left), std::min(first.top, second.top), std::max(first.right, second.right),
+        std::max(first.bottom, second.bottom) };
 }
 
 }
@@ -236,7 +236,8 @@ struct Document::Impl {
 
     Status<> ensure_widened(const Rect& needed)
     {
-        // A filter's default region reaches a tenth of the box beyond it.
+        // A filter's default region reaches a tenth of the box beyond it;
+        // as much again keeps its edge pixels whole.
         const double x_margin = std::max(1.0, needed.width() / 5);
         const double y_margin = std::max(1.0, needed.height() / 5);
         Rect wanted { needed.left - x_margin, needed.top - y_margin, needed.right + x_margin, needed.bottom + y_margin };

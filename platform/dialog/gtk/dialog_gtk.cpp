@@ -1,7 +1,5 @@
 // The dialog toolkit over GTK 3, built as a module that the dialog layer
 // loads when a dialog first opens (platform/dialog/dialog_loaded.cpp).
-#ifndef _WIN32
-
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -412,5 +410,3 @@ extern "C" __attribute__((visibility("default"))) const horavanta::platform::dia
     static const Toolkit toolkit { GtkDialogWindow::create, show_gtk_error_box };
     return &toolkit;
 }
-
-#endif
