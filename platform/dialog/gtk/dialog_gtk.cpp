@@ -31,14 +31,22 @@ Status<std::string> start_toolkit()
     return Ok {};
 }
 
-// Runs until every pending event of the toolkit is handled and the X server
-// has seen the requests, so a closed window is gone when a call returns.
+// Waits until the X server has seen the requests, so a closed window is gone
+// when a call returns.
+void sync_with_server()
+{
+    if (GdkDisplay* display = gdk_display_get_default())
+        gdk_display_sync(display);
+}
+
+// Handles every pending event of the toolkit, then syncs. Not for modal
+// windows: input queued behind their answer would reach the owner before the
+// caller has applied that answer.
 void settle()
 {
     while (gtk_events_pending())
         gtk_main_iteration_do(FALSE);
-    if (GdkDisplay* display = gdk_display_get_default())
-        gdk_display_sync(display);
+    sync_with_server();
 }
 
 void run_error_box(GtkWindow* owner, std::string_view message, std::string_view caption)
@@ -49,7 +57,7 @@ void run_error_box(GtkWindow* owner, std::string_view message, std::string_view 
     gtk_window_set_title(GTK_WINDOW(box), std::string(caption).c_str());
     gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
-    settle();
+    sync_with_server();
 }
 
 }
@@ -390,7 +398,7 @@ std::optional<Color> GtkDialogWindow::choose_color(ColorChooser& chooser)
         chooser.color = *chosen;
     }
     gtk_widget_destroy(dialog);
-    settle();
+    sync_with_server();
     return chosen;
 }
 

@@ -238,6 +238,33 @@ TEST_F(ConfigDialogTest, TheChooserStartsFromTheLastConfirmedColour)
     EXPECT_EQ(core::get_color(**again, "backgroundcolor"), first_swatch);
 }
 
+// A click on OK that comes right behind the chooser's answer, before the
+// chooser is seen to close, still sees the chosen colour. The chooser's
+// first Enter picks a colour of its palette and the second answers.
+TEST_F(ConfigDialogTest, OkRightBehindTheChoosersAnswerKeepsTheChosenColour)
+{
+    const Settings stored { { "backgroundcolor", core::Rgb { 1, 2, 3 } } };
+    auto outcome = run_dialog(stored, [&](const std::string& window) {
+        click(window, 168, 54);
+        std::string chooser = wait_for_window("Color");
+        xdotool("mousemove --sync --window " + window + " 236 499");
+        xdotool("windowfocus --sync " + chooser + " key --delay 0 Return Return click 1");
+        // A chooser that missed the keys would hold the dialog open: closed,
+        // it leaves the stored colour, which fails below.
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (is_visible(window) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (is_visible(window)) {
+            dismiss(chooser, "Escape");
+            click(window, 236, 499);
+        }
+    });
+    ASSERT_TRUE(outcome.has_value() && outcome->has_value());
+    auto chosen = core::get_color(**outcome, "backgroundcolor");
+    ASSERT_TRUE(chosen.has_value()) << "black, the default";
+    EXPECT_NE(*chosen, (core::Rgb { 1, 2, 3 })) << "the stored colour: the chooser's answer came too late";
+}
+
 TEST_F(ConfigDialogTest, ASaveErrorIsShownInAMessageBox)
 {
     std::thread user([] { dismiss(wait_for_window("Velmora Settings"), "Return"); });
