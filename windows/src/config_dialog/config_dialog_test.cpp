@@ -61,6 +61,18 @@ bool is_visible(const std::string& window)
     return visible.find("\n" + window + "\n") != std::string::npos;
 }
 
+// Whether the window is gone within `limit`.
+bool closes_within(const std::string& window, std::chrono::seconds limit)
+{
+    auto give_up = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < give_up) {
+        if (!is_visible(window))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 // Sends `names` to a modal window until it is gone: the colour chooser
 // takes a first Enter to pick a colour and closes at the second. Keys are
 // sent again only after the window had a few seconds to close, since keys
@@ -69,12 +81,8 @@ void dismiss(const std::string& window, const std::string& names)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
         keys(window, names);
-        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < give_up) {
-            if (!is_visible(window))
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        if (closes_within(window, std::chrono::seconds(3)))
+            return;
     }
     ADD_FAILURE() << "window " << window << " stays open";
 }
@@ -251,10 +259,7 @@ TEST_F(ConfigDialogTest, OkRightBehindTheChoosersAnswerKeepsTheChosenColour)
         xdotool("windowfocus --sync " + chooser + " key --delay 0 Return Return click 1");
         // A chooser that missed the keys would hold the dialog open: closed,
         // it leaves the stored colour, which fails below.
-        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (is_visible(window) && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (is_visible(window)) {
+        if (!closes_within(window, std::chrono::seconds(10))) {
             dismiss(chooser, "Escape");
             click(window, 236, 499);
         }
