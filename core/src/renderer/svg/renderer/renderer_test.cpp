@@ -316,6 +316,60 @@ TEST_F(SvgClockTest, StyleChangeWithAFadeTimeCrossfadesUntilItsTimeHasPassed)
     EXPECT_EQ((*after)[50 * 100 + 50], (Rgba8 { 0, 0, 0x80, 255 }));
 }
 
+// One of three bars is shown, by the second. A change that comes while the
+// one before is prepared, or after a resize dropped it, is drawn in the end.
+constexpr std::string_view bars_face = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
+<g id="red"><rect width="100" height="100" fill="#ff0000"/></g>
+<g id="green"><rect width="100" height="100" fill="#00ff00"/></g>
+<g id="blue"><rect width="100" height="100" fill="#0000ff"/></g>
+<metadata><horavanta>
+  <show id="red" value="$second % 3 == 0"/>
+  <show id="green" value="$second % 3 == 1"/>
+  <show id="blue" value="$second % 3 == 2"/>
+</horavanta></metadata>
+</svg>)";
+
+// While no thread can be started, the change waits and the style is not
+// evaluated again; once one can, the change is prepared and drawn.
+TEST_F(SvgClockTest, StyleChangeWhoseThreadCannotStartIsTriedAgainAtTheNextFrame)
+{
+    auto refusing = std::make_shared<bool>(false);
+    auto refused = std::make_shared<int>(0);
+    const StartWorker starter = [refusing, refused](std::function<void()> job) -> Status<> {
+        if (!*refusing)
+            return start_worker(std::move(job));
+        ++*refused;
+        return error("Failed to start a worker thread: Resource temporarily unavailable");
+    };
+    const ClockTime red { 10, 0, 0, 0 };
+    const ClockTime green { 10, 0, 1, 0 };
+    auto made = testing::offscreen_renderer(m_gpu, bars_face, {}, { 100, 100 }, red, starter);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    SvgClockRenderer& renderer = **made;
+    testing::settle(renderer, red);
+
+    platform::log::Capture capture;
+    *refusing = true;
+    for (int frame = 0; frame < 2; ++frame) {
+        renderer.follow_style(green, Clock::now());
+        EXPECT_TRUE(renderer.style_pending());
+    }
+    EXPECT_EQ(*refused, 2);
+    EXPECT_EQ(capture.messages(Level::Info),
+        std::vector<std::string> { "The style of the clock changed, drawing it again" });
+    EXPECT_EQ(capture.messages(Level::Warn),
+        std::vector<std::string>(2,
+            "The new style waits for a worker thread: Failed to start a worker thread: Resource temporarily "
+            "unavailable"));
+
+    *refusing = false;
+    testing::settle(renderer, green);
+    auto target = testing::create_target(m_gpu.device, { 100, 100 }).value();
+    auto drawn = testing::draw_offscreen(renderer, m_gpu, target, green);
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    EXPECT_EQ((*drawn)[50 * 100 + 50], (Rgba8 { 0, 255, 0, 255 }));
+}
+
 TEST_F(SvgClockTest, ResizeMakesTheLayersAgainAtTheNewSizeAndSkipsAnUnchangedOne)
 {
     const ClockTime time { 3, 0, 0, 0 };
