@@ -141,8 +141,11 @@ void SvgClockRenderer::swap_in(PreparedStyle prepared, LayerTextures layers, Clo
                 HV_ERROR(target, "The old style cannot fade out: {}", pipeline.error());
         }
         if (m_crossfade_pipeline) {
+            // It starts now, after the new look's uploads, not when the frame
+            // began: its first part would be lost otherwise.
             auto crossfade = Crossfade::create(m_gpu.device, *m_crossfade_pipeline, std::move(old_layers),
-                std::move(old_renderers), *prepared.fade, m_config.width, m_config.height, m_config.format, now);
+                std::move(old_renderers), *prepared.fade, m_config.width, m_config.height, m_config.format,
+                Crossfade::Clock::now());
             if (crossfade) {
                 m_crossfade.emplace(std::move(crossfade).value());
                 HV_DEBUG(target, "The old style fades out in {}", format_duration(*prepared.fade));

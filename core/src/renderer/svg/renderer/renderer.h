@@ -53,6 +53,10 @@ public:
 
     // For tests and the frame clock: what the renderer is doing.
     [[nodiscard]] bool crossfade_running() const { return m_crossfade.has_value(); }
+    [[nodiscard]] std::optional<Clock::time_point> crossfade_start() const
+    {
+        return m_crossfade ? std::optional(m_crossfade->start()) : std::nullopt;
+    }
     // A style change is being prepared, or waits for its thread to start.
     [[nodiscard]] bool style_pending() const { return m_style_receiver || m_unstarted_style; }
     [[nodiscard]] bool background_pending() const { return m_background_receiver.has_value(); }
