@@ -235,9 +235,14 @@ TEST_F(LoadingIndicatorTest, LogoKeepsItsShapeAfterTheWindowIsResized)
         }
         return std::pair(left, down);
     };
+    // The frame of the old size, centred at (100, 100), shows no ring below
+    // the middle: wait until the new frame has reached the window.
+    const auto shows_new_frame = [&](const std::vector<unsigned long>& window) {
+        return !window.empty() && reach(window).first != 0 && reach(window).second != 0;
+    };
     std::vector<unsigned long> window = pixels(width, height);
     for (auto deadline = Clock::now() + std::chrono::seconds(10);
-         (window.empty() || reach(window).first == 0) && Clock::now() < deadline;)
+         !shows_new_frame(window) && Clock::now() < deadline;)
         window = pixels(width, height);
     ASSERT_EQ(window.size(), std::size_t { width } * height);
     const auto [left, down] = reach(window);
