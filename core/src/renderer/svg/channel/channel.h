@@ -2,8 +2,9 @@
 
 // One-shot channels between a preparation job on a worker thread and the
 // event-loop thread, and the start of such a job. A job sends at most one
-// message; the receiver polls without blocking and can tell a job that ended
-// without sending (it failed) from one that is still running.
+// message; the event-loop thread polls the receiver without blocking (a
+// worker may wait on it) and can tell a job that ended without sending (it
+// failed) from one that is still running.
 
 #include <condition_variable>
 #include <functional>

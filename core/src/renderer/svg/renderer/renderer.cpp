@@ -51,7 +51,7 @@ SvgClockRenderer::SvgClockRenderer(SvgClockParts parts)
     , m_clear_color(parts.clear_color)
     , m_fitted(parts.fitted)
     , m_fill_fraction(parts.fill_fraction)
-    , m_start_worker(std::move(parts.starter))
+    , m_starter(std::move(parts.starter))
 {
 }
 
@@ -86,7 +86,7 @@ void SvgClockRenderer::follow_style(const ClockTime& time, Clock::time_point now
         m_full_size_requested = false;
         const PixelSize full = full_size();
         HV_DEBUG(target, "Rendering full size background {}x{}...", full.width, full.height);
-        auto started = start_full_size_background(m_texts, full, m_start_worker);
+        auto started = start_full_size_background(m_texts, full, m_starter);
         if (started) {
             m_background_receiver.emplace(std::move(started).value());
             m_pass_started = now;
@@ -104,7 +104,7 @@ void SvgClockRenderer::start_style_preparation(Clock::time_point now)
 {
     // The evaluation that found the change has already stored its values:
     // a change dropped here would not be seen again until they change anew.
-    auto started = core::start_style_preparation(*m_unstarted_style, m_gpu, window_size(), m_start_worker);
+    auto started = core::start_style_preparation(*m_unstarted_style, m_gpu, window_size(), m_starter);
     if (started.is_error()) {
         HV_WARN(target, "The new style waits for a worker thread: {}", started.error());
         return;

@@ -110,7 +110,7 @@ private:
     float m_fill_fraction { DEFAULT_SIZE_FRACTION };
     float m_brightness { 1.0f };
     bool m_full_size_requested { true };
-    StartWorker m_start_worker;
+    StartWorker m_starter;
 };
 
 }
