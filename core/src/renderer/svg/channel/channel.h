@@ -2,9 +2,11 @@
 
 // One-shot channels between a preparation job on a worker thread and the
 // event-loop thread, and the start of such a job. A job sends at most one
-// message; the receiver polls without blocking and can tell a job that ended
-// without sending (it failed) from one that is still running.
+// message; the event-loop thread polls the receiver without blocking (a
+// worker may wait on it) and can tell a job that ended without sending (it
+// failed) from one that is still running.
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,8 @@ namespace detail {
 template<typename T>
 struct OneShotState {
     std::mutex mutex;
+    // Told when a message comes or the sender goes.
+    std::condition_variable changed;
     std::optional<T> message;
     bool sender_alive { true };
     bool receiver_alive { true };
@@ -60,12 +64,12 @@ public:
             return false;
         {
             std::lock_guard lock(m_state->mutex);
-            if (m_state->receiver_alive && !m_state->message) {
-                m_state->message.emplace(std::move(message));
-                return true;
-            }
+            if (!m_state->receiver_alive || m_state->message)
+                return false;
+            m_state->message.emplace(std::move(message));
         }
-        return false;
+        m_state->changed.notify_all();
+        return true;
     }
 
 private:
@@ -79,8 +83,11 @@ private:
     {
         if (!m_state)
             return;
-        std::lock_guard lock(m_state->mutex);
-        m_state->sender_alive = false;
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->sender_alive = false;
+        }
+        m_state->changed.notify_all();
     }
     std::shared_ptr<detail::OneShotState<T>> m_state;
 };
@@ -97,8 +104,9 @@ public:
     }
     OneShotReceiver(const OneShotReceiver&) = delete;
     OneShotReceiver& operator=(const OneShotReceiver&) = delete;
-    // Dropping the receiver makes a later send fail; a message already
-    // sent is dropped with the state by whichever side lets go last.
+    // Dropping the receiver never waits for the job: a later send fails and
+    // the message is dropped on the sending thread; a message already sent
+    // is dropped here.
     ~OneShotReceiver() { release(); }
 
     // Never blocks. After the message has been taken, SenderGone.
@@ -116,6 +124,23 @@ public:
         if (!m_state->sender_alive)
             return SenderGone {};
         return NothingYet {};
+    }
+
+    // Waits for the message or for the sender to go without one; never
+    // NothingYet. For worker threads that wait on one another: the
+    // event-loop thread polls.
+    [[nodiscard]] Polled<T> receive()
+    {
+        if (!m_state)
+            return SenderGone {};
+        std::unique_lock lock(m_state->mutex);
+        m_state->changed.wait(lock, [this] { return m_state->message || !m_state->sender_alive; });
+        if (!m_state->message)
+            return SenderGone {};
+        T message = std::move(*m_state->message);
+        m_state->message.reset();
+        m_state->sender_alive = false;
+        return message;
     }
 
 private:
@@ -155,5 +180,9 @@ template<typename T>
 // receiver sees SenderGone. Fails with "Failed to start a worker thread: {}"
 // when the system refuses the thread.
 [[nodiscard]] Status<> start_worker(std::function<void()> job);
+
+// What starts a job's thread: start_worker, or for tests one that refuses.
+// A refused job has not run and is dropped before the call returns.
+using StartWorker = std::function<Status<>(std::function<void()> job)>;
 
 }

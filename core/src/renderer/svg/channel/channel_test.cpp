@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -82,6 +83,60 @@ TEST(OneShot, SendAfterTheReceiverIsGoneFailsAndDropsTheMessageOnTheSendingThrea
     }).join();
     EXPECT_FALSE(sent);
     EXPECT_EQ(dropped.get(), sending_thread);
+}
+
+TEST(OneShot, ReceiveWaitsForTheMessageOrTheSendersEnd)
+{
+    for (const bool sends : { true, false }) {
+        SCOPED_TRACE(sends ? "sends" : "ends without sending");
+        auto [sender, receiver] = make_one_shot<int>();
+        std::promise<void> waiting;
+        auto started = start_worker([sender = std::make_shared<OneShotSender<int>>(std::move(sender)), sends,
+                                        waiting = waiting.get_future().share()] {
+            waiting.wait();
+            if (sends)
+                sender->send(5);
+        });
+        ASSERT_TRUE(started.has_value()) << started.error();
+        std::thread opener([&waiting] { waiting.set_value(); });
+        const Polled<int> answer = receiver.receive();
+        opener.join();
+        if (sends) {
+            ASSERT_TRUE(std::holds_alternative<int>(answer));
+            EXPECT_EQ(std::get<int>(answer), 5);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<SenderGone>(answer));
+        }
+        EXPECT_TRUE(std::holds_alternative<SenderGone>(receiver.receive()));
+    }
+}
+
+// A failing set-up lets go of a preparation it no longer needs: the
+// receiver goes while its job still runs, and the job's send then fails.
+TEST(OneShot, DroppingTheReceiverDoesNotWaitForTheJob)
+{
+    auto [sender, receiver] = make_one_shot<int>();
+    std::promise<void> release;
+    std::promise<bool> sent;
+    auto answered = sent.get_future();
+    auto started = start_worker([sender = std::make_shared<OneShotSender<int>>(std::move(sender)),
+                                    released = release.get_future().share(),
+                                    sent = std::make_shared<std::promise<bool>>(std::move(sent))] {
+        released.wait();
+        sent->set_value(sender->send(1));
+    });
+    ASSERT_TRUE(started.has_value()) << started.error();
+
+    std::promise<void> dropped;
+    auto gone = dropped.get_future();
+    std::thread dropper([receiver = std::move(receiver), &dropped]() mutable {
+        { auto last = std::move(receiver); }
+        dropped.set_value();
+    });
+    EXPECT_EQ(gone.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    release.set_value();
+    dropper.join();
+    EXPECT_FALSE(answered.get());
 }
 
 TEST(StartWorker, JobAnswersFromItsOwnThread)

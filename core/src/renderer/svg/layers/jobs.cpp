@@ -1,7 +1,5 @@
 #include "core/src/renderer/svg/layers/jobs.h"
 
-#include <system_error>
-
 #include "core/src/renderer/svg/element/factory/factory.h"
 #include "platform/log/log.h"
 
@@ -11,19 +9,26 @@ namespace {
 
 constexpr const char* renderer_target = "horavanta_core::renderer::svg::renderer";
 
-// std::function needs a copyable callable; the job's sender and inputs are
-// move-only, so they travel behind a shared pointer.
-template<typename Message, typename Body>
-Result<OneShotReceiver<Message>> start(Body body)
+// std::function needs a copyable callable; the job's inputs and sender are
+// move-only, so they travel behind a shared pointer. A job whose thread was
+// refused has not run: its inputs are handed back whole.
+template<typename Message, typename Inputs, typename Body>
+Result<OneShotReceiver<Message>> start(Inputs& inputs, Body body, const StartWorker& start_worker)
 {
     auto [sender, receiver] = make_one_shot<Message>();
-    auto job = std::make_shared<Body>(std::move(body));
-    auto owned_sender = std::make_shared<OneShotSender<Message>>(std::move(sender));
-    HV_TRY(start_worker([job, owned_sender]() mutable {
-        (*job)(std::move(*owned_sender));
+    struct Job {
+        Inputs inputs;
+        OneShotSender<Message> sender;
+    };
+    auto job = std::make_shared<Job>(Job { std::move(inputs), std::move(sender) });
+    auto started = start_worker([job, body = std::move(body)]() mutable {
+        body(std::move(job->sender), std::move(job->inputs));
         job.reset();
-        owned_sender.reset();
-    }));
+    });
+    if (started.is_error()) {
+        inputs = std::move(job->inputs);
+        return error(std::move(started).error());
+    }
     return std::move(receiver);
 }
 
@@ -43,29 +48,37 @@ StartupAhead prepare_startup_ahead(LayerTexts texts, std::string drawing, const 
     return ahead;
 }
 
-std::optional<std::future<StartupAhead>> start_startup_ahead(LayerTexts texts, std::string drawing,
+std::optional<AheadReceiver> start_startup_ahead(LayerTexts texts, std::string drawing,
     std::vector<ClockElement> visible, PixelSize window, float fill_fraction)
 {
-    try {
-        return std::async(std::launch::async,
-            [texts = std::move(texts), drawing = std::move(drawing), visible = std::move(visible), window,
-                fill_fraction]() mutable {
-                return prepare_startup_ahead(std::move(texts), std::move(drawing), visible, window, fill_fraction);
-            });
-    } catch (const std::system_error&) {
+    struct Inputs {
+        LayerTexts texts;
+        std::string drawing;
+        std::vector<ClockElement> visible;
+    } inputs { std::move(texts), std::move(drawing), std::move(visible) };
+    auto started = start<StartupAhead>(inputs,
+        [window, fill_fraction](OneShotSender<StartupAhead> sender, Inputs in) {
+            sender.send(prepare_startup_ahead(std::move(in.texts), std::move(in.drawing), in.visible, window,
+                fill_fraction));
+        },
+        start_worker);
+    if (started.is_error())
         return std::nullopt;
-    }
+    return std::move(started).value();
 }
 
 void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts texts, std::string drawing,
     std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction,
-    std::optional<std::future<StartupAhead>> ahead)
+    std::optional<AheadReceiver> ahead)
 {
     std::optional<StartupAhead> made;
-    if (ahead && ahead->valid()) {
-        made = ahead->get();
+    if (ahead) {
+        auto answer = ahead->receive();
+        ahead.reset();
+        if (auto* answered = std::get_if<StartupAhead>(&answer))
+            made = std::move(*answered);
         // Made for another window (resized meanwhile) or another look: not of use.
-        if (made->window != window || made->fill_fraction != fill_fraction || made->texts != texts)
+        if (made && (made->window != window || made->fill_fraction != fill_fraction || made->texts != texts))
             made.reset();
     }
     auto message = [&]() -> Result<PreparedRenderer> {
@@ -103,31 +116,47 @@ void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange chan
 
 Result<StartupReceiver> start_renderer_preparation(LayerTexts texts, std::string drawing,
     std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction,
-    std::optional<std::future<StartupAhead>> ahead)
+    std::optional<AheadReceiver> ahead)
 {
-    return start<Result<PreparedRenderer>>(
-        [texts = std::move(texts), drawing = std::move(drawing), visible = std::move(visible), gpu = std::move(gpu),
-            window, fill_fraction, ahead = std::move(ahead)](OneShotSender<Result<PreparedRenderer>> sender) mutable {
-            prepare_renderer(std::move(sender), std::move(texts), std::move(drawing), std::move(visible),
-                std::move(gpu), window, fill_fraction, std::move(ahead));
-        });
+    struct Inputs {
+        LayerTexts texts;
+        std::string drawing;
+        std::vector<ClockElement> visible;
+        SharedGpu gpu;
+        std::optional<AheadReceiver> ahead;
+    } inputs { std::move(texts), std::move(drawing), std::move(visible), std::move(gpu), std::move(ahead) };
+    return start<Result<PreparedRenderer>>(inputs,
+        [window, fill_fraction](OneShotSender<Result<PreparedRenderer>> sender, Inputs in) {
+            prepare_renderer(std::move(sender), std::move(in.texts), std::move(in.drawing), std::move(in.visible),
+                std::move(in.gpu), window, fill_fraction, std::move(in.ahead));
+        },
+        start_worker);
 }
 
-Result<BackgroundReceiver> start_full_size_background(LayerTexts texts, PixelSize full)
+Result<BackgroundReceiver> start_full_size_background(LayerTexts texts, PixelSize full, const StartWorker& start_with)
 {
-    return start<Result<LayerImages>>(
-        [texts = std::move(texts), full](OneShotSender<Result<LayerImages>> sender) mutable {
-            render_full_size_background(std::move(sender), std::move(texts), full);
-        });
+    return start<Result<LayerImages>>(texts,
+        [full](OneShotSender<Result<LayerImages>> sender, LayerTexts in) {
+            render_full_size_background(std::move(sender), std::move(in), full);
+        },
+        start_with);
 }
 
-Result<StyleReceiver> start_style_preparation(StyleChange change, SharedGpu gpu, PixelSize window)
+Result<StyleReceiver> start_style_preparation(
+    StyleChange& change, SharedGpu gpu, PixelSize window, const StartWorker& start_with)
 {
-    return start<Result<PreparedStyle>>(
-        [change = std::move(change), gpu = std::move(gpu), window](
-            OneShotSender<Result<PreparedStyle>> sender) mutable {
-            prepare_style(std::move(sender), std::move(change), std::move(gpu), window);
-        });
+    struct Inputs {
+        StyleChange change;
+        SharedGpu gpu;
+    } inputs { std::move(change), std::move(gpu) };
+    auto started = start<Result<PreparedStyle>>(inputs,
+        [window](OneShotSender<Result<PreparedStyle>> sender, Inputs in) {
+            prepare_style(std::move(sender), std::move(in.change), std::move(in.gpu), window);
+        },
+        start_with);
+    if (started.is_error())
+        change = std::move(inputs.change);
+    return started;
 }
 
 }

@@ -6,7 +6,6 @@
 // preparation of a new style.
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,29 +73,38 @@ struct StartupAhead {
 [[nodiscard]] StartupAhead prepare_startup_ahead(LayerTexts texts, std::string drawing,
     const std::vector<ClockElement>& visible, PixelSize window, float fill_fraction);
 
-// prepare_startup_ahead on a worker thread; none when no thread could be
-// started, and the start-up preparation then does all of it itself.
-[[nodiscard]] std::optional<std::future<StartupAhead>> start_startup_ahead(LayerTexts texts, std::string drawing,
-    std::vector<ClockElement> visible, PixelSize window, float fill_fraction);
-
+using AheadReceiver = OneShotReceiver<StartupAhead>;
 using StartupReceiver = OneShotReceiver<Result<PreparedRenderer>>;
 using BackgroundReceiver = OneShotReceiver<Result<LayerImages>>;
 using StyleReceiver = OneShotReceiver<Result<PreparedStyle>>;
 
+// prepare_startup_ahead on a worker thread, answering on its own channel;
+// none when no thread could be started, and the start-up preparation then
+// does all of it itself. Dropping the receiver (a set-up that fails) never
+// waits for the job: its answer is dropped on its own thread.
+[[nodiscard]] std::optional<AheadReceiver> start_startup_ahead(LayerTexts texts, std::string drawing,
+    std::vector<ClockElement> visible, PixelSize window, float fill_fraction);
+
 // The bodies of the jobs, run on the calling thread; each sends one message.
-// prepare_renderer takes over what `ahead` made for the same texts, window
-// and size fraction, with the same message as without it.
+// prepare_renderer waits for the answer of `ahead` and takes over what it
+// made for the same texts, window and size fraction, with the same message
+// as without it; an ahead job that ended without an answer is done again.
 void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts texts, std::string drawing,
     std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction,
-    std::optional<std::future<StartupAhead>> ahead = std::nullopt);
+    std::optional<AheadReceiver> ahead = std::nullopt);
 void render_full_size_background(OneShotSender<Result<LayerImages>> sender, LayerTexts texts, PixelSize full);
 void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange change, SharedGpu gpu, PixelSize window);
 
-// Start the jobs on new worker threads. Fail with start_worker's text.
+// Start the jobs on new worker threads (with `start` where it is given).
+// Fail with the starter's text.
 [[nodiscard]] Result<StartupReceiver> start_renderer_preparation(LayerTexts texts, std::string drawing,
     std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction,
-    std::optional<std::future<StartupAhead>> ahead = std::nullopt);
-[[nodiscard]] Result<BackgroundReceiver> start_full_size_background(LayerTexts texts, PixelSize full);
-[[nodiscard]] Result<StyleReceiver> start_style_preparation(StyleChange change, SharedGpu gpu, PixelSize window);
+    std::optional<AheadReceiver> ahead = std::nullopt);
+[[nodiscard]] Result<BackgroundReceiver> start_full_size_background(
+    LayerTexts texts, PixelSize full, const StartWorker& start = start_worker);
+// `change` goes to the job once its thread runs; when no thread could be
+// started it is left as it was, to be started again.
+[[nodiscard]] Result<StyleReceiver> start_style_preparation(
+    StyleChange& change, SharedGpu gpu, PixelSize window, const StartWorker& start = start_worker);
 
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <future>
 #include <thread>
 
 #include "core/src/metadata/parser/parser.h"
@@ -111,10 +110,11 @@ TEST_F(JobsTest, FailuresAreSentInPlaceOfAResult)
 }
 
 // The start-up message is the same whether the rasterising was done ahead
-// or not, also when it was done for another window or size fraction.
+// or not, also when it was done for another window or size fraction or the
+// job ahead ended without an answer.
 TEST_F(JobsTest, StartUpMadeAheadSendsTheMessageMadeWithoutIt)
 {
-    const auto run = [&](std::vector<ClockElement> elements, std::optional<std::future<StartupAhead>> ahead) {
+    const auto run = [&](std::vector<ClockElement> elements, std::optional<AheadReceiver> ahead) {
         auto [sender, receiver] = make_one_shot<Result<PreparedRenderer>>();
         prepare_renderer(std::move(sender), m_texts, std::string(face), std::move(elements), m_gpu, { 600, 300 }, 0.9f,
             std::move(ahead));
@@ -144,6 +144,14 @@ TEST_F(JobsTest, StartUpMadeAheadSendsTheMessageMadeWithoutIt)
                 EXPECT_TRUE(std::ranges::equal(message->layer_images[i]->pixels.bytes(), expected->layer_images[i]->pixels.bytes()));
             ASSERT_EQ(message->renderers.size(), expected->renderers.size());
         }
+        auto [silent, unanswered] = make_one_shot<StartupAhead>();
+        { auto gone = std::move(silent); }
+        const auto message = run(elements, std::move(unanswered));
+        ASSERT_EQ(message.has_value(), expected.has_value());
+        if (message.has_value())
+            EXPECT_EQ(message->fitted, expected->fitted);
+        else
+            EXPECT_EQ(message.error(), expected.error());
     }
 }
 
@@ -163,7 +171,7 @@ TEST_F(JobsTest, StylePreparationIsFullSizeAndCarriesTheChangeThrough)
     const std::vector<std::string> hidden { "blink" };
     StyleChange change { std::string(face), split_into_layers(face, m_elements, hidden),
         without_hidden(m_elements, hidden), FadeTime(1500), 0.5f };
-    auto receiver = start_style_preparation(std::move(change), m_gpu, { 800, 400 });
+    auto receiver = start_style_preparation(change, m_gpu, { 800, 400 });
     ASSERT_TRUE(receiver.has_value());
     auto message = wait_for(*receiver);
     ASSERT_TRUE(message.has_value()) << message.error();

@@ -76,8 +76,13 @@ void LoadingIndicator::draw(Clock::time_point now)
             gpu::SurfaceConfiguration config = m_config;
             config.width = size.width;
             config.height = size.height;
-            if (m_surface.configure(m_device, config).has_value())
+            // The logo is fitted into the surface it is drawn on: a quad made
+            // for the old size would stretch it.
+            if (m_surface.configure(m_device, config).has_value()) {
                 m_config = config;
+                m_window_size = { config.width, config.height };
+                m_logo_made = false;
+            }
         }
         return;
     }

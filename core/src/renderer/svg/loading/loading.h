@@ -20,9 +20,10 @@ class LoadingIndicator {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // No frame drawn yet. The logo is fitted into `window_size` for the whole
-    // life of the indicator; `config` is what the surface is configured with,
-    // and `window` tells the size to configure it for again after a resize.
+    // No frame drawn yet. The logo is fitted into `window_size`, the size
+    // `config` configures the surface for; `window` tells the size to
+    // configure it for again after a resize, and the logo is then fitted
+    // into that.
     // A frame whose logo text is that of the frame before draws that frame's
     // image and texture again.
     LoadingIndicator(platform::gpu::Device device, platform::gpu::Queue queue, platform::gpu::Surface surface,

@@ -68,6 +68,22 @@ protected:
         return value;
     }
 
+    // The window's pixels as 0xRRGGBB, row after row.
+    std::vector<unsigned long> pixels(std::uint32_t width, std::uint32_t height)
+    {
+        (void)m_gpu->queue.wait_idle();
+        XSync(m_observer, False);
+        std::vector<unsigned long> values;
+        XImage* image = XGetImage(m_observer, m_window->window()->id(), 0, 0, width, height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return values;
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                values.push_back(XGetPixel(image, static_cast<int>(x), static_cast<int>(y)) & 0xffffff);
+        XDestroyImage(image);
+        return values;
+    }
+
     // Runs the event loop until an event fits.
     void wait_for(std::function<bool(const platform::window::WindowEvent&)> fits)
     {
@@ -182,6 +198,57 @@ TEST_F(LoadingIndicatorTest, KeepsTurningAfterTheWindowIsResized)
         m_indicator->draw(now);
     }
     EXPECT_EQ(m_indicator->last_frame(), now);
+}
+
+// The outer ring, unturned, reaches as far to the left of the logo's
+// middle as below it: the logo is round on the surface it is drawn on, and
+// fits the window's height.
+TEST_F(LoadingIndicatorTest, LogoKeepsItsShapeAfterTheWindowIsResized)
+{
+    start_indicator(200, 200);
+    wait_until_shown();
+    m_indicator->draw(m_start);
+    XResizeWindow(m_observer, m_window->window()->id(), 300, 240);
+    XFlush(m_observer);
+    wait_for_size({ 300, 240 });
+
+    Clock::time_point now = m_start;
+    for (int attempt = 0; attempt < 2 && m_indicator->last_frame() == m_start; ++attempt) {
+        now += milliseconds(20);
+        m_indicator->draw(now);
+    }
+    ASSERT_EQ(m_indicator->last_frame(), now);
+
+    const unsigned long outer = 0x1C7592;
+    const std::uint32_t width = 300;
+    const std::uint32_t height = 240;
+    // How many whole pixels from the middle (150, 120) the ring's colour
+    // reaches, going left and going down.
+    const auto reach = [&](const std::vector<unsigned long>& window) {
+        int left = 0;
+        int down = 0;
+        for (int d = 1; d < 120; ++d) {
+            if (window[120 * width + 149 - d] == outer)
+                left = d;
+            if (window[(120 + d) * width + 150] == outer)
+                down = d;
+        }
+        return std::pair(left, down);
+    };
+    // The frame of the old size, centred at (100, 100), shows no ring below
+    // the middle: wait until the new frame has reached the window.
+    const auto shows_new_frame = [&](const std::vector<unsigned long>& window) {
+        return !window.empty() && reach(window).first != 0 && reach(window).second != 0;
+    };
+    std::vector<unsigned long> window = pixels(width, height);
+    for (auto deadline = Clock::now() + std::chrono::seconds(10);
+         !shows_new_frame(window) && Clock::now() < deadline;)
+        window = pixels(width, height);
+    ASSERT_EQ(window.size(), std::size_t { width } * height);
+    const auto [left, down] = reach(window);
+    // 202 of the canvas's 1300 units, on a logo of the window's height.
+    EXPECT_NEAR(left, 202.0 / 1300 * height, 1.5);
+    EXPECT_NEAR(down, left, 1);
 }
 
 }

@@ -51,6 +51,7 @@ SvgClockRenderer::SvgClockRenderer(SvgClockParts parts)
     , m_clear_color(parts.clear_color)
     , m_fitted(parts.fitted)
     , m_fill_fraction(parts.fill_fraction)
+    , m_starter(std::move(parts.starter))
 {
 }
 
@@ -69,27 +70,23 @@ void SvgClockRenderer::follow_style(const ClockTime& time, Clock::time_point now
     if (m_style_receiver)
         take_prepared_style(now);
 
-    if (!m_crossfade && !m_style_receiver) {
+    if (!m_crossfade && !style_pending()) {
         auto changed = update_style(m_style, time);
         if (changed.is_error()) {
             HV_WARN(target, "The clock keeps its look: {}", changed.error());
         } else if (changed.value()) {
             HV_INFO(target, "The style of the clock changed, drawing it again");
-            auto started = start_style_preparation(std::move(*changed.value()), m_gpu, window_size());
-            if (started) {
-                m_style_receiver.emplace(std::move(started).value());
-                m_pass_started = now;
-            } else {
-                HV_WARN(target, "The clock keeps its look: {}", started.error());
-            }
+            m_unstarted_style = std::move(*changed.value());
         }
     }
+    if (m_unstarted_style)
+        start_style_preparation(now);
 
     if (m_full_size_requested) {
         m_full_size_requested = false;
         const PixelSize full = full_size();
         HV_DEBUG(target, "Rendering full size background {}x{}...", full.width, full.height);
-        auto started = start_full_size_background(m_texts, full);
+        auto started = start_full_size_background(m_texts, full, m_starter);
         if (started) {
             m_background_receiver.emplace(std::move(started).value());
             m_pass_started = now;
@@ -101,6 +98,20 @@ void SvgClockRenderer::follow_style(const ClockTime& time, Clock::time_point now
 
     if (m_background_receiver)
         take_full_size_background(now);
+}
+
+void SvgClockRenderer::start_style_preparation(Clock::time_point now)
+{
+    // The evaluation that found the change has already stored its values:
+    // a change dropped here would not be seen again until they change anew.
+    auto started = core::start_style_preparation(*m_unstarted_style, m_gpu, window_size(), m_starter);
+    if (started.is_error()) {
+        HV_WARN(target, "The new style waits for a worker thread: {}", started.error());
+        return;
+    }
+    m_unstarted_style.reset();
+    m_style_receiver.emplace(std::move(started).value());
+    m_pass_started = now;
 }
 
 void SvgClockRenderer::take_prepared_style(Clock::time_point now)
@@ -130,8 +141,11 @@ void SvgClockRenderer::swap_in(PreparedStyle prepared, LayerTextures layers, Clo
                 HV_ERROR(target, "The old style cannot fade out: {}", pipeline.error());
         }
         if (m_crossfade_pipeline) {
+            // It starts now, after the new look's uploads, not when the frame
+            // began: its first part would be lost otherwise.
             auto crossfade = Crossfade::create(m_gpu.device, *m_crossfade_pipeline, std::move(old_layers),
-                std::move(old_renderers), *prepared.fade, m_config.width, m_config.height, m_config.format, now);
+                std::move(old_renderers), *prepared.fade, m_config.width, m_config.height, m_config.format,
+                Crossfade::Clock::now());
             if (crossfade) {
                 m_crossfade.emplace(std::move(crossfade).value());
                 HV_DEBUG(target, "The old style fades out in {}", format_duration(*prepared.fade));
@@ -234,6 +248,7 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
     }
     Timing timing("Resize");
     m_style_receiver.reset();
+    m_unstarted_style.reset();
     m_style.last_values.reset();
     m_crossfade.reset();
 

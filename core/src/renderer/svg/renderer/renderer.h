@@ -35,6 +35,8 @@ struct SvgClockParts {
     LayerTextures layers;
     ElementRenderers renderers;
     PixelSize fitted;
+    // What starts the preparation jobs' threads.
+    StartWorker starter { start_worker };
 };
 
 // Event-loop thread only; log target "horavanta_core::renderer::svg::renderer".
@@ -51,7 +53,12 @@ public:
 
     // For tests and the frame clock: what the renderer is doing.
     [[nodiscard]] bool crossfade_running() const { return m_crossfade.has_value(); }
-    [[nodiscard]] bool style_pending() const { return m_style_receiver.has_value(); }
+    [[nodiscard]] std::optional<Clock::time_point> crossfade_start() const
+    {
+        return m_crossfade ? std::optional(m_crossfade->start()) : std::nullopt;
+    }
+    // A style change is being prepared, or waits for its thread to start.
+    [[nodiscard]] bool style_pending() const { return m_style_receiver || m_unstarted_style; }
     [[nodiscard]] bool background_pending() const { return m_background_receiver.has_value(); }
     [[nodiscard]] bool full_size_requested() const { return m_full_size_requested; }
     [[nodiscard]] bool dimming() const { return m_dim_pass.has_value(); }
@@ -72,6 +79,7 @@ public:
     void follow_style(const ClockTime& time, Clock::time_point now);
 
 private:
+    void start_style_preparation(Clock::time_point now);
     void take_prepared_style(Clock::time_point now);
     void swap_in(PreparedStyle prepared, LayerTextures layers, Clock::time_point now);
     void take_full_size_background(Clock::time_point now);
@@ -81,6 +89,9 @@ private:
 
     std::optional<BackgroundReceiver> m_background_receiver;
     std::optional<StyleReceiver> m_style_receiver;
+    // A style change whose thread could not be started: tried again at the
+    // next frame, and meanwhile the style is not evaluated.
+    std::optional<StyleChange> m_unstarted_style;
     std::string m_drawing;
     LayerTextures m_layers;
     ElementRenderers m_renderers;
@@ -99,6 +110,7 @@ private:
     float m_fill_fraction { DEFAULT_SIZE_FRACTION };
     float m_brightness { 1.0f };
     bool m_full_size_requested { true };
+    StartWorker m_starter;
 };
 
 }

@@ -289,12 +289,11 @@ TEST_F(SvgClockTest, StyleChangeWithAFadeTimeCrossfadesUntilItsTimeHasPassed)
     EXPECT_FALSE((*renderer)->next_redraw());
 
     platform::log::Capture capture;
-    Clock::time_point start;
     do {
-        start = Clock::now();
-        (*renderer)->follow_style(odd, start);
+        (*renderer)->follow_style(odd, Clock::now());
     } while ((*renderer)->style_pending());
     ASSERT_TRUE((*renderer)->crossfade_running());
+    const Clock::time_point start = *(*renderer)->crossfade_start();
     EXPECT_TRUE((*renderer)->next_redraw());
     EXPECT_THAT(capture.messages(Level::Info), ::testing::Contains("The style of the clock changed, drawing it again"));
     EXPECT_THAT(capture.messages(Level::Info), ::testing::Contains(::testing::StartsWith("New style drawn in ")));
@@ -314,6 +313,198 @@ TEST_F(SvgClockTest, StyleChangeWithAFadeTimeCrossfadesUntilItsTimeHasPassed)
     auto after = testing::draw_offscreen(**renderer, m_gpu, target, odd, start + std::chrono::milliseconds(1500));
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ((*after)[50 * 100 + 50], (Rgba8 { 0, 0, 0x80, 255 }));
+}
+
+// A frame whose uploads of the new look take long must not lose the fade's
+// first part: the old look is still all but whole a frame's time after the
+// swap, however long before it the frame began.
+TEST_F(SvgClockTest, CrossfadeStartsWhenTheNewLookIsInPlace)
+{
+    const PixelSize window { 100, 100 };
+    const ClockTime even { 10, 0, 0, 0 };
+    const ClockTime odd { 10, 0, 1, 0 };
+    auto made = testing::offscreen_renderer(m_gpu, fading_face, {}, window, even);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    SvgClockRenderer& renderer = **made;
+    testing::settle(renderer, even);
+
+    Clock::time_point asked;
+    do {
+        asked = Clock::now();
+        renderer.follow_style(odd, asked - std::chrono::milliseconds(400));
+    } while (renderer.style_pending());
+    ASSERT_TRUE(renderer.crossfade_running());
+    EXPECT_GE(*renderer.crossfade_start(), asked);
+
+    auto target = testing::create_target(m_gpu.device, window).value();
+    auto first = testing::draw_offscreen(renderer, m_gpu, target, odd, asked + std::chrono::milliseconds(16));
+    ASSERT_TRUE(first.has_value()) << first.error();
+    // The old look's green dot at an opacity of at least 1 - 16 / 1500.
+    const Rgba8 middle = (*first)[50 * 100 + 50];
+    EXPECT_GE(int(middle.g), 250);
+    EXPECT_LE(int(middle.b), 3);
+}
+
+// The first style is even seconds; a resize drops what the renderer is doing
+// for the old size, and the look is made again for the new one, at once.
+TEST_F(SvgClockTest, ResizeDropsAPendingStylePreparationAndARunningCrossfade)
+{
+    const ClockTime even { 10, 0, 0, 0 };
+    const ClockTime odd { 10, 0, 1, 0 };
+    auto made = testing::offscreen_renderer(m_gpu, fading_face, {}, { 100, 100 }, even);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    SvgClockRenderer& renderer = **made;
+    testing::settle(renderer, even);
+
+    do {
+        renderer.follow_style(odd, Clock::now());
+    } while (renderer.style_pending());
+    ASSERT_TRUE(renderer.crossfade_running());
+    renderer.resize(120, 120);
+    EXPECT_FALSE(renderer.crossfade_running());
+
+    // The style is evaluated afresh; its preparation for 120 x 120 is
+    // pending when the next resize comes.
+    renderer.follow_style(even, Clock::now());
+    ASSERT_TRUE(renderer.style_pending());
+    renderer.resize(140, 140);
+    EXPECT_FALSE(renderer.style_pending());
+
+    testing::settle(renderer, even);
+    EXPECT_FALSE(renderer.crossfade_running());
+    EXPECT_EQ(renderer.fitted(), (PixelSize { 126, 126 }));
+    ASSERT_TRUE(renderer.layers()[0]);
+    EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 126u);
+    auto target = testing::create_target(m_gpu.device, { 140, 140 }).value();
+    auto drawn = testing::draw_offscreen(renderer, m_gpu, target, even);
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    EXPECT_EQ((*drawn)[70 * 140 + 70], (Rgba8 { 0, 255, 0, 255 }));
+}
+
+// The dot fades out over 1.5 s on odd seconds; with a size formula that
+// changes at the same moment the drawing takes another size and the new
+// look comes at once.
+TEST_F(SvgClockTest, StyleChangeOfAnotherFittedSizeIsSwappedInWithoutCrossfade)
+{
+    struct Case {
+        const char* size;
+        bool crossfade;
+        PixelSize fitted;
+        Rgba8 middle;
+    };
+    const Case cases[] = {
+        { "90", true, { 180, 180 }, { 0, 255, 0, 255 } },
+        { "50 + ($second % 2) * 40", false, { 180, 180 }, { 0, 0, 0x80, 255 } },
+    };
+    const PixelSize window { 200, 200 };
+    const ClockTime even { 10, 0, 0, 0 };
+    const ClockTime odd { 10, 0, 1, 0 };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string face = fmt::format(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
+<rect width="100" height="100" fill="#000080"/>
+<g id="dot"><rect x="25" y="25" width="50" height="50" fill="#00ff00"/></g>
+<metadata><horavanta size="{}"><show id="dot" value="$second % 2 == 0" fade="1500"/></horavanta></metadata>
+</svg>)",
+            c.size);
+        auto made = testing::offscreen_renderer(m_gpu, face, {}, window, even);
+        ASSERT_TRUE(made.has_value()) << made.error();
+        SvgClockRenderer& renderer = **made;
+        testing::settle(renderer, even);
+
+        do {
+            renderer.follow_style(odd, Clock::now());
+        } while (renderer.style_pending());
+        EXPECT_EQ(renderer.crossfade_running(), c.crossfade);
+        EXPECT_EQ(renderer.fitted(), c.fitted);
+        auto target = testing::create_target(m_gpu.device, window).value();
+        // Drawn when the crossfade began, if one runs: the old look whole.
+        auto drawn = testing::draw_offscreen(
+            renderer, m_gpu, target, odd, renderer.crossfade_start().value_or(Clock::now()));
+        ASSERT_TRUE(drawn.has_value()) << drawn.error();
+        EXPECT_TRUE(testing::near_rgba((*drawn)[100 * 200 + 100], c.middle, 2));
+    }
+}
+
+// One of three bars is shown, by the second. A change that comes while the
+// one before is prepared, or after a resize dropped it, is drawn in the end.
+constexpr std::string_view bars_face = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
+<g id="red"><rect width="100" height="100" fill="#ff0000"/></g>
+<g id="green"><rect width="100" height="100" fill="#00ff00"/></g>
+<g id="blue"><rect width="100" height="100" fill="#0000ff"/></g>
+<metadata><horavanta>
+  <show id="red" value="$second % 3 == 0"/>
+  <show id="green" value="$second % 3 == 1"/>
+  <show id="blue" value="$second % 3 == 2"/>
+</horavanta></metadata>
+</svg>)";
+
+TEST_F(SvgClockTest, TwoStyleChangesInQuickSuccessionEndWithTheSecondLook)
+{
+    const ClockTime red { 10, 0, 0, 0 };
+    const ClockTime green { 10, 0, 1, 0 };
+    const ClockTime blue { 10, 0, 2, 0 };
+    for (const bool resize_between : { false, true }) {
+        SCOPED_TRACE(resize_between ? "with a resize between" : "one after the other");
+        auto made = testing::offscreen_renderer(m_gpu, bars_face, {}, { 100, 100 }, red);
+        ASSERT_TRUE(made.has_value()) << made.error();
+        SvgClockRenderer& renderer = **made;
+        testing::settle(renderer, red);
+
+        renderer.follow_style(green, Clock::now());
+        ASSERT_TRUE(renderer.style_pending());
+        if (resize_between)
+            renderer.resize(120, 120);
+        renderer.follow_style(blue, Clock::now());
+        testing::settle(renderer, blue);
+
+        const PixelSize window = renderer.window_size();
+        auto target = testing::create_target(m_gpu.device, window).value();
+        auto drawn = testing::draw_offscreen(renderer, m_gpu, target, blue);
+        ASSERT_TRUE(drawn.has_value()) << drawn.error();
+        EXPECT_EQ((*drawn)[(window.height / 2) * window.width + window.width / 2], (Rgba8 { 0, 0, 255, 255 }));
+    }
+}
+
+// While no thread can be started, the change waits and the style is not
+// evaluated again; once one can, the change is prepared and drawn.
+TEST_F(SvgClockTest, StyleChangeWhoseThreadCannotStartIsTriedAgainAtTheNextFrame)
+{
+    auto refusing = std::make_shared<bool>(false);
+    auto refused = std::make_shared<int>(0);
+    const StartWorker starter = [refusing, refused](std::function<void()> job) -> Status<> {
+        if (!*refusing)
+            return start_worker(std::move(job));
+        ++*refused;
+        return error("Failed to start a worker thread: Resource temporarily unavailable");
+    };
+    const ClockTime red { 10, 0, 0, 0 };
+    const ClockTime green { 10, 0, 1, 0 };
+    auto made = testing::offscreen_renderer(m_gpu, bars_face, {}, { 100, 100 }, red, starter);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    SvgClockRenderer& renderer = **made;
+    testing::settle(renderer, red);
+
+    platform::log::Capture capture;
+    *refusing = true;
+    for (int frame = 0; frame < 2; ++frame) {
+        renderer.follow_style(green, Clock::now());
+        EXPECT_TRUE(renderer.style_pending());
+    }
+    EXPECT_EQ(*refused, 2);
+    EXPECT_EQ(capture.messages(Level::Info),
+        std::vector<std::string> { "The style of the clock changed, drawing it again" });
+    EXPECT_EQ(capture.messages(Level::Warn),
+        std::vector<std::string>(2,
+            "The new style waits for a worker thread: Failed to start a worker thread: Resource temporarily "
+            "unavailable"));
+
+    *refusing = false;
+    testing::settle(renderer, green);
+    auto target = testing::create_target(m_gpu.device, { 100, 100 }).value();
+    auto drawn = testing::draw_offscreen(renderer, m_gpu, target, green);
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    EXPECT_EQ((*drawn)[50 * 100 + 50], (Rgba8 { 0, 255, 0, 255 }));
 }
 
 TEST_F(SvgClockTest, ResizeMakesTheLayersAgainAtTheNewSizeAndSkipsAnUnchangedOne)

@@ -141,7 +141,9 @@ Result<RendererSetup> setup_svg_renderer(
     timing.mark("GPU initialisation");
 
     // The layers and glyphs need no GPU objects: they are rasterised while the
-    // pipelines are made and the loading indicator draws its first frame.
+    // pipelines are made and the loading indicator draws its first frame. A
+    // failure below drops the receiver, and with it the answer, without
+    // waiting for the rasterising.
     const PixelSize window_size { window_gpu.config.width, window_gpu.config.height };
     auto ahead = start_startup_ahead(change.layers, change.svg, change.visible, window_size, change.fill_fraction);
 

@@ -27,9 +27,10 @@ inline SharedGpu shared_gpu(const Gpu& gpu)
 }
 
 // The renderer of `svg` in a window of `window` pixels, its style first
-// evaluated at `first`, with preview layers as the start-up gives them.
-inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(
-    const Gpu& gpu, std::string_view svg, const Settings& settings, PixelSize window, const ClockTime& first)
+// evaluated at `first`, with preview layers as the start-up gives them; its
+// jobs' threads are started with `starter`.
+inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& gpu, std::string_view svg,
+    const Settings& settings, PixelSize window, const ClockTime& first, StartWorker starter = start_worker)
 {
     ClockMetadata metadata = HV_TRY(parse_metadata(svg, settings));
     std::string framed = metadata.bounds ? HV_TRY(apply_bounds(svg, *metadata.bounds)) : std::string(svg);
@@ -58,7 +59,7 @@ inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(
     config.height = window.height;
     return std::make_unique<SvgClockRenderer>(SvgClockParts { std::move(shared), platform::gpu::Surface {}, config,
         clear, std::move(change->svg), std::move(change->layers), std::move(style), change->fill_fraction,
-        std::move(layers), std::move(prepared.renderers), prepared.fitted });
+        std::move(layers), std::move(prepared.renderers), prepared.fitted, std::move(starter) });
 }
 
 // Follows the style at `time` until no preparation is pending any more.
