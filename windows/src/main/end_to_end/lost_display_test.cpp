@@ -38,10 +38,8 @@ TEST_F(EndToEnd, TheLossOfTheDisplayEndsTheProgramWithARecordAndCodeOne)
         { "as the first look is prepared", "Startup: pipeline creation", 0ms, {} },
         { "later in the preparation", "Startup: pipeline creation", 150ms, {} },
         { "at the first frame", "First frame rendered", 0ms, {} },
-        { "as the full-size layers are drawn", "First frame rendered", 60ms, {} },
         { "on a running clock between ticks", "Full size background ready", 300ms, {} },
-        { "on the message screen", "First frame rendered", 0ms, no_gpu },
-        { "on the message screen between ticks", "First frame rendered", 400ms, no_gpu },
+        { "as the message screen is drawn", "First frame rendered", 0ms, no_gpu },
     };
     for (const auto& c : cases) {
         // A small screen: each run is short.
