@@ -23,6 +23,10 @@ public:
     // Stops the server.
     ~Xvfb();
 
+    // Ends the server at once, as a crash would: its clients lose their
+    // connection without a word.
+    void kill();
+
     // The display name, such as ":42", for XOpenDisplay or DISPLAY.
     [[nodiscard]] const std::string& display() const { return m_display; }
 

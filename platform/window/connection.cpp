@@ -1,13 +1,16 @@
+// Before Xlib, whose macros (Always) would break it.
+#include "platform/log/log.h"
+
 #include "platform/window/connection.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
-
 
 namespace horavanta::platform::window {
 
@@ -32,6 +35,23 @@ void install_error_handler()
     std::call_once(once, [] { XSetErrorHandler(record_x_error); });
 }
 
+// Xlib calls this on whichever thread finds the connection broken, and ends
+// the process itself if it returns. Its default handler calls exit(), which
+// runs static destructors while worker threads still use what they destroy:
+// here the process ends at once, with no exit handler run.
+[[noreturn]] int connection_lost(Display*)
+{
+    // Xlib's handler gets nothing of ours, so the flag is process-wide;
+    // a thread that comes second waits for the first to end the process.
+    static std::atomic<bool> ending { false };
+    if (!ending.exchange(true)) {
+        HV_ERROR("horavanta_platform::window", "The connection to the X display was lost");
+        _exit(1);
+    }
+    while (true)
+        pause();
+}
+
 double read_scale_factor(Display* display)
 {
     char* resources = XResourceManagerString(display);
@@ -48,6 +68,12 @@ double read_scale_factor(Display* display)
     return dpi / 96.0;
 }
 
+}
+
+void install_connection_lost_handler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { XSetIOErrorHandler(connection_lost); });
 }
 
 Connection::Connection(Display* opened)

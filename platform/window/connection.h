@@ -43,6 +43,13 @@ struct WindowState {
     // The size last reported as Resized, so that a resize of our own is still
     // reported once its configure event comes.
     PhysicalSize reported;
+    // A configure event came since the last Resized was considered.
+    bool configured { false };
+    // Full screen without a window manager: the window covers a monitor
+    // itself and follows that monitor's changes. The monitor's RandR name,
+    // when RandR knows monitors.
+    bool covers_monitor { false };
+    Atom monitor { 0 };
 };
 
 struct Connection {
@@ -59,6 +66,8 @@ struct Connection {
     Atoms atoms;
     double scale_factor { 1.0 };
     int xi_opcode { -1 };
+    // The first RandR event code; -1 without the extension.
+    int randr_event_base { -1 };
     bool has_shm { false };
     std::thread::id loop_thread;
     int wake_read_fd { -1 };
@@ -70,6 +79,14 @@ struct Connection {
     // Windows alive, by X id. Guarded by mutex.
     std::map<std::uint64_t, WindowState*> windows;
 };
+
+// Installs, once for the process, the handler of a lost connection: it
+// writes an error record and ends the process with code 1 at once.
+void install_connection_lost_handler();
+
+// Moves and resizes every window that covers a monitor itself onto that
+// monitor again, after a change of the screen's configuration. Loop thread.
+void follow_monitor_changes(Connection& connection);
 
 // Runs `action` with X errors trapped; gives the first error code it caused,
 // or 0. Must be called with the connection usable from this thread.

@@ -49,6 +49,7 @@ Result<std::unique_ptr<EventLoop>> EventLoop::create(std::optional<std::string> 
     // The GPU layer and frame buffers may use the connection from worker
     // threads; this must come before any other Xlib call.
     XInitThreads();
+    install_connection_lost_handler();
     const char* name = display_name ? display_name->c_str() : nullptr;
     Display* display = XOpenDisplay(name);
     if (!display) {
@@ -57,6 +58,9 @@ Result<std::unique_ptr<EventLoop>> EventLoop::create(std::optional<std::string> 
     }
     auto connection = std::make_shared<Connection>(display);
     connection->xi_opcode = query_touch_opcode(display);
+    int randr_error_base = 0;
+    if (!XRRQueryExtension(display, &connection->randr_event_base, &randr_error_base))
+        connection->randr_event_base = -1;
     return std::unique_ptr<EventLoop>(new EventLoop(std::move(connection)));
 }
 
@@ -85,6 +89,15 @@ void EventLoop::dispatch_pending(ApplicationHandler& handler)
             continue;
         }
 
+        if (connection.randr_event_base >= 0
+            && (event.type == connection.randr_event_base + RRScreenChangeNotify
+                || event.type == connection.randr_event_base + RRNotify)) {
+            // Xlib's idea of the screen's size changes only through this.
+            XRRUpdateConfiguration(&event);
+            follow_monitor_changes(connection);
+            continue;
+        }
+
         WindowId id = event.xany.window;
         bool known = false;
         {
@@ -96,19 +109,13 @@ void EventLoop::dispatch_pending(ApplicationHandler& handler)
 
         switch (event.type) {
         case ConfigureNotify: {
-            PhysicalSize size { static_cast<std::uint32_t>(event.xconfigure.width),
-                static_cast<std::uint32_t>(event.xconfigure.height) };
-            bool changed = false;
-            {
-                std::lock_guard lock(connection.mutex);
-                auto* state = connection.windows.at(id);
-                changed = state->reported != size;
-                state->reported = size;
-                state->width = size.width;
-                state->height = size.height;
-            }
-            if (changed)
-                handler.window_event(*this, id, Resized { size });
+            // Reported once the queue is empty: of several sizes in a row
+            // only the last one is worth drawing for.
+            std::lock_guard lock(connection.mutex);
+            auto* state = connection.windows.at(id);
+            state->width = static_cast<std::uint32_t>(event.xconfigure.width);
+            state->height = static_cast<std::uint32_t>(event.xconfigure.height);
+            state->configured = true;
             break;
         }
         case ClientMessage:
@@ -156,6 +163,26 @@ void EventLoop::dispatch_pending(ApplicationHandler& handler)
         default:
             break;
         }
+    }
+
+    std::vector<std::pair<WindowId, PhysicalSize>> resized;
+    {
+        std::lock_guard lock(connection.mutex);
+        for (auto& [id, state] : connection.windows) {
+            if (!state->configured)
+                continue;
+            state->configured = false;
+            PhysicalSize size { state->width.load(), state->height.load() };
+            if (size != state->reported) {
+                state->reported = size;
+                resized.emplace_back(id, size);
+            }
+        }
+    }
+    for (const auto& [id, size] : resized) {
+        if (m_exit)
+            return;
+        handler.window_event(*this, id, Resized { size });
     }
 }
 

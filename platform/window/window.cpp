@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -83,43 +86,74 @@ bool window_manager_running(Connection& connection)
     return running;
 }
 
-// The monitor holding the window's centre; the whole screen when RandR
+struct Monitor {
+    Rectangle area;
+    // RandR's name of the monitor; 0 for the whole screen.
+    Atom name { 0 };
+};
+
+// The monitor named `name` when there is one, else the one holding the point
+// (x, y) of the root window, else the first; the whole screen when RandR
 // knows no monitors.
-Rectangle monitor_of(Connection& connection, ::Window xid, PhysicalSize size)
+Monitor find_monitor(Connection& connection, Atom name, int x, int y)
 {
     Display* display = connection.display;
-    ::Window root = DefaultRootWindow(display);
+    Monitor screen { { 0, 0, static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display))),
+        static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display))) } };
+    if (connection.randr_event_base < 0)
+        return screen;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    if (!monitors)
+        return screen;
+    auto monitor_at = [&](int i) {
+        const auto& monitor = monitors[i];
+        return Monitor { { monitor.x, monitor.y, static_cast<unsigned>(monitor.width),
+                             static_cast<unsigned>(monitor.height) },
+            monitor.name };
+    };
+    std::optional<Monitor> named;
+    std::optional<Monitor> holding;
+    for (int i = 0; i < count; ++i) {
+        const auto& monitor = monitors[i];
+        if (name != 0 && monitor.name == name && !named)
+            named = monitor_at(i);
+        if (x >= monitor.x && x < monitor.x + monitor.width && y >= monitor.y && y < monitor.y + monitor.height
+            && !holding)
+            holding = monitor_at(i);
+    }
+    Monitor found = named ? *named : holding ? *holding : count > 0 ? monitor_at(0) : screen;
+    XRRFreeMonitors(monitors);
+    return found;
+}
+
+// The monitor holding the window's centre.
+Monitor monitor_of(Connection& connection, ::Window xid, PhysicalSize size)
+{
+    Display* display = connection.display;
     int centre_x = 0;
     int centre_y = 0;
     ::Window child = None;
-    XTranslateCoordinates(display, xid, root, static_cast<int>(size.width / 2), static_cast<int>(size.height / 2),
-        &centre_x, &centre_y, &child);
+    XTranslateCoordinates(display, xid, DefaultRootWindow(display), static_cast<int>(size.width / 2),
+        static_cast<int>(size.height / 2), &centre_x, &centre_y, &child);
+    return find_monitor(connection, 0, centre_x, centre_y);
+}
 
-    Rectangle screen { 0, 0, static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display))),
-        static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display))) };
-    int event_base = 0;
-    int error_base = 0;
-    if (!XRRQueryExtension(display, &event_base, &error_base))
-        return screen;
-    int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
-    if (!monitors)
-        return screen;
-    Rectangle found = screen;
-    for (int i = 0; i < count; ++i) {
-        const auto& monitor = monitors[i];
-        if (centre_x >= monitor.x && centre_x < monitor.x + monitor.width && centre_y >= monitor.y
-            && centre_y < monitor.y + monitor.height) {
-            found = { monitor.x, monitor.y, static_cast<unsigned>(monitor.width),
-                static_cast<unsigned>(monitor.height) };
-            break;
-        }
-        if (i == 0)
-            found = { monitor.x, monitor.y, static_cast<unsigned>(monitor.width),
-                static_cast<unsigned>(monitor.height) };
+// Moves the window over the area and takes its size as known: the server
+// applies it at once, and a GPU surface is then configured only for it,
+// before the configure event comes.
+void cover(Connection& connection, ::Window xid, const Monitor& monitor)
+{
+    Display* display = connection.display;
+    XMoveResizeWindow(display, xid, monitor.area.x, monitor.area.y, monitor.area.width, monitor.area.height);
+    XRaiseWindow(display, xid);
+    std::lock_guard lock(connection.mutex);
+    if (auto found = connection.windows.find(xid); found != connection.windows.end()) {
+        found->second->width = monitor.area.width;
+        found->second->height = monitor.area.height;
+        found->second->covers_monitor = true;
+        found->second->monitor = monitor.name;
     }
-    XRRFreeMonitors(monitors);
-    return found;
 }
 
 // A cursor of one transparent pixel; the caller frees it.
@@ -203,17 +237,13 @@ void Window::set_fullscreen()
                 reinterpret_cast<unsigned char*>(&state), 1);
         }
     } else {
-        // Nobody manages the window: cover the monitor ourselves.
-        Rectangle monitor = monitor_of(connection, m_xid, inner_size());
-        XMoveResizeWindow(display, m_xid, monitor.x, monitor.y, monitor.width, monitor.height);
-        XRaiseWindow(display, m_xid);
-        // The server takes the new size at once, and a GPU surface is then
-        // configured only for it: report it before the configure event comes.
-        std::lock_guard lock(connection.mutex);
-        if (auto found = connection.windows.find(m_xid); found != connection.windows.end()) {
-            found->second->width = monitor.width;
-            found->second->height = monitor.height;
-        }
+        // Nobody manages the window: cover the monitor ourselves, and follow
+        // the monitor when its mode or the screen changes.
+        if (connection.randr_event_base >= 0)
+            trap_x_errors(display, [&] {
+                XRRSelectInput(display, DefaultRootWindow(display), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask);
+            });
+        cover(connection, m_xid, monitor_of(connection, m_xid, inner_size()));
     }
     XFlush(display);
 }
@@ -240,6 +270,32 @@ PhysicalSize Window::inner_size() const
     return { found->second->width.load(), found->second->height.load() };
 }
 
+PhysicalSize Window::query_inner_size()
+{
+    Display* display = m_connection->display;
+    ::Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    Bool answered = False;
+    // A window destroyed with its parent gives BadDrawable: then the last
+    // size known is all there is.
+    int code = trap_x_errors(display,
+        [&] { answered = XGetGeometry(display, m_xid, &root, &x, &y, &width, &height, &border, &depth); });
+    std::lock_guard lock(m_connection->mutex);
+    auto found = m_connection->windows.find(m_xid);
+    if (found == m_connection->windows.end())
+        return {};
+    if (code == 0 && answered) {
+        found->second->width = width;
+        found->second->height = height;
+    }
+    return { found->second->width.load(), found->second->height.load() };
+}
+
 double Window::scale_factor() const { return m_connection->scale_factor; }
 
 void Window::request_redraw()
@@ -257,6 +313,34 @@ Result<RawHandles> Window::raw_handles() const
     if (!m_connection->on_loop_thread())
         return error("The window handles are only available on the event loop's thread");
     return RawHandles { m_connection->display, m_xid };
+}
+
+void follow_monitor_changes(Connection& connection)
+{
+    std::vector<std::pair<::Window, Atom>> covering;
+    {
+        std::lock_guard lock(connection.mutex);
+        for (const auto& [xid, state] : connection.windows)
+            if (state->covers_monitor)
+                covering.emplace_back(static_cast<::Window>(xid), state->monitor);
+    }
+    Display* display = connection.display;
+    for (const auto& [xid, name] : covering) {
+        XWindowAttributes attributes {};
+        int found = 0;
+        // The window may be destroyed with a parent meanwhile.
+        int code = trap_x_errors(display, [&] { found = XGetWindowAttributes(display, xid, &attributes); });
+        if (code != 0 || !found)
+            continue;
+        Monitor monitor = find_monitor(
+            connection, name, attributes.x + attributes.width / 2, attributes.y + attributes.height / 2);
+        if (monitor.area.x == attributes.x && monitor.area.y == attributes.y
+            && monitor.area.width == static_cast<unsigned>(attributes.width)
+            && monitor.area.height == static_cast<unsigned>(attributes.height))
+            continue;
+        cover(connection, xid, monitor);
+    }
+    XFlush(display);
 }
 
 std::optional<PhysicalSize> EventLoop::window_size(std::uint64_t xid) const

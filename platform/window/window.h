@@ -55,7 +55,8 @@ public:
 
     // Borderless full screen on the monitor the window is on: the window
     // manager's full-screen state, and without a window manager the
-    // monitor's rectangle. The new size arrives as a Resized event.
+    // monitor's rectangle, which the window then follows when the monitor
+    // or the screen changes size. The new size arrives as a Resized event.
     void set_fullscreen();
 
     void set_cursor_visible(bool visible);
@@ -63,6 +64,12 @@ public:
     // The inner size in physical pixels as last reported by the server;
     // safe on any thread.
     [[nodiscard]] PhysicalSize inner_size() const;
+
+    // The inner size the server gives now (a round trip), which becomes the
+    // known size; for whoever must match the server before the resize's
+    // event is handled, such as a GPU surface configured now. The last size
+    // known when the server cannot tell. Any thread.
+    [[nodiscard]] PhysicalSize query_inner_size();
 
     // Physical pixels per logical unit (Xft.dpi / 96, or 1).
     [[nodiscard]] double scale_factor() const;

@@ -3,6 +3,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/xephyr.h"
+
 namespace horavanta::platform::window::testing {
 namespace {
 
@@ -73,6 +75,58 @@ TEST_F(WindowTest, ResizeByAnotherClientIsReported)
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_EQ(sizes[0], (PhysicalSize { 300, 150 }));
     EXPECT_EQ(window->inner_size(), (PhysicalSize { 300, 150 }));
+}
+
+TEST_F(WindowTest, QueriedSizeIsTheServersBeforeTheResizeIsHandled)
+{
+    std::shared_ptr<Window> window;
+    PhysicalSize known_before;
+    PhysicalSize queried;
+    std::vector<PhysicalSize> sizes;
+    ScriptedHandler handler;
+    handler.on_resumed = [&](EventLoop&) {
+        window = loop->create_window(Attributes().size(200, 100).hidden()).value();
+        XSync(static_cast<Display*>(window->raw_handles()->display), False);
+        XResizeWindow(observer, window->id(), 300, 150);
+        XSync(observer, False);
+        known_before = window->inner_size();
+        queried = window->query_inner_size();
+    };
+    handler.on_event = [&](EventLoop& loop, WindowId, const WindowEvent& event) {
+        if (auto* resized = std::get_if<Resized>(&event)) {
+            sizes.push_back(resized->size);
+            loop.exit();
+        }
+    };
+    run(*loop, handler);
+    EXPECT_EQ(known_before, (PhysicalSize { 200, 100 }));
+    EXPECT_EQ(queried, (PhysicalSize { 300, 150 }));
+    // The event still comes, for whoever follows the size by events.
+    EXPECT_EQ(sizes, (std::vector<PhysicalSize> { { 300, 150 } }));
+}
+
+TEST_F(WindowTest, ResizesInARowAreReportedOnceWithTheLastSize)
+{
+    std::shared_ptr<Window> window;
+    std::vector<PhysicalSize> sizes;
+    ScriptedHandler handler;
+    handler.on_resumed = [&](EventLoop&) {
+        window = loop->create_window(Attributes().size(200, 100).hidden()).value();
+        XSync(static_cast<Display*>(window->raw_handles()->display), False);
+        for (unsigned width : { 300u, 400u, 500u })
+            XResizeWindow(observer, window->id(), width, 150);
+        XSync(observer, False);
+        // The three configure events are in our queue before the loop looks.
+        XSync(static_cast<Display*>(window->raw_handles()->display), False);
+    };
+    handler.on_event = [&](EventLoop&, WindowId, const WindowEvent& event) {
+        if (auto* resized = std::get_if<Resized>(&event))
+            sizes.push_back(resized->size);
+    };
+    // The queue is empty by the first wait.
+    handler.on_wait = [&](EventLoop& loop) { loop.exit(); };
+    run(*loop, handler);
+    EXPECT_EQ(sizes, (std::vector<PhysicalSize> { { 500, 150 } }));
 }
 
 TEST_F(WindowTest, ChildWindowFillsTheParentGivenById)
@@ -343,6 +397,82 @@ TEST_F(WindowTest, RawHandlesOnlyOnTheLoopThread)
     auto elsewhere = Result<RawHandles>(error("not run"));
     std::thread([&] { elsewhere = window->raw_handles(); }).join();
     EXPECT_TRUE(elsewhere.is_error());
+}
+
+// A screen whose size RandR changes, as a monitor's mode does, inside the
+// window tests' server, with nobody managing its windows.
+class ResizableScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        auto host = platform::testing::Xvfb::start(1280, 800);
+        ASSERT_TRUE(host.has_value()) << host.error();
+        host_server = new platform::testing::Xvfb(std::move(host).value());
+    }
+    static void TearDownTestSuite()
+    {
+        delete host_server;
+        host_server = nullptr;
+    }
+    void SetUp() override
+    {
+        auto started = platform::testing::Xephyr::start(host_server->display(), 800, 600);
+        ASSERT_TRUE(started.has_value()) << started.error();
+        screen.emplace(std::move(started).value());
+        loop = EventLoop::create(screen->display()).value();
+        observer = XOpenDisplay(screen->display().c_str());
+        ASSERT_NE(observer, nullptr);
+    }
+    void TearDown() override
+    {
+        if (observer)
+            XCloseDisplay(observer);
+        loop.reset();
+        screen.reset();
+    }
+
+    static inline platform::testing::Xvfb* host_server = nullptr;
+    std::optional<platform::testing::Xephyr> screen;
+    std::unique_ptr<EventLoop> loop;
+    Display* observer { nullptr };
+};
+
+TEST_F(ResizableScreenTest, FullScreenWithoutAWindowManagerFollowsTheScreensSize)
+{
+    // Smaller, then larger than the screen at first.
+    const std::vector<PhysicalSize> screen_sizes { { 640, 480 }, { 1024, 768 } };
+    std::shared_ptr<Window> window;
+    std::vector<PhysicalSize> sizes;
+    std::vector<Geometry> geometries;
+    ScriptedHandler handler;
+    handler.on_resumed = [&](EventLoop& loop) {
+        window = loop.create_window(Attributes().size(200, 100).hidden()).value();
+        window->set_fullscreen();
+        window->show();
+    };
+    handler.on_event = [&](EventLoop& loop, WindowId, const WindowEvent& event) {
+        auto* resized = std::get_if<Resized>(&event);
+        if (!resized)
+            return;
+        sizes.push_back(resized->size);
+        geometries.push_back(geometry_of(observer, window->id()));
+        if (sizes.size() > screen_sizes.size()) {
+            loop.exit();
+            return;
+        }
+        const PhysicalSize next = screen_sizes[sizes.size() - 1];
+        ASSERT_TRUE(set_screen_size(observer, static_cast<int>(next.width), static_cast<int>(next.height)));
+    };
+    run(*loop, handler);
+    EXPECT_EQ(sizes, (std::vector<PhysicalSize> { { 800, 600 }, { 640, 480 }, { 1024, 768 } }));
+    ASSERT_EQ(geometries.size(), 3u);
+    for (std::size_t i = 0; i < geometries.size(); ++i) {
+        EXPECT_EQ(geometries[i].x, 0) << i;
+        EXPECT_EQ(geometries[i].y, 0) << i;
+        EXPECT_EQ(geometries[i].width, sizes[i].width) << i;
+        EXPECT_EQ(geometries[i].height, sizes[i].height) << i;
+    }
+    EXPECT_EQ(window->inner_size(), (PhysicalSize { 1024, 768 }));
 }
 
 TEST(EventLoopCreation, UnreachableDisplayIsAnError)

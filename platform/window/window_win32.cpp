@@ -242,6 +242,22 @@ PhysicalSize Window::inner_size() const
     return { found->second->width, found->second->height };
 }
 
+PhysicalSize Window::query_inner_size()
+{
+    HWND hwnd = handle_of(m_xid);
+    RECT rect {};
+    const bool answered = IsWindow(hwnd) && GetClientRect(hwnd, &rect);
+    std::lock_guard lock(m_connection->mutex);
+    auto found = m_connection->windows.find(m_xid);
+    if (found == m_connection->windows.end())
+        return {};
+    if (answered) {
+        found->second->width = clamp_size(rect.right - rect.left);
+        found->second->height = clamp_size(rect.bottom - rect.top);
+    }
+    return { found->second->width, found->second->height };
+}
+
 double Window::scale_factor() const { return m_connection->scale_factor; }
 
 void Window::request_redraw()

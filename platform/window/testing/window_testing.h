@@ -16,6 +16,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace horavanta::platform::window::testing {
 
@@ -101,6 +102,28 @@ struct Attributes {
     Attributes& at(std::int32_t x, std::int32_t y) { value.position = PhysicalPosition { x, y }; return *this; }
     operator const WindowAttributes&() const { return value; }
 };
+
+// Changes the screen's size as `xrandr -s` does; false when the server
+// offers no such size or refuses it.
+inline bool set_screen_size(Display* display, int width, int height)
+{
+    ::Window root = DefaultRootWindow(display);
+    XRRScreenConfiguration* config = XRRGetScreenInfo(display, root);
+    if (!config)
+        return false;
+    int count = 0;
+    XRRScreenSize* sizes = XRRConfigSizes(config, &count);
+    int index = -1;
+    for (int i = 0; i < count; ++i)
+        if (sizes[i].width == width && sizes[i].height == height)
+            index = i;
+    Rotation rotation = RR_Rotate_0;
+    XRRConfigCurrentConfiguration(config, &rotation);
+    int status = index >= 0 ? XRRSetScreenConfig(display, config, root, index, rotation, CurrentTime) : -1;
+    XRRFreeScreenConfigInfo(config);
+    XSync(display, False);
+    return status == RRSetConfigSuccess;
+}
 
 inline void run(EventLoop& loop, ScriptedHandler& handler)
 {

@@ -9,6 +9,6 @@ Result<platform::gpu::WindowHandle> RenderWindow::raw_window_handle() const
         handles.display, static_cast<unsigned long>(handles.window) } };
 }
 
-platform::window::PhysicalSize RenderWindow::size_in_pixels() const { return m_window->inner_size(); }
+platform::window::PhysicalSize RenderWindow::size_in_pixels() const { return m_window->query_inner_size(); }
 
 }

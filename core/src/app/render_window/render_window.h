@@ -22,7 +22,9 @@ public:
     // thread; elsewhere the window layer's error text.
     [[nodiscard]] Result<platform::gpu::WindowHandle> raw_window_handle() const;
 
-    // The client width and height in physical pixels; any thread.
+    // The client width and height in physical pixels as the server has them
+    // now, also before the event of a resize has been handled: a surface
+    // can be configured only for that size. Any thread.
     [[nodiscard]] platform::window::PhysicalSize size_in_pixels() const;
 
     [[nodiscard]] const std::shared_ptr<platform::window::Window>& window() const { return m_window; }

@@ -2,28 +2,17 @@
 // does: the clock full screen, input that ends it, the preview inside
 // another window, the message screen, and the settings dialog.
 
-#include "windows/src/main/end_to_end/program.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <tuple>
 
-#include "core/src/face/face.h"
 #include "core/src/renderer/message/message.h"
-#include "core/src/renderer/svg/renderer/testing/offscreen_testing.h"
-#include "core/src/renderer/testing/gpu_fixture.h"
-#include "core/src/settings/system/system.h"
-#include "windows/src/main/modes.h"
+#include "windows/src/main/end_to_end/program.h"
+#include "windows/src/main/end_to_end/screen.h"
 // Last: it brings Xlib, whose macros would break the headers above.
-#include "platform/window/testing/window_testing.h"
-
-#include <X11/Xutil.h>
+#include "windows/src/main/end_to_end/end_to_end_testing.h"
 
 namespace horavanta::windows::testing {
 namespace {
@@ -31,166 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-constexpr std::uint32_t screen_width = platform::window::testing::screen_width;
-constexpr std::uint32_t screen_height = platform::window::testing::screen_height;
-
-// The pixels of a window as the screen shows them, 0x00RRGGBB.
-std::vector<std::uint32_t> screenshot(Display* display, ::Window window, std::uint32_t width, std::uint32_t height)
-{
-    XSync(display, False);
-    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
-    std::vector<std::uint32_t> pixels;
-    if (!image)
-        return pixels;
-    pixels.reserve(std::size_t { width } * height);
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x)
-            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, static_cast<int>(x), static_cast<int>(y))) & 0xffffff);
-    XDestroyImage(image);
-    return pixels;
-}
-
-// Pixels with a channel more than 64 apart.
-std::size_t differing_pixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
-{
-    if (a.size() != b.size())
-        return std::max(a.size(), b.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        for (int shift : { 0, 8, 16 }) {
-            int delta = static_cast<int>((a[i] >> shift) & 0xff) - static_cast<int>((b[i] >> shift) & 0xff);
-            if (std::abs(delta) > 64) {
-                ++differing;
-                break;
-            }
-        }
-    }
-    return differing;
-}
-
-// The times of the "Time: hh:mm:ss" records of a log, in order.
-std::vector<core::ClockTime> times_drawn(const std::string& log)
-{
-    std::vector<core::ClockTime> times;
-    static const std::regex record(R"(Time: (\d\d):(\d\d):(\d\d))");
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), record); it != std::sregex_iterator(); ++it)
-        times.push_back({ static_cast<std::uint32_t>(std::stoi((*it)[1])), static_cast<std::uint32_t>(std::stoi((*it)[2])),
-            static_cast<std::uint32_t>(std::stoi((*it)[3])), 0 });
-    return times;
-}
-
-// Waits until the program has logged `count` ticks.
-bool wait_for_ticks(Program& program, std::size_t count)
-{
-    for (auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
-        if (times_drawn(program.log()).size() >= count)
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
-}
-
-// The window tests' private X server of 640 x 480 and their second
-// connection, which plays the user and the screensaver host.
-class EndToEnd : public platform::window::testing::WindowTest {
-protected:
-    // A key pressed and released as by the user.
-    void tap(KeySym key)
-    {
-        XTestFakeKeyEvent(observer, XKeysymToKeycode(observer, key), True, 0);
-        XTestFakeKeyEvent(observer, XKeysymToKeycode(observer, key), False, 0);
-        XSync(observer, False);
-    }
-
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        folder = make_temporary_folder();
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(folder);
-        WindowTest::TearDown();
-    }
-
-    std::unique_ptr<Program> start(const std::vector<std::string>& args, std::map<std::string, std::string> extra = {})
-    {
-        std::map<std::string, std::string> environment {
-            { "DISPLAY", server->display() },
-            { "HORAVANTA_LOG", "info,horavanta_core::view=debug" },
-            { "XDG_RUNTIME_DIR", "/tmp" },
-            { "XDG_CONFIG_HOME", folder },
-            { "NO_AT_BRIDGE", "1" },
-            { "GSETTINGS_BACKEND", "memory" },
-            // In a sanitizer build the Vulkan driver, unloaded at exit, is
-            // reported for the caches it never frees; every other fault of
-            // the run still fails it.
-            { "ASAN_OPTIONS", "detect_leaks=0" },
-        };
-        for (auto& [name, value] : extra)
-            environment[name] = value;
-        auto program = std::make_unique<Program>(args, environment, folder);
-        EXPECT_GT(program->pid(), 0);
-        return program;
-    }
-
-    // The screen as the program shows it, with the time of the frame shown:
-    // the last tick drawn before the picture, when the tick after it shows
-    // the same minute.
-    std::pair<std::vector<std::uint32_t>, core::ClockTime> clock_screenshot(Program& program)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            auto before = times_drawn(program.log());
-            auto pixels = screenshot(observer, DefaultRootWindow(observer), screen_width, screen_height);
-            auto ticks = before.size();
-            EXPECT_TRUE(wait_for_ticks(program, ticks + 1));
-            auto after = times_drawn(program.log());
-            if (!before.empty() && after.size() > ticks && after[ticks].minute == before.back().minute
-                && after[ticks].hour == before.back().hour)
-                return { pixels, before.back() };
-        }
-        ADD_FAILURE() << "no steady minute to compare with";
-        return {};
-    }
-
-    std::string write_file(const std::string& name, const std::string& text)
-    {
-        std::string path = folder + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
-    std::string folder;
-};
-
-// The clock as the renderer draws it offscreen for that moment, full size.
-std::vector<std::uint32_t> clock_reference(const core::Settings& settings, const core::ClockTime& time)
-{
-    auto gpu = core::testing::create_gpu();
-    EXPECT_TRUE(gpu.has_value());
-    if (!gpu)
-        return {};
-    const core::PixelSize window { screen_width, screen_height };
-    auto renderer = core::testing::offscreen_renderer(*gpu, core::velmora_svg(), settings, window, time);
-    EXPECT_TRUE(renderer.has_value()) << renderer.error();
-    if (!renderer)
-        return {};
-    core::testing::settle(**renderer, time);
-    auto target = core::testing::create_target(gpu->device, window).value();
-    auto drawn = core::testing::draw_offscreen(**renderer, *gpu, target, time);
-    EXPECT_TRUE(drawn.has_value());
-    std::vector<std::uint32_t> pixels;
-    for (const auto& pixel : drawn.value())
-        pixels.push_back(std::uint32_t { pixel.r } << 16 | std::uint32_t { pixel.g } << 8 | pixel.b);
-    return pixels;
-}
-
-core::Settings run_settings(core::Settings stored)
-{
-    std::vector<std::string> none;
-    return assemble_settings(std::move(stored), none, [] { return core::system_time_format(); });
-}
 
 TEST_F(EndToEnd, SettingsFromTheDialogShapeTheNextScreensaverRun)
 {
@@ -209,25 +38,20 @@ TEST_F(EndToEnd, SettingsFromTheDialogShapeTheNextScreensaverRun)
         FAIL() << code.value_or(99) << "\n" << clock->log() << clock->error_output();
     }
     auto stored = run_settings({ { "seconds", false } });
-    const std::size_t allowed = screen_width * screen_height / 500;
-    // The screen is read again while it may be between looks: a change of
-    // minute cross-fades, and a tick's record comes before its frame.
-    std::vector<std::uint32_t> shown;
-    core::ClockTime time {};
-    std::size_t differing = 0;
-    for (auto deadline = Clock::now() + 20s; Clock::now() < deadline;) {
-        std::tie(shown, time) = clock_screenshot(*clock);
-        ASSERT_FALSE(shown.empty());
-        differing = differing_pixels(shown, clock_reference(stored, time));
-        if (differing <= allowed)
-            break;
-    }
-    EXPECT_LE(differing, allowed) << "the clock without seconds at " << time.hour << ":" << time.minute;
+    const core::PixelSize screen { screen_width, screen_height };
+    auto match = wait_for_clock(*clock, observer, DefaultRootWindow(observer), screen, stored);
+    ASSERT_TRUE(match) << "no steady minute to compare with";
+    const core::ClockTime time = match->picture.time;
+    EXPECT_TRUE(match->matches()) << match->differing << " pixels differ from the clock without seconds at "
+                                  << time.hour << ":" << time.minute;
     core::ClockTime next = time;
     next.minute = (next.minute + 1) % 60;
-    EXPECT_GT(differing_pixels(shown, clock_reference(stored, next)), allowed) << "a minute later looks different";
+    EXPECT_GT(differing_pixels(match->picture.pixels, clock_reference(stored, next, screen).value()), match->allowed)
+        << "a minute later looks different";
     auto with_seconds = run_settings({ { "seconds", true } });
-    EXPECT_GT(differing_pixels(shown, clock_reference(with_seconds, time)), allowed) << "seconds are not drawn";
+    EXPECT_GT(differing_pixels(match->picture.pixels, clock_reference(with_seconds, time, screen).value()),
+        match->allowed)
+        << "seconds are not drawn";
 
     EXPECT_TRUE(clock->running());
 }

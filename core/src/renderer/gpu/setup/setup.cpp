@@ -10,6 +10,13 @@ namespace horavanta::core {
 
 namespace gpu = platform::gpu;
 
+namespace {
+
+// A window resized again and again during the set-up would keep it busy.
+constexpr int max_configure_attempts = 4;
+
+}
+
 Status<> find_adapter(const gpu::Instance& instance)
 {
     auto adapter = instance.request_adapter({});
@@ -72,12 +79,24 @@ Result<WindowGpu> create_window_gpu(const std::shared_ptr<RenderWindow>& window,
     if (device.is_error())
         return error(fmt::format("Failed to create device: {}", device.error()));
 
+    // The driver takes only the window's size of the moment, and the window
+    // may be resized by someone else between the size's query and the
+    // configuration: then the new size is tried.
+    const auto capabilities = surface->capabilities(*adapter);
     auto window_size = window->size_in_pixels();
-    PixelSize size { window_size.width, window_size.height };
-    HV_TRY(check_window_size(size, device->limits()));
-    auto config = HV_TRY(surface_configuration(surface->capabilities(*adapter), size));
-    if (auto configured = surface->configure(*device, config); configured.is_error())
-        return error(fmt::format("Failed to configure the surface: {}", configured.error()));
+    gpu::SurfaceConfiguration config;
+    for (int attempt = 1;; ++attempt) {
+        const PixelSize size { window_size.width, window_size.height };
+        HV_TRY(check_window_size(size, device->limits()));
+        config = HV_TRY(surface_configuration(capabilities, size));
+        auto configured = surface->configure(*device, config);
+        if (configured.has_value())
+            break;
+        auto now = window->size_in_pixels();
+        if (attempt == max_configure_attempts || now == window_size)
+            return error(fmt::format("Failed to configure the surface: {}", configured.error()));
+        window_size = now;
+    }
 
     gpu::Queue queue = device->queue();
     return WindowGpu { std::move(device).value(), std::move(queue), std::move(surface).value(), config };

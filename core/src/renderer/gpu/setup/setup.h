@@ -40,7 +40,8 @@ struct WindowGpu {
 
 // Instance, adapter check, surface of the window, compatible adapter (logged
 // as "GPU adapter: {} ({}, {})", info, target `log_target`), device with the
-// default limits, and the configured surface. Event-loop thread only. Fails
+// default limits, and the surface configured for the window's size as the
+// server has it (tried again when the window is resized meanwhile). Event-loop thread only. Fails
 // with "Failed to create surface: {}", "Failed to find adapter: {}",
 // "Failed to create device: {}", a window size error or "Failed to configure
 // the surface: {}"; nothing made so far outlives a failure.

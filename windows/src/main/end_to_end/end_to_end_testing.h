@@ -1,0 +1,89 @@
+#pragma once
+
+// The fixture of the end-to-end tests: the window tests' private X server
+// and their second connection, which plays the user and the screensaver
+// host, and the program started in a folder of its own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/src/settings/settings.h"
+#include "core/src/settings/system/system.h"
+#include "windows/src/main/end_to_end/program.h"
+#include "windows/src/main/modes.h"
+// Last: it brings Xlib, whose macros would break the headers above.
+#include "platform/window/testing/window_testing.h"
+
+namespace horavanta::windows::testing {
+
+inline constexpr std::uint32_t screen_width = platform::window::testing::screen_width;
+inline constexpr std::uint32_t screen_height = platform::window::testing::screen_height;
+
+// The window tests' server of 640 x 480 with the second connection, and a
+// fresh folder for each test's files, logs and registry.
+class EndToEnd : public platform::window::testing::WindowTest {
+protected:
+    // A key pressed and released as by the user.
+    void tap(KeySym key)
+    {
+        XTestFakeKeyEvent(observer, XKeysymToKeycode(observer, key), True, 0);
+        XTestFakeKeyEvent(observer, XKeysymToKeycode(observer, key), False, 0);
+        XSync(observer, False);
+    }
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        folder = make_temporary_folder();
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder);
+        WindowTest::TearDown();
+    }
+
+    std::unique_ptr<Program> start(const std::vector<std::string>& args, std::map<std::string, std::string> extra = {})
+    {
+        std::map<std::string, std::string> environment {
+            { "DISPLAY", server->display() },
+            { "HORAVANTA_LOG", "info,horavanta_core::view=debug" },
+            { "XDG_RUNTIME_DIR", "/tmp" },
+            { "XDG_CONFIG_HOME", folder },
+            { "NO_AT_BRIDGE", "1" },
+            { "GSETTINGS_BACKEND", "memory" },
+            // In a sanitizer build the Vulkan driver, unloaded at exit, is
+            // reported for the caches it never frees; every other fault of
+            // the run still fails it.
+            { "ASAN_OPTIONS", "detect_leaks=0" },
+        };
+        for (auto& [name, value] : extra)
+            environment[name] = value;
+        auto program = std::make_unique<Program>(args, environment, folder);
+        EXPECT_GT(program->pid(), 0);
+        return program;
+    }
+
+    std::string write_file(const std::string& name, const std::string& text)
+    {
+        std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::string folder;
+};
+
+// The settings of a run: `stored` completed as the program completes them.
+inline core::Settings run_settings(core::Settings stored)
+{
+    std::vector<std::string> none;
+    return assemble_settings(std::move(stored), none, [] { return core::system_time_format(); });
+}
+
+}
