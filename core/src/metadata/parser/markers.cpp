@@ -113,6 +113,9 @@ Status<> place_markers(std::vector<ClockElement>& elements, std::string_view wor
     auto drawing = platform::svg::Document::parse(working_svg);
     if (drawing.is_error())
         return error(fmt::format("Failed to parse SVG for markers: {}", drawing.error()));
+    // Where no drawing can be measured, no marker can be placed.
+    if (auto size = platform::svg::check_drawing_size(drawing->size()); size.is_error())
+        return error(fmt::format("Failed to parse SVG for markers: {}", size.error()));
     ViewBoxFit fit = HV_TRY(root_fit(*drawing, working_svg));
 
     for (ClockElement& element : elements) {

@@ -41,7 +41,8 @@ struct ViewBoxFit {
 // Resolves, on the (framed) drawing `working_svg`, every Rotate centre into
 // drawing units, every pivot marker into its centre and every glyph marker
 // into the glyphs' position. Fails with the first problem alone: "Failed to
-// parse SVG for markers: {}", "Failed to parse SVG: {}", "viewBox must be four
+// parse SVG for markers: {}" (also for a drawing size that
+// platform::svg::check_drawing_size refuses), "Failed to parse SVG: {}", "viewBox must be four
 // numbers, got '{}'", "viewBox must be four finite numbers with a positive
 // width and height, got '{}'", "Element '{}' has both pivot and
 // center-x/center-y, use one of them", "Pivot marker '{}' of element '{}' not
