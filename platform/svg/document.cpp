@@ -178,7 +178,8 @@ Sizing drawing_size(RsvgHandle* handle)
     const bool width_given = !is_percentage(lengths.width);
     const bool height_given = !is_percentage(lengths.height);
     // An absent side counts as 100%, which sizes the root as its viewport.
-    const bool partial = (!width_given && lengths.width.length != 1.0) || (!height_given && lengths.height.length != 1.0);
+    const bool partial
+        = (!width_given && lengths.width.length != 1.0) || (!height_given && lengths.height.length != 1.0);
     if (!width_given && !height_given) {
         const Size size = box ? Size { box->width, box->height } : Size { 100, 100 };
         if (!partial)

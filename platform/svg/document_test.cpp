@@ -160,7 +160,8 @@ TEST(Document, ConditionalBranchesAreChosenForEnglishWhateverTheLocale)
                                 "<rect systemLanguage='de' width='5' height='10' fill='#ff0000'/>"
                                 "<rect systemLanguage='fr, en-GB' x='5' width='5' height='10' fill='#0000ff'/>"
                                 "<rect width='10' height='10' fill='#00ff00'/></switch>"
-                                "<switch><rect systemLanguage='de' width='1' height='1' fill='#ff0000'/></switch></svg>");
+                                "<switch><rect systemLanguage='de' width='1' height='1' fill='#ff0000'/></switch>"
+                                "</svg>");
     auto target = canvas(10, 10);
     ASSERT_TRUE(document.render(target, Transform {}).has_value());
     EXPECT_EQ(target.pixel(7, 5), (Rgba8 { 0, 0, 255, 255 }));

@@ -17,7 +17,8 @@ bool all_of(std::string_view text, bool (*test)(char)) { return std::all_of(text
 
 bool equal_ignoring_case(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view trimmed(std::string_view text)
@@ -86,8 +87,8 @@ TagKind kind_of(std::string_view tag)
         return TagKind::Malformed;
     bool extended = false;
     if (language.size() <= 3) {
-        for (int count = 0; count < 3 && at < subtags.size() && subtags[at].size() == 3 && all_of(subtags[at], is_alpha);
-             ++count, ++at)
+        const auto is_extended = [&] { return subtags[at].size() == 3 && all_of(subtags[at], is_alpha); };
+        for (int count = 0; count < 3 && at < subtags.size() && is_extended(); ++count, ++at)
             extended = true;
     }
     auto next_is = [&](auto test) { return at < subtags.size() && test(subtags[at]); };

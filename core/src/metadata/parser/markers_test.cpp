@@ -203,8 +203,8 @@ TEST(Markers, ProblemsComeAloneAfterAnEmptyReport)
         cases.push_back({ "drawing_size",
             face_with(fmt::format(R"(width="{0}" height="{0}")", side), R"(><rotate id="hand" value="0" pivot="p"/>)",
                 R"(<circle id="p" r="1"/><text>12</text>)"),
-            fmt::format("Failed to parse SVG for markers: the drawing is {0} x {0} pixels, and each side must be from 1 "
-                        "to 8388608 pixels",
+            fmt::format("Failed to parse SVG for markers: the drawing is {0} x {0} pixels, and each side must be "
+                        "from 1 to 8388608 pixels",
                 side == "1e30" ? "1e+30" : "1e-30") });
     }
     // Boxes that would put the places at no number or at infinity.

@@ -259,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(GoodBlocks, Model, ::testing::Values(
     // Large floats are written with their shortest digits, not their exact
     // binary value (10000000272564224). A frame is at most 2^23 units a side.
     ModelCase { "large_coordinates",
-        face("", R"(<rect id="frame" x="-1e16" y="3e38" width="8388608" height="2.5e6"/>)", R"(bounds="&quot;frame&quot;")"),
+        face("", R"(<rect id="frame" x="-1e16" y="3e38" width="8388608" height="2.5e6"/>)",
+            R"(bounds="&quot;frame&quot;")"),
         "ClockMetadata { elements: [], styles: [], size: None, "
         "bounds: Some(Bounds { x: -10000000000000000, y: 300000000000000000000000000000000000000, width: 8388608, "
         "height: 2500000 }), background: None }" },
