@@ -140,13 +140,14 @@ TEST(RasterizeToFit, RefusesDrawingsTooSmallOrTooLargeToDrawAtOnce)
                         "8388608 pixels",
                 c.written));
     }
-    // The smallest drawing that is drawn: one pixel, text and all.
+    // The smallest drawing that is drawn: one pixel, with text of its size.
     const auto smallest = within(std::chrono::seconds(60), [] {
-        return rasterize_to_fit(
-            svg("width='1' height='1'", "<rect width='1' height='1' fill='red'/><text y='10'>12:34</text>"), 256, 256);
+        return rasterize_to_fit(svg("width='1' height='1'",
+                                    "<rect width='1' height='1' fill='red'/><text y='0.5' font-size='0.5'>12</text>"),
+            256, 256);
     });
     ASSERT_TRUE(smallest.has_value()) << smallest.error();
-    EXPECT_EQ(smallest->pixel(128, 128), (Rgba8 { 255, 0, 0, 255 }));
+    EXPECT_EQ(smallest->pixel(250, 250), (Rgba8 { 255, 0, 0, 255 }));
 }
 
 // Whatever sizes the root, a group cropped to its box is where the whole
