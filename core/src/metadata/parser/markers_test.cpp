@@ -198,15 +198,28 @@ TEST(Markers, ProblemsComeAloneAfterAnEmptyReport)
                 R"(<circle id="m" r="1"/>)"),
             "viewBox must be four numbers, got '0 0 200px 100'" },
     };
-    // Drawings too small or too large to measure a marker in.
-    for (std::string_view side : { "1e-30", "1e30" }) {
-        cases.push_back({ "drawing_size",
-            face_with(fmt::format(R"(width="{0}" height="{0}")", side), R"(><rotate id="hand" value="0" pivot="p"/>)",
-                R"(<circle id="p" r="1"/><text>12</text>)"),
-            fmt::format("Failed to parse SVG for markers: the drawing is {0} x {0} pixels, and each side must be "
-                        "from 1 to 8388608 pixels",
-                side == "1e30" ? "1e+30" : "1e-30") });
+    // Drawings too small or too large to draw, by their root's attributes,
+    // with and without places to resolve; a size in em is read by librsvg
+    // when the markers are placed.
+    const std::pair<std::string_view, std::string_view> sizes[] = {
+        { R"(width="1e-30" height="1e-30")", "1e-30 x 1e-30" },
+        { R"(width="1e30" height="1e30")", "1e+30 x 1e+30" },
+        { R"(width="0.5" viewBox="0 0 200 100")", "0.5 x 0.25" },
+        { R"(height="1e7" viewBox="0 0 200 100")", "20000000 x 10000000" },
+        { R"(width="0" height="100")", "0 x 100" },
+    };
+    for (const auto& [root, size] : sizes) {
+        const std::string error
+            = fmt::format("the drawing is {} pixels, and each side must be from 1 to 8388608 pixels", size);
+        cases.push_back({ "declared_size", face_with(root, ">", "<text>12</text>"), error });
+        cases.push_back({ "declared_size_with_pivot",
+            face_with(root, R"(><rotate id="hand" value="0" pivot="p"/>)", R"(<circle id="p" r="1"/>)"), error });
     }
+    cases.push_back({ "size_in_em",
+        face_with(R"(width="1e-30em" height="1e-30em")", R"(><rotate id="hand" value="0" pivot="p"/>)",
+            R"(<circle id="p" r="1"/>)"),
+        "Failed to parse SVG for markers: the drawing is 1.2e-29 x 1.2e-29 pixels, and each side must be from 1 to "
+        "8388608 pixels" });
     // Boxes that would put the places at no number or at infinity.
     for (std::string_view box : { "0 0 0 0", "0 0 -16 16", "NaN 0 16 16", "0 0 inf inf", "-inf 0 16 16" }) {
         const std::string root = fmt::format(R"(width="16" height="16" viewBox="{}")", box);

@@ -113,6 +113,9 @@ TEST(SplitLayers, LayersWithoutTheRootAreAbsentAndLayerZeroKeepsAnEmptyRoot)
             { std::string(prolog) + styled_root + "<g id=\"a\"></g></svg>\n", std::nullopt } },
         { std::string(prolog) + "<svg id=\"face\"><rect/></svg>", {}, { "face" },
             { std::string(prolog) + "<svg id=\"face\"></svg>" } },
+        // An element that names the root.
+        { std::string(prolog) + "<svg id=\"hand\"><rect/></svg>", { LayerAnchor::Id { "hand" } }, { "hand" },
+            { std::string(prolog) + "<svg id=\"hand\"></svg>", std::nullopt } },
         // A root that is itself a shape lies in no cut once an anchor is inside it.
         { std::string(prolog) + "<text><tspan id=\"t\"/></text>", { LayerAnchor::Id { "t" } }, {},
             { std::string(prolog) + "<text></text>", std::nullopt } },
