@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -428,9 +429,15 @@ Status<> check_drawing_size(Size size)
     if (fits(size.width) && fits(size.height))
         return Ok {};
     // In the 32-bit precision that drawing sizes are read in, without the
-    // digits a wider number adds: 1e+30, not 1.0000000150474662e+30.
+    // digits a wider number adds (1e+30, not 1.0000000150474662e+30), where
+    // the side fits into it.
+    const auto shown = [](double side) {
+        if (std::isfinite(side) && std::fabs(side) > std::numeric_limits<float>::max())
+            return fmt::format("{}", side);
+        return fmt::format("{}", static_cast<float>(side));
+    };
     return error(fmt::format("the drawing is {} x {} pixels, and each side must be from {} to {} pixels",
-        static_cast<float>(size.width), static_cast<float>(size.height), min_drawing_side, max_drawing_side));
+        shown(size.width), shown(size.height), min_drawing_side, max_drawing_side));
 }
 
 Document::Document(std::unique_ptr<Impl> impl)

@@ -180,12 +180,25 @@ TEST(Document, DrawingSizesOutsideWhatCanBeDrawnAreNamed)
     for (const Size size : { Size { 1, 1 }, Size { largest, 1 }, Size { 400, largest } })
         EXPECT_TRUE(check_drawing_size(size).has_value()) << size.width << " x " << size.height;
     const double nan = std::nan("");
-    for (const Size size : { Size { 0.99, 100 }, Size { 100, 1e-30 }, Size { 1e30, 1e30 }, Size { largest * 2, 1 },
-             Size { nan, 100 }, Size { 100, INFINITY }, Size { -5, 5 } }) {
-        const auto checked = check_drawing_size(size);
-        ASSERT_TRUE(checked.is_error()) << size.width << " x " << size.height;
-        EXPECT_EQ(checked.error().rfind(fmt::format("the drawing is {} x {} pixels, ", size.width, size.height), 0), 0u)
-            << checked.error();
+    struct Case {
+        Size size;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { { 0.99, 100 }, "0.99 x 100" },
+        { { 100, 1e-30 }, "100 x 1e-30" },
+        { { 1e30, 1e30 }, "1e+30 x 1e+30" },
+        { { largest * 2, 1 }, "16777216 x 1" },
+        { { 1e300, 5 }, "1e+300 x 5" },
+        { { nan, 100 }, "nan x 100" },
+        { { 100, INFINITY }, "100 x inf" },
+        { { -5, 5 }, "-5 x 5" },
+    };
+    for (const Case& c : cases) {
+        const auto checked = check_drawing_size(c.size);
+        ASSERT_TRUE(checked.is_error()) << c.shown;
+        EXPECT_EQ(checked.error(),
+            fmt::format("the drawing is {} pixels, and each side must be from 1 to 8388608 pixels", c.shown));
     }
 }
 
