@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -9,8 +10,8 @@
 #include <librsvg/rsvg.h>
 
 #include "platform/svg/cairo_canvas.h"
+#include "platform/svg/language_internal.h"
 #include "platform/svg/svg.h"
-#include "platform/xml/ranges.h"
 #include "platform/xml/xml.h"
 
 namespace horavanta::platform::svg {
@@ -52,31 +53,155 @@ Result<HandlePtr> load_handle(std::string_view text)
     return handle;
 }
 
-// The root's viewBox, when it has one.
-std::optional<RsvgRectangle> root_view_box(RsvgHandle* handle)
+// A change of the text librsvg is given: `range` of the source replaced.
+struct Edit {
+    xml::ByteRange range;
+    std::string replacement;
+};
+
+// The source with the edits, which are sorted by start; an edit that starts
+// inside one already made (a part of a removed element) is left out.
+std::string edited(std::string_view source, std::vector<Edit> edits)
+{
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.range.start != b.range.start ? a.range.start < b.range.start : a.range.end < b.range.end;
+    });
+    std::string text;
+    text.reserve(source.size());
+    std::size_t cursor = 0;
+    for (const Edit& edit : edits) {
+        if (edit.range.start < cursor)
+            continue;
+        text.append(source, cursor, edit.range.start - cursor);
+        text += edit.replacement;
+        cursor = std::min(edit.range.end, source.size());
+    }
+    text.append(source, cursor);
+    return text;
+}
+
+// The root's width and height as librsvg reads them (attributes or style).
+struct RootLengths {
+    RsvgLength width {};
+    RsvgLength height {};
+    std::optional<RsvgRectangle> view_box;
+};
+
+RootLengths root_lengths(RsvgHandle* handle)
 {
     gboolean has_width = FALSE;
     gboolean has_height = FALSE;
     gboolean has_viewbox = FALSE;
-    RsvgLength length_width {};
-    RsvgLength length_height {};
+    RootLengths lengths;
     RsvgRectangle viewbox {};
     rsvg_handle_get_intrinsic_dimensions(
-        handle, &has_width, &length_width, &has_height, &length_height, &has_viewbox, &viewbox);
-    if (!has_viewbox)
-        return std::nullopt;
-    return viewbox;
+        handle, &has_width, &lengths.width, &has_height, &lengths.height, &has_viewbox, &viewbox);
+    // librsvg reports a missing side as 100%.
+    if (!has_width)
+        lengths.width = { 1.0, RSVG_UNIT_PERCENT };
+    if (!has_height)
+        lengths.height = { 1.0, RSVG_UNIT_PERCENT };
+    if (has_viewbox && viewbox.width > 0 && viewbox.height > 0)
+        lengths.view_box = viewbox;
+    return lengths;
 }
 
-Size drawing_size(RsvgHandle* handle)
+bool is_percentage(const RsvgLength& length) { return length.unit == RSVG_UNIT_PERCENT; }
+
+// Pixels of an absolute length at 96 DPI; none for a length that depends on
+// the font (em, ex) or on the viewport (a percentage).
+std::optional<double> fixed_pixels(const RsvgLength& length)
+{
+    switch (length.unit) {
+    case RSVG_UNIT_PX:
+        return length.length;
+    case RSVG_UNIT_IN:
+        return length.length * 96;
+    case RSVG_UNIT_CM:
+        return length.length * 96 / 2.54;
+    case RSVG_UNIT_MM:
+        return length.length * 96 / 25.4;
+    case RSVG_UNIT_PT:
+        return length.length * 96 / 72;
+    case RSVG_UNIT_PC:
+        return length.length * 96 / 6;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string_view unit_text(RsvgUnit unit)
+{
+    switch (unit) {
+    case RSVG_UNIT_EM:
+        return "em";
+    case RSVG_UNIT_EX:
+        return "ex";
+    case RSVG_UNIT_IN:
+        return "in";
+    case RSVG_UNIT_CM:
+        return "cm";
+    case RSVG_UNIT_MM:
+        return "mm";
+    case RSVG_UNIT_PT:
+        return "pt";
+    case RSVG_UNIT_PC:
+        return "pc";
+    default:
+        return "px";
+    }
+}
+
+std::string length_text(double length, RsvgUnit unit) { return fmt::format("{}{}", length, unit_text(unit)); }
+
+// The drawing's size after SVG's rule for a standalone drawing: a side given
+// as a length is that length; a side that is absent or a percentage (of a
+// viewport the drawing does not have) follows from the other side and the
+// view box's aspect, else is the view box's side, else 100 pixels.
+struct Sizing {
+    // None for a side in em or ex: librsvg resolves it once `root` is written.
+    std::optional<Size> size;
+    // The width and height to write on the root where librsvg would not lay
+    // the drawing out at that size otherwise: it resolves a percentage of the
+    // root against the viewport it is given, and when it measures, it does
+    // not fit the root into that viewport as it does when it draws.
+    std::optional<std::pair<std::string, std::string>> root;
+};
+
+Sizing drawing_size(RsvgHandle* handle)
 {
     gdouble width = 0;
     gdouble height = 0;
     if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height))
-        return { width, height };
-    if (auto viewbox = root_view_box(handle))
-        return { viewbox->width, viewbox->height };
-    return { 100, 100 };
+        return { Size { width, height }, std::nullopt };
+    const RootLengths lengths = root_lengths(handle);
+    const auto& box = lengths.view_box;
+    const bool width_given = !is_percentage(lengths.width);
+    const bool height_given = !is_percentage(lengths.height);
+    // An absent side counts as 100%, which sizes the root as its viewport.
+    const bool partial
+        = (!width_given && lengths.width.length != 1.0) || (!height_given && lengths.height.length != 1.0);
+    if (!width_given && !height_given) {
+        const Size size = box ? Size { box->width, box->height } : Size { 100, 100 };
+        if (!partial)
+            return { size, std::nullopt };
+        return { size, std::pair { length_text(size.width, RSVG_UNIT_PX), length_text(size.height, RSVG_UNIT_PX) } };
+    }
+    const RsvgLength& given = width_given ? lengths.width : lengths.height;
+    const double ratio = !box ? 0 : width_given ? box->height / box->width : box->width / box->height;
+    Sizing sizing;
+    if (const std::optional<double> pixels = fixed_pixels(given)) {
+        const double other = box ? *pixels * ratio : 100;
+        sizing.size = width_given ? Size { *pixels, other } : Size { other, *pixels };
+    }
+    if (sizing.size && !partial)
+        return sizing;
+    // The other side in the given side's unit: a length of the font needs no
+    // font to be known here.
+    const std::string given_text = length_text(given.length, given.unit);
+    const std::string other = box ? length_text(given.length * ratio, given.unit) : std::string("100px");
+    sizing.root = width_given ? std::pair { given_text, other } : std::pair { other, given_text };
+    return sizing;
 }
 
 // How the root's user space maps to drawing units: x·sx + tx, y·sy + ty.
@@ -104,8 +229,8 @@ std::vector<std::string_view> words_of(std::string_view text)
 
 UserToDrawing user_to_drawing(RsvgHandle* handle, Size size, std::string_view aspect_text)
 {
-    auto found = root_view_box(handle);
-    if (!found || found->width <= 0 || found->height <= 0)
+    const auto found = root_lengths(handle).view_box;
+    if (!found)
         return {};
     const RsvgRectangle viewbox = *found;
 
@@ -139,7 +264,11 @@ struct SourceFacts {
     // prefix) that a widened copy replaces.
     xml::ByteRange root_tag;
     std::vector<xml::ByteRange> root_size_attributes;
+    // The root's width and height attributes alone.
+    std::vector<xml::ByteRange> root_width_height;
     std::string aspect; // the root's preserveAspectRatio
+    // `systemLanguage` conditions decided for "en" (see language_internal.h).
+    std::vector<Edit> language;
     // Local name of the first element in document order with each id,
     // outside the hidden parts.
     std::unordered_map<std::string, std::string> element_names;
@@ -161,6 +290,8 @@ SourceFacts read_source(const xml::Document& document)
             facts.aspect = attribute.value;
         if (name == "width" || name == "height" || name == "viewBox" || name == "preserveAspectRatio")
             facts.root_size_attributes.push_back(attribute.range);
+        if (name == "width" || name == "height")
+            facts.root_width_height.push_back(attribute.range);
     }
 
     if (const auto id = root.attribute("id"))
@@ -180,6 +311,17 @@ SourceFacts read_source(const xml::Document& document)
         }
         if (const auto id = node.attribute("id"))
             facts.element_names.try_emplace(std::string(*id), std::string(node.local_name()));
+        // librsvg would ask the environment for the user's language. A
+        // condition that holds for English goes, one that does not is left
+        // empty, which holds for no language. One written in an entity has
+        // no text of its own to change and is left as it is.
+        const xml::Attribute* condition = node.find_attribute("systemLanguage");
+        if (condition && !condition->range.empty()) {
+            if (detail::holds_for_english(condition->value))
+                facts.language.push_back({ condition->range, {} });
+            else
+                facts.language.push_back({ condition->value_range, {} });
+        }
     }
     return facts;
 }
@@ -199,7 +341,7 @@ Rect united(const Rect& first, const Rect& second)
 }
 
 struct Document::Impl {
-    std::string text; // what librsvg parsed
+    std::string given; // the text as given
     HandlePtr handle;
     Size size;
     SourceFacts source;
@@ -219,6 +361,26 @@ struct Document::Impl {
     std::unordered_map<std::string, std::optional<Rect>> boxes;
 
     [[nodiscard]] std::string id_reference(std::string_view id) const { return fmt::format("#{}", id); }
+
+    // The text librsvg parses: the given one without its non-rendering
+    // parts, with its language conditions decided, and with the root's
+    // attributes in `removed` replaced by those of `inserted`.
+    [[nodiscard]] std::string librsvg_text(
+        std::span<const xml::ByteRange> removed = {}, std::string_view inserted = {}) const
+    {
+        std::vector<Edit> edits = source.language;
+        for (const xml::ByteRange& range : source.hidden)
+            edits.push_back({ range, {} });
+        for (const xml::ByteRange& range : removed)
+            edits.push_back({ range, {} });
+        // The root's start tag comes before every hidden part and every
+        // language condition of its descendants.
+        const xml::ByteRange tag = source.root_tag;
+        const std::size_t close = given.compare(tag.end - 2, 2, "/>") == 0 ? tag.end - 2 : tag.end - 1;
+        if (!inserted.empty())
+            edits.push_back({ { close, close }, std::string(inserted) });
+        return edited(given, std::move(edits));
+    }
 
     [[nodiscard]] std::optional<Rect> ink_box(const char* reference) const
     {
@@ -251,22 +413,32 @@ struct Document::Impl {
             wanted = united(united(wanted, Rect { 0, 0, size.width, size.height }), ink_box(nullptr).value_or(wanted));
         }
         const UserToDrawing mapping = user_to_drawing(handle.get(), size, source.aspect);
-
-        // The root's start tag comes before every hidden part, so its ranges
-        // hold in the text librsvg parsed too.
-        const xml::ByteRange tag = source.root_tag;
-        const std::size_t close = text.compare(tag.end - 2, 2, "/>") == 0 ? tag.end - 2 : tag.end - 1;
-        std::string copy = xml::remove_ranges(std::string_view(text).substr(0, close), source.root_size_attributes);
-        copy += fmt::format(" width=\"{}\" height=\"{}\" viewBox=\"{} {} {} {}\" preserveAspectRatio=\"none\"",
-            wanted.width(), wanted.height(), (wanted.left - mapping.tx) / mapping.sx,
-            (wanted.top - mapping.ty) / mapping.sy, wanted.width() / mapping.sx, wanted.height() / mapping.sy);
-        copy.append(text, close);
-
+        const std::string copy = librsvg_text(source.root_size_attributes,
+            fmt::format(" width=\"{}\" height=\"{}\" viewBox=\"{} {} {} {}\" preserveAspectRatio=\"none\"",
+                wanted.width(), wanted.height(), (wanted.left - mapping.tx) / mapping.sx,
+                (wanted.top - mapping.ty) / mapping.sy, wanted.width() / mapping.sx, wanted.height() / mapping.sy));
         widened = HV_TRY(load_handle(copy));
         covered = wanted;
         return Ok {};
     }
 };
+
+Status<> check_drawing_size(Size size)
+{
+    const auto fits = [](double side) { return side >= min_drawing_side && side <= max_drawing_side; };
+    if (fits(size.width) && fits(size.height))
+        return Ok {};
+    // In the 32-bit precision that drawing sizes are read in, without the
+    // digits a wider number adds (1e+30, not 1.0000000150474662e+30), where
+    // the side fits into it.
+    const auto shown = [](double side) {
+        if (std::isfinite(side) && std::fabs(side) > std::numeric_limits<float>::max())
+            return fmt::format("{}", side);
+        return fmt::format("{}", static_cast<float>(side));
+    };
+    return error(fmt::format("the drawing is {} x {} pixels, and each side must be from {} to {} pixels",
+        shown(size.width), shown(size.height), min_drawing_side, max_drawing_side));
+}
 
 Document::Document(std::unique_ptr<Impl> impl)
     : m_impl(std::move(impl))
@@ -285,12 +457,28 @@ Result<Document> Document::parse(std::string_view text)
     if (document.is_error())
         return error(std::move(document).error());
     auto impl = std::make_unique<Impl>();
-    impl->source = read_source(*document);
+    impl->given.assign(text);
     // Non-rendering parts (metadata, foreign elements) are left out so that
     // their ids do not hide drawn elements of the same id.
-    impl->text = xml::remove_ranges(text, impl->source.hidden);
-    impl->handle = HV_TRY(load_handle(impl->text));
-    impl->size = drawing_size(impl->handle.get());
+    impl->source = read_source(*document);
+    impl->handle = HV_TRY(load_handle(impl->librsvg_text()));
+    Sizing sizing = drawing_size(impl->handle.get());
+    if (sizing.root) {
+        // The root written with its size, so that librsvg lays the drawing
+        // out as large as it is. Where a style sheet sizes the root instead,
+        // librsvg still reads a percentage; the drawing keeps the first
+        // handle then.
+        const auto& [width_text, height_text] = *sizing.root;
+        auto sized = load_handle(impl->librsvg_text(
+            impl->source.root_width_height, fmt::format(" width=\"{}\" height=\"{}\"", width_text, height_text)));
+        gdouble width = 0;
+        gdouble height = 0;
+        if (sized && rsvg_handle_get_intrinsic_size_in_pixels(sized->get(), &width, &height)) {
+            impl->handle = std::move(sized).value();
+            sizing.size = Size { width, height };
+        }
+    }
+    impl->size = sizing.size.value_or(Size { 100, 100 });
     return Document(std::move(impl));
 }
 

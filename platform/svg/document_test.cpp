@@ -1,4 +1,6 @@
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -71,6 +73,132 @@ TEST(Document, SizeFallsBackToTheViewBoxThenToOneHundred)
             = parse(fmt::format("<svg xmlns='http://www.w3.org/2000/svg' {}><rect width='1' height='1'/></svg>",
                 item.root_attributes));
         EXPECT_EQ(document.size(), item.size) << item.root_attributes;
+    }
+}
+
+// The box of the pixels with some alpha; none when nothing is painted.
+std::optional<Rect> painted_box(const Pixmap& pixmap)
+{
+    std::optional<Rect> box;
+    for (std::uint32_t y = 0; y < pixmap.height(); ++y) {
+        for (std::uint32_t x = 0; x < pixmap.width(); ++x) {
+            if (pixmap.pixel(x, y).a == 0)
+                continue;
+            const Rect pixel { double(x), double(y), x + 1.0, y + 1.0 };
+            box = box ? Rect { std::min(box->left, pixel.left), std::min(box->top, pixel.top),
+                            std::max(box->right, pixel.right), std::max(box->bottom, pixel.bottom) }
+                      : pixel;
+        }
+    }
+    return box;
+}
+
+// A side given as a length is that length; an absent or percentage side
+// follows from the other and the view box's aspect, else from the view box,
+// else is 100. At that size librsvg's drawing, its single-element drawing and
+// its measuring put the same shape at the same pixels, and the view box
+// fills the drawing.
+TEST(Document, SizeFollowsSvgsRuleAndTheDrawingIsLaidOutAtIt)
+{
+    struct Case {
+        const char* root_attributes;
+        Size size;
+        double scale; // drawing units per user unit
+    };
+    const Case cases[] = {
+        { "width='400' viewBox='0 0 200 100'", { 400, 200 }, 2 },
+        { "height='400' viewBox='0 0 200 100'", { 800, 400 }, 4 },
+        { "width='50%' height='400' viewBox='0 0 200 100'", { 800, 400 }, 4 },
+        { "width='400' height='50%' viewBox='0 0 200 100'", { 400, 200 }, 2 },
+        { "width='50%' viewBox='0 0 200 100'", { 200, 100 }, 1 },
+        { "width='50%' height='20%' viewBox='0 0 200 100'", { 200, 100 }, 1 },
+        { "width='10em' viewBox='0 0 200 100'", { 120, 60 }, 0.6 },
+        { "height='1in' viewBox='0 0 200 100'", { 192, 96 }, 0.96 },
+        { "style='width: 400px' viewBox='0 0 200 100'", { 400, 200 }, 2 },
+        { "width='400'", { 400, 100 }, 1 },
+        { "height='300'", { 100, 300 }, 1 },
+        { "width='400' height='50%'", { 400, 100 }, 1 },
+        { "width='50%'", { 100, 100 }, 1 },
+        { "width='400' height='300' viewBox='0 0 400 300'", { 400, 300 }, 1 },
+    };
+    const Rect shape { 20, 10, 60, 40 };
+    for (const auto& item : cases) {
+        const auto document = parse(fmt::format("<svg xmlns='http://www.w3.org/2000/svg' {}><g id='g'><rect x='{}' "
+                                                "y='{}' width='{}' height='{}'/></g></svg>",
+            item.root_attributes, shape.left, shape.top, shape.width(), shape.height()));
+        ASSERT_EQ(document.size(), item.size) << item.root_attributes;
+        const Rect expected { shape.left * item.scale, shape.top * item.scale, shape.right * item.scale,
+            shape.bottom * item.scale };
+        // cairo measures in 1/256 of a pixel.
+        const auto measured = document.bounding_box("g");
+        ASSERT_TRUE(measured) << item.root_attributes;
+        EXPECT_NEAR(measured->left, expected.left, 0.01) << item.root_attributes;
+        EXPECT_NEAR(measured->top, expected.top, 0.01) << item.root_attributes;
+        EXPECT_NEAR(measured->right, expected.right, 0.01) << item.root_attributes;
+        EXPECT_NEAR(measured->bottom, expected.bottom, 0.01) << item.root_attributes;
+
+        auto whole = canvas(static_cast<std::uint32_t>(item.size.width), static_cast<std::uint32_t>(item.size.height));
+        ASSERT_TRUE(document.render(whole, Transform {}).has_value());
+        const auto drawn = painted_box(whole);
+        ASSERT_TRUE(drawn) << item.root_attributes;
+        EXPECT_EQ(*drawn, (Rect { std::floor(expected.left), std::floor(expected.top), std::ceil(expected.right),
+                              std::ceil(expected.bottom) }))
+            << item.root_attributes;
+        auto alone = canvas(whole.width(), whole.height());
+        ASSERT_TRUE(document.render_element("g", alone, Transform {}).has_value());
+        EXPECT_EQ(largest_difference(alone, whole), 0) << item.root_attributes;
+    }
+}
+
+// librsvg would take the language from the environment.
+TEST(Document, ConditionalBranchesAreChosenForEnglishWhateverTheLocale)
+{
+    const char* before = std::getenv("LANGUAGE");
+    const std::string saved = before ? before : "";
+    ASSERT_EQ(setenv("LANGUAGE", "de", 1), 0);
+    const auto document = parse("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><switch id='s'>"
+                                "<rect systemLanguage='de' width='5' height='10' fill='#ff0000'/>"
+                                "<rect systemLanguage='fr, en-GB' x='5' width='5' height='10' fill='#0000ff'/>"
+                                "<rect width='10' height='10' fill='#00ff00'/></switch>"
+                                "<switch><rect systemLanguage='de' width='1' height='1' fill='#ff0000'/></switch>"
+                                "</svg>");
+    auto target = canvas(10, 10);
+    ASSERT_TRUE(document.render(target, Transform {}).has_value());
+    EXPECT_EQ(target.pixel(7, 5), (Rgba8 { 0, 0, 255, 255 }));
+    EXPECT_EQ(target.pixel(2, 5).a, 0);
+    EXPECT_EQ(target.pixel(0, 0).a, 0);
+    EXPECT_EQ(document.bounding_box("s"), (Rect { 5, 0, 10, 10 }));
+    if (before)
+        setenv("LANGUAGE", saved.c_str(), 1);
+    else
+        unsetenv("LANGUAGE");
+}
+
+TEST(Document, DrawingSizesOutsideWhatCanBeDrawnAreNamed)
+{
+    const double largest = max_drawing_side;
+    for (const Size size : { Size { 1, 1 }, Size { largest, 1 }, Size { 400, largest } })
+        EXPECT_TRUE(check_drawing_size(size).has_value()) << size.width << " x " << size.height;
+    const double nan = std::nan("");
+    struct Case {
+        Size size;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { { 0.99, 100 }, "0.99 x 100" },
+        { { 100, 1e-30 }, "100 x 1e-30" },
+        { { 1e30, 1e30 }, "1e+30 x 1e+30" },
+        { { largest * 2, 1 }, "16777216 x 1" },
+        { { 1e300, 5 }, "1e+300 x 5" },
+        { { nan, 100 }, "nan x 100" },
+        { { 100, INFINITY }, "100 x inf" },
+        { { -5, 5 }, "-5 x 5" },
+    };
+    for (const Case& c : cases) {
+        const auto checked = check_drawing_size(c.size);
+        ASSERT_TRUE(checked.is_error()) << c.shown;
+        EXPECT_EQ(checked.error(),
+            fmt::format("the drawing is {} pixels, and each side must be from 1 to 8388608 pixels", c.shown));
     }
 }
 

@@ -27,6 +27,18 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
+// The sides of a drawing that librsvg and cairo draw faithfully. cairo holds
+// device coordinates in 24.8 fixed point, and librsvg measures ink boxes at
+// the drawing's own size: past 2^23 pixels the coordinates wrap. A drawing
+// smaller than a pixel is drawn at more than max_pixmap_side pixels a unit,
+// where text at the default size takes seconds to lay out, or never ends.
+inline constexpr double min_drawing_side = 1;
+inline constexpr double max_drawing_side = 8388608;
+
+// Fails, with a message that gives the size, when a side of `size` is not a
+// number from min_drawing_side to max_drawing_side.
+[[nodiscard]] Status<> check_drawing_size(Size size);
+
 // An axis-aligned box: left and top inclusive, right and bottom exclusive.
 struct Rect {
     double left { 0 };
@@ -149,8 +161,12 @@ public:
     Document& operator=(const Document&) = delete;
     ~Document();
 
-    // The drawing's size in pixels: its intrinsic size; else the view box's
-    // size; else 100 x 100.
+    // The drawing's size in pixels, as SVG sizes a drawing of its own: a
+    // root width or height given as a length is that length; a side that is
+    // absent or a percentage follows from the other side and the view box's
+    // aspect, else is the view box's side, else 100. Also where a side is a
+    // percentage, the drawing is laid out, drawn and measured at this size.
+    // Not checked against check_drawing_size.
     [[nodiscard]] Size size() const;
 
     // True when an element of the drawing has this id (an empty id has none).

@@ -8,6 +8,7 @@
 #include "core/src/number_text/number_text.h"
 #include "core/src/svg/ids/ids.h"
 #include "formula/src/value/value.h"
+#include "platform/svg/svg.h"
 
 namespace horavanta::core {
 
@@ -59,6 +60,13 @@ Result<Bounds> resolve_bounds(const platform::xml::Document& document, std::stri
     bounds.height = HV_TRY(read("height", std::nullopt));
     if (bounds.width <= 0 || bounds.height <= 0)
         return error(fmt::format("bounds {} must have a width and a height", quoted_id));
+    // The rectangle becomes the drawing's size in pixels.
+    using platform::svg::max_drawing_side;
+    using platform::svg::min_drawing_side;
+    const auto fits = [](float side) { return side >= min_drawing_side && side <= max_drawing_side; };
+    if (!fits(bounds.width) || !fits(bounds.height))
+        return error(fmt::format("bounds {} must be from {} to {} units wide and high, not {} x {}", quoted_id,
+            min_drawing_side, max_drawing_side, bounds.width, bounds.height));
     return bounds;
 }
 

@@ -11,8 +11,9 @@
 namespace horavanta::core {
 
 // The Bounds of the element whose `id` is exactly `id`: a <rect> with finite
-// x and y (absent: 0) and finite width and height above 0, neither it nor an
-// element around it transformed. Fails with "Failed to parse SVG: {}" when
+// x and y (absent: 0) and a width and height from 1 to 2^23 units (the sides
+// librsvg and cairo draw, platform/svg/svg.h), neither it nor an element
+// around it transformed. Fails with "Failed to parse SVG: {}" when
 // `svg` is no XML document, else with the problem text of the bounds line
 // ("bounds {} must be a <rect>", ...; the id in double quotes).
 [[nodiscard]] Result<Bounds> resolve_bounds(std::string_view svg, std::string_view id);

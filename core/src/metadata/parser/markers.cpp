@@ -1,9 +1,12 @@
 #include "core/src/metadata/parser/markers_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -48,6 +51,71 @@ Result<ViewBoxFit> root_fit(const platform::svg::Document& drawing, std::string_
     return fit_view_box(static_cast<float>(size.width), static_cast<float>(size.height), view_box);
 }
 
+// A root width or height: pixels for a plain length, `auto` for a
+// percentage or none, nothing for a length of the font or a text that is no
+// length, which only librsvg reads.
+struct DeclaredSide {
+    bool known { false };
+    std::optional<double> pixels; // none: auto
+};
+
+DeclaredSide declared_side(std::optional<std::string_view> attribute)
+{
+    if (!attribute)
+        return { true, std::nullopt };
+    std::string_view text = *attribute;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    if (text.ends_with('%'))
+        return { read_number32(text.substr(0, text.size() - 1)).has_value(), std::nullopt };
+    constexpr std::pair<std::string_view, double> units[] = {
+        { "px", 1 }, { "in", 96 }, { "cm", 96 / 2.54 }, { "mm", 96 / 25.4 }, { "pt", 96.0 / 72 }, { "pc", 16 },
+    };
+    double factor = 1;
+    for (const auto& [unit, pixels] : units) {
+        if (text.ends_with(unit)) {
+            text.remove_suffix(unit.size());
+            factor = pixels;
+            break;
+        }
+    }
+    const std::optional<float> number = read_number32(text);
+    if (!number)
+        return {};
+    return { true, *number * factor };
+}
+
+}
+
+Status<> check_declared_size(const platform::xml::Document& document)
+{
+    const platform::xml::Node root = document.root();
+    // A style may size the root otherwise; librsvg reads that.
+    if (root.attribute("style"))
+        return Ok {};
+    const DeclaredSide width = declared_side(root.attribute("width"));
+    const DeclaredSide height = declared_side(root.attribute("height"));
+    if (!width.known || !height.known)
+        return Ok {};
+    std::optional<std::array<float, 4>> box;
+    if (std::optional<std::string_view> text = root.attribute("viewBox")) {
+        std::optional<std::vector<float>> numbers = parse_view_box(*text);
+        if (numbers && numbers->size() == 4 && (*numbers)[2] > 0 && (*numbers)[3] > 0)
+            box = std::array<float, 4> { (*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3] };
+    }
+    // As the SVG layer sizes a drawing: an absent or percentage side follows
+    // from the other and the view box's aspect, else from the view box, else
+    // is 100.
+    platform::svg::Size size { 100, 100 };
+    if (width.pixels && height.pixels)
+        size = { *width.pixels, *height.pixels };
+    else if (width.pixels)
+        size = { *width.pixels, box ? *width.pixels * (*box)[3] / (*box)[2] : 100 };
+    else if (height.pixels)
+        size = { box ? *height.pixels * (*box)[2] / (*box)[3] : 100, *height.pixels };
+    else if (box)
+        size = { (*box)[2], (*box)[3] };
+    return platform::svg::check_drawing_size(size);
 }
 
 std::optional<std::vector<float>> parse_view_box(std::string_view text)
@@ -113,6 +181,9 @@ Status<> place_markers(std::vector<ClockElement>& elements, std::string_view wor
     auto drawing = platform::svg::Document::parse(working_svg);
     if (drawing.is_error())
         return error(fmt::format("Failed to parse SVG for markers: {}", drawing.error()));
+    // Where no drawing can be measured, no marker can be placed.
+    if (auto size = platform::svg::check_drawing_size(drawing->size()); size.is_error())
+        return error(fmt::format("Failed to parse SVG for markers: {}", size.error()));
     ViewBoxFit fit = HV_TRY(root_fit(*drawing, working_svg));
 
     for (ClockElement& element : elements) {

@@ -1,5 +1,7 @@
 #include "core/src/metadata/parser/markers_internal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/src/metadata/parser/parser.h"
+#include "platform/svg/svg.h"
 
 namespace horavanta::core {
 namespace {
@@ -103,6 +106,71 @@ TEST(Markers, PlacesCentresPivotsAndGlyphsInDrawingUnits)
         EXPECT_EQ(centre_of_first(c.svg), c.point) << c.name;
 }
 
+// The centre of the pixels that librsvg paints for the drawing at its own
+// size; (-1, -1) when it paints none.
+DrawingPoint painted_centre(const std::string& svg)
+{
+    auto drawing = platform::svg::Document::parse(svg);
+    EXPECT_TRUE(drawing.has_value()) << drawing.error();
+    if (!drawing.has_value())
+        return { -1, -1 };
+    const platform::svg::Size size = drawing->size();
+    auto pixmap = platform::svg::Pixmap::create(
+        static_cast<std::uint32_t>(std::ceil(size.width)), static_cast<std::uint32_t>(std::ceil(size.height)));
+    EXPECT_TRUE(pixmap.has_value());
+    EXPECT_TRUE(drawing->render(*pixmap, {}).has_value());
+    std::uint32_t left = pixmap->width(), top = pixmap->height(), right = 0, bottom = 0;
+    for (std::uint32_t y = 0; y < pixmap->height(); ++y) {
+        for (std::uint32_t x = 0; x < pixmap->width(); ++x) {
+            if (pixmap->pixel(x, y).a > 127) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+    }
+    if (right == 0)
+        return { -1, -1 };
+    return { (left + right) * 0.5f, (top + bottom) * 0.5f };
+}
+
+// Whatever sizes the root, a centre given in the user units of the drawing,
+// a pivot and a glyph marker land where librsvg paints the same point.
+TEST(Markers, LandWhereTheDrawingPaintsThemForEverySizingOfTheRoot)
+{
+    const char* roots[] = {
+        R"(width="400" height="200" viewBox="0 0 200 100")",
+        R"(width="400" viewBox="0 0 200 100")",
+        R"(height="400" viewBox="0 0 200 100")",
+        R"(width="50%" height="400" viewBox="0 0 200 100")",
+        R"(width="400" height="50%" viewBox="0 0 200 100")",
+        R"(width="50%" viewBox="0 0 200 100")",
+        R"(viewBox="0 0 200 100")",
+        R"(width="10em" viewBox="0 0 200 100")",
+        R"(width="400")",
+        R"(width="400" height="50%")",
+        R"(height="20%")",
+        "",
+    };
+    // A square of 20 units around (60, 40), in the user units of the root.
+    const std::string marker = R"(<rect id="p" x="50" y="30" width="20" height="20"/>)";
+    for (const char* root : roots) {
+        const DrawingPoint painted = painted_centre(face_with(root, ">", marker));
+        ASSERT_NE(painted, (DrawingPoint { -1, -1 })) << root;
+        const std::string blocks[] = {
+            R"(><rotate id="hand" value="0" center-x="60" center-y="40"/>)",
+            R"(><rotate id="hand" value="0" pivot="p"/>)",
+            R"(><sprite id="s" value="0" glyphs="d" at="p"/>)",
+        };
+        for (const std::string& block : blocks) {
+            const DrawingPoint placed = centre_of_first(face_with(root, block, marker));
+            EXPECT_NEAR(placed.x, painted.x, 0.5f) << root << " " << block;
+            EXPECT_NEAR(placed.y, painted.y, 0.5f) << root << " " << block;
+        }
+    }
+}
+
 TEST(Markers, ProblemsComeAloneAfterAnEmptyReport)
 {
     struct Case {
@@ -130,6 +198,28 @@ TEST(Markers, ProblemsComeAloneAfterAnEmptyReport)
                 R"(<circle id="m" r="1"/>)"),
             "viewBox must be four numbers, got '0 0 200px 100'" },
     };
+    // Drawings too small or too large to draw, by their root's attributes,
+    // with and without places to resolve; a size in em is read by librsvg
+    // when the markers are placed.
+    const std::pair<std::string_view, std::string_view> sizes[] = {
+        { R"(width="1e-30" height="1e-30")", "1e-30 x 1e-30" },
+        { R"(width="1e30" height="1e30")", "1e+30 x 1e+30" },
+        { R"(width="0.5" viewBox="0 0 200 100")", "0.5 x 0.25" },
+        { R"(height="1e7" viewBox="0 0 200 100")", "20000000 x 10000000" },
+        { R"(width="0" height="100")", "0 x 100" },
+    };
+    for (const auto& [root, size] : sizes) {
+        const std::string error
+            = fmt::format("the drawing is {} pixels, and each side must be from 1 to 8388608 pixels", size);
+        cases.push_back({ "declared_size", face_with(root, ">", "<text>12</text>"), error });
+        cases.push_back({ "declared_size_with_pivot",
+            face_with(root, R"(><rotate id="hand" value="0" pivot="p"/>)", R"(<circle id="p" r="1"/>)"), error });
+    }
+    cases.push_back({ "size_in_em",
+        face_with(R"(width="1e-30em" height="1e-30em")", R"(><rotate id="hand" value="0" pivot="p"/>)",
+            R"(<circle id="p" r="1"/>)"),
+        "Failed to parse SVG for markers: the drawing is 1.2e-29 x 1.2e-29 pixels, and each side must be from 1 to "
+        "8388608 pixels" });
     // Boxes that would put the places at no number or at infinity.
     for (std::string_view box : { "0 0 0 0", "0 0 -16 16", "NaN 0 16 16", "0 0 inf inf", "-inf 0 16 16" }) {
         const std::string root = fmt::format(R"(width="16" height="16" viewBox="{}")", box);

@@ -170,6 +170,8 @@ Result<ClockMetadata> parse_metadata(std::string_view svg, const Settings& setti
     if (metadata.bounds) {
         framed = HV_TRY(apply_bounds(svg, *metadata.bounds));
         working = framed;
+    } else {
+        HV_TRY(check_declared_size(document));
     }
     HV_TRY(place_markers(metadata.elements, working));
     order_elements(metadata.elements, document);

@@ -149,6 +149,14 @@ INSTANTIATE_TEST_SUITE_P(SizeAndBounds, Report, ::testing::Values(
         R"(bounds="&quot;frame&quot;")", R"(<rect id="frame" x="NaN" width="10" height="10"/>)" },
     ReportCase { "bounds_infinite_height", "", "bounds: bounds \"frame\" needs height as a plain number",
         R"(bounds="&quot;frame&quot;")", R"(<rect id="frame" width="10" height="-inf"/>)" },
+    // A frame that would make the drawing smaller than a pixel or too large
+    // to measure.
+    ReportCase { "bounds_tiny", "",
+        "bounds: bounds \"frame\" must be from 1 to 8388608 units wide and high, not 1e-30 x 10",
+        R"(bounds="&quot;frame&quot;")", R"(<rect id="frame" width="1e-30" height="10"/>)" },
+    ReportCase { "bounds_huge", "",
+        "bounds: bounds \"frame\" must be from 1 to 8388608 units wide and high, not 10 x 1e+30",
+        R"(bounds="&quot;frame&quot;")", R"(<rect id="frame" width="10" height="1e30"/>)" },
     ReportCase { "bounds_id_quoted", "", "bounds: bounds \"a\\\"b\": there is no element with this id",
         R"(bounds="&quot;a\&quot;b&quot;")" }),
     [](const auto& info) { return info.param.name; });
@@ -249,12 +257,13 @@ INSTANTIATE_TEST_SUITE_P(GoodBlocks, Model, ::testing::Values(
         "StyleEntry { ids: [\"m\"], value: ValueExpression(\"#123456\"), fade: None, kind: Fill }"
         "], size: None, bounds: Some(Bounds { x: 0, y: 0, width: 80, height: 40 }), background: None }" },
     // Large floats are written with their shortest digits, not their exact
-    // binary value (10000000272564224).
+    // binary value (10000000272564224). A frame is at most 2^23 units a side.
     ModelCase { "large_coordinates",
-        face("", R"(<rect id="frame" x="-1e16" y="2.5e20" width="1e16" height="3e38"/>)", R"(bounds="&quot;frame&quot;")"),
+        face("", R"(<rect id="frame" x="-1e16" y="3e38" width="8388608" height="2.5e6"/>)",
+            R"(bounds="&quot;frame&quot;")"),
         "ClockMetadata { elements: [], styles: [], size: None, "
-        "bounds: Some(Bounds { x: -10000000000000000, y: 250000000000000000000, width: 10000000000000000, "
-        "height: 300000000000000000000000000000000000000 }), background: None }" },
+        "bounds: Some(Bounds { x: -10000000000000000, y: 300000000000000000000000000000000000000, width: 8388608, "
+        "height: 2500000 }), background: None }" },
     ModelCase { "digital_clock",
         face(R"(<digital-clock fade="300"><hour1 id="h1" glyphs="d" at="m1" fade="100"/><hour2 id="h2" glyphs="d" at="m2"/>)"
              R"(<minute1 id="n1" glyphs="d"/><ampm id="ap" glyphs="ap" at="m3"/></digital-clock>)",

@@ -206,6 +206,35 @@ LayerTexts layer_texts(std::string_view text, std::span<const ByteRange> exclude
     return layers;
 }
 
+namespace {
+
+// Layer 0 of a drawing whose root the layers cannot keep: it still lies under
+// the elements and gives the drawing its size, so it keeps the root and draws
+// nothing. An excluded root keeps its structure (a style sheet may size it);
+// a root that is itself a shape keeps its start and end tags alone.
+std::string empty_layer(std::string_view text, const Document& document, bool root_excluded,
+    std::span<const std::string> excluded_ids, std::span<const std::string> frame_prefixes)
+{
+    const Node root = document.root();
+    const ByteRange range = root.range();
+    if (root_excluded && !is_drawable(root)) {
+        std::vector<ByteRange> removed = excluded_ranges(document, excluded_ids, frame_prefixes);
+        std::erase(removed, range);
+        const auto drawables = drawable_ranges(document, removed);
+        removed.insert(removed.end(), drawables.begin(), drawables.end());
+        std::sort(removed.begin(), removed.end(), range_less);
+        return platform::xml::remove_ranges(text, removed);
+    }
+    const ByteRange start_tag = root.start_tag_range();
+    if (start_tag.end >= range.end)
+        return std::string(text);
+    // The content ends where the end tag's '<' is; the tag holds no other.
+    const std::size_t end_tag = text.rfind('<', range.end - 1);
+    return platform::xml::remove_ranges(text, std::vector<ByteRange> { { start_tag.end, end_tag } });
+}
+
+}
+
 Result<LayerTexts> split_layers(std::string_view svg, std::span<const std::string> excluded_ids,
     std::span<const std::string> frame_prefixes, std::span<const LayerAnchor> anchors)
 {
@@ -217,14 +246,20 @@ Result<LayerTexts> split_layers(std::string_view svg, std::span<const std::strin
     auto cuts = cut_ranges(*document, anchors, svg.size());
     auto layers = layer_texts(svg, excluded, drawables, cuts);
     // A layer that removes the root element keeps only the prolog, which no
-    // parser reads as a document; it draws nothing, so it is absent. The root
-    // goes when it is excluded, or when it is itself a shape outside the cut.
+    // parser reads as a document. Such a layer above the first element draws
+    // nothing and is absent; layer 0 becomes an empty drawing of the same
+    // size. The root goes when it is excluded, or when it is itself a shape
+    // outside the cut.
     const ByteRange root = document->root().range();
     const bool root_excluded = std::binary_search(excluded.begin(), excluded.end(), root, range_less);
     const bool root_is_shape = is_drawable(document->root());
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const bool root_in_cut = root.start >= cuts[i].start && root.end <= cuts[i].end;
-        if (root_excluded || (root_is_shape && !root_in_cut))
+        if (!root_excluded && (!root_is_shape || root_in_cut))
+            continue;
+        if (i == 0)
+            layers[i] = empty_layer(svg, *document, root_excluded, excluded_ids, frame_prefixes);
+        else
             layers[i].reset();
     }
     return layers;

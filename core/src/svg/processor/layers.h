@@ -56,12 +56,12 @@ using LayerTexts = std::vector<std::optional<std::string>>;
 
 // Cuts `svg` into (anchors + 1) layer texts: entry 0 lies under the first
 // anchor's element, entry i between anchors i-1 and i, the last above the
-// last anchor. Entry 0 is present, also with no shape in it, unless the root
-// element itself is cut out; every other entry is present only when a shape
-// lies in it. Elements whose id is in `excluded_ids` or is a frame id of one
-// of `frame_prefixes` are cut out of every layer (an excluded root leaves
-// every entry absent). Fails only when `svg` is no XML document: "Failed to
-// parse SVG: {}".
+// last anchor. Entry 0 is always present, also with no shape in it; every
+// other entry is present only when a shape lies in it. Elements whose id is
+// in `excluded_ids` or is a frame id of one of `frame_prefixes` are cut out
+// of every layer; an excluded root leaves entry 0 with the root and its
+// structure but no shape, and every other entry absent. Fails only when
+// `svg` is no XML document: "Failed to parse SVG: {}".
 [[nodiscard]] Result<LayerTexts> split_layers(std::string_view svg, std::span<const std::string> excluded_ids,
     std::span<const std::string> frame_prefixes, std::span<const LayerAnchor> anchors);
 

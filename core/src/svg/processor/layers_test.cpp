@@ -95,7 +95,7 @@ TEST(SplitLayers, MissingAndOutOfOrderAnchorsGiveEmptyLayers)
         EXPECT_EQ(split(svg, test.anchors), test.expected);
 }
 
-TEST(SplitLayers, LayersWithoutTheRootElementAreAbsent)
+TEST(SplitLayers, LayersWithoutTheRootAreAbsentAndLayerZeroKeepsAnEmptyRoot)
 {
     constexpr std::string_view prolog = "<?xml version=\"1.0\"?>\n<!-- face -->\n";
     struct Case {
@@ -104,14 +104,21 @@ TEST(SplitLayers, LayersWithoutTheRootElementAreAbsent)
         std::vector<std::string> excluded;
         Layers expected;
     };
+    const std::string styled_root = "<svg id=\"face\" width=\"40\"><style>svg{height:20px}</style>";
     const std::vector<Case> cases {
-        // A style that hides the whole drawing.
-        { std::string(prolog) + "<svg id=\"face\"><rect/><g id=\"a\"/><path/></svg>\n", { LayerAnchor::Id { "a" } },
-            { "face" }, { std::nullopt, std::nullopt } },
-        { std::string(prolog) + "<svg id=\"face\"><rect/></svg>", {}, { "face" }, { std::nullopt } },
+        // A style that hides the whole drawing: layer 0 keeps the root and its
+        // structure, so that it has the drawing's size and shows nothing.
+        { std::string(prolog) + styled_root + "<rect/><g id=\"a\"><g id=\"b\"/></g><path/></svg>\n",
+            { LayerAnchor::Id { "a" } }, { "face", "b" },
+            { std::string(prolog) + styled_root + "<g id=\"a\"></g></svg>\n", std::nullopt } },
+        { std::string(prolog) + "<svg id=\"face\"><rect/></svg>", {}, { "face" },
+            { std::string(prolog) + "<svg id=\"face\"></svg>" } },
+        // An element that names the root.
+        { std::string(prolog) + "<svg id=\"hand\"><rect/></svg>", { LayerAnchor::Id { "hand" } }, { "hand" },
+            { std::string(prolog) + "<svg id=\"hand\"></svg>", std::nullopt } },
         // A root that is itself a shape lies in no cut once an anchor is inside it.
         { std::string(prolog) + "<text><tspan id=\"t\"/></text>", { LayerAnchor::Id { "t" } }, {},
-            { std::nullopt, std::nullopt } },
+            { std::string(prolog) + "<text></text>", std::nullopt } },
         { std::string(prolog) + "<rect/>", {}, {}, { std::string(prolog) + "<rect/>" } },
     };
     for (const auto& test : cases)

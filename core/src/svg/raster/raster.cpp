@@ -5,10 +5,13 @@
 #include <fmt/format.h>
 
 #include "core/src/svg/raster/raster.h"
+#include "platform/log/log.h"
 
 namespace horavanta::core {
 
 namespace {
+
+constexpr const char* log_target = "horavanta_core::svg::raster";
 
 using platform::svg::Pixmap;
 using platform::svg::Transform;
@@ -35,20 +38,31 @@ bool too_large(std::uint32_t width, std::uint32_t height)
     return width > platform::svg::max_pixmap_side || height > platform::svg::max_pixmap_side;
 }
 
+std::pair<std::uint32_t, std::uint32_t> extent_at(DrawingSize size, float scale)
+{
+    return { to_pixels(size.width * scale), to_pixels(size.height * scale) };
+}
+
 // The size of a drawing fitted at scale s: refused for a side of 0 and,
 // since the GPU could not take it, for a side over the texture limit.
 Result<std::pair<std::uint32_t, std::uint32_t>> fitted_extent(DrawingSize size, float scale)
 {
-    const std::uint32_t width = to_pixels(size.width * scale);
-    const std::uint32_t height = to_pixels(size.height * scale);
-    // Callers tell a side of 0 by this exact text, also when the other side
-    // is over the limit.
+    const auto [width, height] = extent_at(size, scale);
     if (width == 0 || height == 0)
         return error("Failed to create pixmap");
-    if (too_large(width, height))
-        return error(fmt::format("Failed to create pixmap: {} x {} pixels is more than {} pixels a side", width,
-            height, platform::svg::max_pixmap_side));
+    if (too_large(width, height)) {
+        HV_DEBUG(log_target, "The pixmap would be {} x {} pixels, more than {} pixels a side", width, height,
+            platform::svg::max_pixmap_side);
+        return error("Failed to create pixmap");
+    }
     return std::pair { width, height };
+}
+
+// The canvas holds what was drawn before the renderer failed: no pixmap.
+Error<std::string> render_failure(std::string_view reason)
+{
+    HV_DEBUG(log_target, "Rendering the drawing failed: {}", reason);
+    return error("Failed to create pixmap");
 }
 
 Result<Pixmap> blank_canvas(std::uint32_t width, std::uint32_t height)
@@ -92,6 +106,11 @@ std::string no_visible_area(std::string_view id) { return fmt::format("Element '
 
 }
 
+std::pair<std::uint32_t, std::uint32_t> fitted_pixels(DrawingSize size, std::uint32_t width, std::uint32_t height)
+{
+    return extent_at(size, fit_scale(size, width, height));
+}
+
 Result<Pixmap> rasterize_to_fit(std::string_view text, std::uint32_t width, std::uint32_t height)
 {
     auto tree = parse_svg_tree(text);
@@ -105,7 +124,7 @@ Result<Pixmap> rasterize_to_fit(const SvgTree& tree, std::uint32_t width, std::u
     const float scale = fit_scale(tree.size(), width, height);
     auto canvas = HV_TRY(fitted_canvas(tree.size(), scale));
     if (const auto status = tree.render(canvas, Transform::scale(scale, scale)); status.is_error())
-        return error(fmt::format("Failed to render SVG: {}", status.error()));
+        return render_failure(status.error());
     return canvas;
 }
 
@@ -133,7 +152,7 @@ Result<FittedPart> rasterize_inked_part_to_fit(std::string_view text, std::uint3
     const auto transform = Transform::translate(-static_cast<double>(part.left), -static_cast<double>(part.top))
         * Transform::scale(scale, scale);
     if (const auto status = tree->render(part.pixmap, transform); status.is_error())
-        return error(fmt::format("Failed to render SVG: {}", status.error()));
+        return render_failure(status.error());
     return part;
 }
 

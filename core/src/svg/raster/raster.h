@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -88,8 +89,10 @@ struct ScaledElement {
 };
 
 // Parses SVG text at 96 DPI without a base file; a text that holds "<text"
-// or "<tspan" is given the system fonts (loaded on first need). Fails with
-// the parser's message unchanged.
+// or "<tspan" is given the system fonts (loaded on first need). Conditions
+// on the user's language are decided for "en". Fails with the parser's
+// message unchanged, and with check_drawing_size's (svg.h) for a drawing
+// smaller than a pixel or larger than 2^23 pixels a side.
 [[nodiscard]] Result<SvgTree> parse_svg_tree(std::string_view text);
 
 // The process-wide font database; the first call loads it (debug record
@@ -97,11 +100,17 @@ struct ScaledElement {
 // same one. Never fails: it may hold no faces.
 [[nodiscard]] std::shared_ptr<const SystemFonts> system_fonts();
 
+// The sides of a drawing of `size` fitted into width x height pixels with
+// its aspect kept, each truncated (0 for a side thinner than a pixel) and
+// saturated: the size of rasterize_to_fit's pixmap.
+[[nodiscard]] std::pair<std::uint32_t, std::uint32_t> fitted_pixels(
+    DrawingSize size, std::uint32_t width, std::uint32_t height);
+
 // The whole drawing fitted into width x height pixels, aspect kept, from the
 // top-left, not centred: the pixmap is the fitted size itself. Fails with
-// "Failed to parse SVG: {}", "Failed to create pixmap" (a side of 0; with
-// the reason appended for a side over 8192 pixels) or, when the renderer
-// fails, "Failed to render SVG: {}".
+// "Failed to parse SVG: {}" or "Failed to create pixmap": for a side of 0, a
+// side over 8192 pixels or a failure of the renderer, the last two with a
+// debug record that says why.
 [[nodiscard]] Result<platform::svg::Pixmap> rasterize_to_fit(
     std::string_view text, std::uint32_t width, std::uint32_t height);
 // rasterize_to_fit of a parsed drawing.

@@ -1,4 +1,10 @@
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -8,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/src/svg/raster/raster.h"
+#include "platform/log/log.h"
 
 namespace horavanta::core {
 namespace {
@@ -73,19 +80,124 @@ TEST(RasterizeToFit, ReportsTextsAndSizesItCannotDraw)
         { svg("width='1000' height='1'", "<rect width='10' height='1'/>"), 100, 100, "Failed to create pixmap" },
         { drawing, 0, 100, "Failed to create pixmap" },
         // 0 x 15000: the side of 0 decides, not the side over the limit.
-        { svg("width='0.5' height='10000'", "<rect width='0.5' height='10'/>"), 1, 15000, "Failed to create pixmap" },
-        { drawing, 9000, 9000, "Failed to create pixmap: 9000 x 9000 pixels is more than 8192 pixels a side" },
+        { svg("width='1' height='20000'", "<rect width='1' height='10'/>"), 1, 15000, "Failed to create pixmap" },
+        { drawing, 9000, 9000, "Failed to create pixmap" },
     };
     for (const auto& item : cases) {
         const auto pixmap = rasterize_to_fit(item.text, item.width, item.height);
         ASSERT_TRUE(pixmap.is_error()) << item.message;
         EXPECT_EQ(pixmap.error(), item.message);
     }
+    // Why a pixmap too large for the GPU is not made goes to a record of its own.
+    platform::log::Capture capture;
+    EXPECT_EQ(rasterize_to_fit(drawing, 9000, 9000).error(), "Failed to create pixmap");
+    const auto records = capture.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, platform::log::Level::Debug);
+    EXPECT_EQ(records[0].target, "horavanta_core::svg::raster");
+    EXPECT_EQ(records[0].message, "The pixmap would be 9000 x 9000 pixels, more than 8192 pixels a side");
     const auto broken = rasterize_to_fit("<svg xmlns='http://www.w3.org/2000/svg'><g>", 10, 10);
     ASSERT_TRUE(broken.is_error());
     const auto parser_message = parse_svg_tree("<svg xmlns='http://www.w3.org/2000/svg'><g>").error();
     EXPECT_EQ(broken.error(), "Failed to parse SVG: " + parser_message);
     EXPECT_FALSE(parser_message.empty());
+}
+
+// Runs `work` on a thread of its own and waits up to `limit` for its answer;
+// a call that never returns ends the test binary instead of hanging it.
+template<typename Work>
+auto within(std::chrono::seconds limit, Work work) -> decltype(work())
+{
+    using Answer = decltype(work());
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto answer = promise->get_future();
+    std::thread([promise, work = std::move(work)]() mutable { promise->set_value(work()); }).detach();
+    if (answer.wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << "no answer within " << limit.count() << " s";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    return answer.get();
+}
+
+// librsvg lays the text of a drawing smaller than a pixel out for ever when
+// it is fitted into a pixmap, and cairo cannot measure one larger than 2^23
+// pixels: both are refused before anything is drawn.
+TEST(RasterizeToFit, RefusesDrawingsTooSmallOrTooLargeToDrawAtOnce)
+{
+    struct Case {
+        const char* side;
+        const char* written;
+    };
+    for (const Case c : { Case { "1e-30", "1e-30" }, Case { "1e30", "1e+30" }, Case { "0.5", "0.5" },
+             Case { "9e6", "9000000" } }) {
+        const auto text = svg(fmt::format("width='{0}' height='{0}'", c.side),
+            "<rect width='100%' height='100%' fill='red'/><text x='0' y='10'>12:34</text>");
+        const auto pixmap = within(std::chrono::seconds(60), [&] { return rasterize_to_fit(text, 256, 256); });
+        ASSERT_TRUE(pixmap.is_error()) << c.side;
+        EXPECT_EQ(pixmap.error(),
+            fmt::format("Failed to parse SVG: the drawing is {0} x {0} pixels, and each side must be from 1 to "
+                        "8388608 pixels",
+                c.written));
+    }
+    // The smallest drawing that is drawn: one pixel, with text of its size.
+    const auto smallest = within(std::chrono::seconds(60), [] {
+        return rasterize_to_fit(svg("width='1' height='1'",
+                                    "<rect width='1' height='1' fill='red'/><text y='0.5' font-size='0.5'>12</text>"),
+            256, 256);
+    });
+    ASSERT_TRUE(smallest.has_value()) << smallest.error();
+    EXPECT_EQ(smallest->pixel(250, 250), (Rgba8 { 255, 0, 0, 255 }));
+}
+
+// Whatever sizes the root, a group cropped to its box is where the whole
+// drawing shows it, at the view box's scale.
+TEST(RenderElementScaled, GroupLandsWhereTheWholeDrawingShowsItForEverySizingOfTheRoot)
+{
+    struct Case {
+        const char* root;
+        float units; // drawing units per user unit
+    };
+    const Case cases[] = {
+        { "width='400' viewBox='0 0 200 100'", 2 },
+        { "height='200' viewBox='0 0 200 100'", 2 },
+        { "width='50%' height='200' viewBox='0 0 200 100'", 2 },
+        { "width='50%' viewBox='0 0 200 100'", 1 },
+        { "viewBox='0 0 200 100'", 1 },
+        { "width='400' height='50%'", 1 },
+        { "height='200'", 1 },
+    };
+    constexpr float scale = 1.5f;
+    for (const Case& c : cases) {
+        const auto text = svg(c.root, "<g id='d_0'><rect x='50' y='30' width='20' height='10' fill='#00ff00'/></g>");
+        const auto tree = tree_of(text);
+        const auto glyph = render_element_scaled(tree, "d_0", scale);
+        ASSERT_TRUE(glyph.has_value()) << c.root << ": " << glyph.error();
+        const DrawingBox expected { 50 * c.units, 30 * c.units, 70 * c.units, 40 * c.units };
+        EXPECT_NEAR(glyph->visible.left, expected.left, 0.01f) << c.root;
+        EXPECT_NEAR(glyph->visible.top, expected.top, 0.01f) << c.root;
+        EXPECT_NEAR(glyph->visible.right, expected.right, 0.01f) << c.root;
+        EXPECT_NEAR(glyph->visible.bottom, expected.bottom, 0.01f) << c.root;
+
+        const DrawingSize size = tree.size();
+        const auto whole = rasterize_to_fit(text, static_cast<std::uint32_t>(size.width * scale),
+            static_cast<std::uint32_t>(size.height * scale));
+        ASSERT_TRUE(whole.has_value()) << c.root << ": " << whole.error();
+        const Rgba8 green { 0, 255, 0, 255 };
+        EXPECT_EQ(whole->pixel(static_cast<std::uint32_t>(expected.left * scale) + 1,
+                      static_cast<std::uint32_t>(expected.top * scale) + 1),
+            green)
+            << c.root;
+        EXPECT_EQ(whole->pixel(static_cast<std::uint32_t>(expected.right * scale) - 2,
+                      static_cast<std::uint32_t>(expected.bottom * scale) - 2),
+            green)
+            << c.root;
+        EXPECT_EQ(whole->pixel(static_cast<std::uint32_t>(expected.right * scale) + 1,
+                      static_cast<std::uint32_t>(expected.bottom * scale) + 1)
+                      .a,
+            0)
+            << c.root;
+    }
 }
 
 // Groups nested in moved and scaled parents, one with opacity, one partly

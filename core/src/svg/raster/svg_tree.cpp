@@ -106,6 +106,9 @@ Result<SvgTree> parse_svg_tree(std::string_view text)
     if (text.find("<text") != std::string_view::npos || text.find("<tspan") != std::string_view::npos)
         fonts = system_fonts();
     auto document = HV_TRY(platform::svg::Document::parse(text));
+    // Refused before anything is drawn or measured: at such sizes librsvg
+    // and cairo lay text out for ever or misplace what they draw.
+    HV_TRY(platform::svg::check_drawing_size(document.size()));
     return SvgTree(std::make_shared<SvgTree::Shared>(std::move(document), std::move(fonts)));
 }
 

@@ -196,21 +196,20 @@ Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size)
             images.emplace_back();
             continue;
         }
-        auto image = rasterize_to_fit(*tree, size.width, size.height);
-        if (image) {
-            const ImageCoverage coverage = image_coverage(*image);
-            // A layer with nothing to show (all its shapes hidden) would
-            // hold a texture of the fitted size only to blend in nothing.
-            if (coverage.visible.width == 0 || coverage.visible.height == 0)
-                images.emplace_back();
-            else
-                images.emplace_back(LayerImage { std::move(image).value(), coverage });
-        } else if (image.error() == "Failed to create pixmap") {
-            // The drawing fitted into the size is less than a pixel thin.
+        // The drawing fitted into the size may be less than a pixel thin.
+        const auto [width, height] = fitted_pixels(tree->size(), size.width, size.height);
+        if (width == 0 || height == 0) {
             images.emplace_back();
-        } else {
-            return error(std::move(image).error());
+            continue;
         }
+        auto image = HV_TRY(rasterize_to_fit(*tree, size.width, size.height));
+        const ImageCoverage coverage = image_coverage(image);
+        // A layer with nothing to show (all its shapes hidden) would hold a
+        // texture of the fitted size only to blend in nothing.
+        if (coverage.visible.width == 0 || coverage.visible.height == 0)
+            images.emplace_back();
+        else
+            images.emplace_back(LayerImage { std::move(image), coverage });
     }
     return images;
 }

@@ -258,6 +258,25 @@ TEST(SplitIntoLayers, HiddenElementGivesNoAnchorAndIsCutOut)
     EXPECT_NE(layers[0]->find("front"), std::string::npos);
 }
 
+TEST(SplitIntoLayers, HiddenRootLeavesALayerZeroOfTheDrawingsSizeThatShowsNothing)
+{
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' id='clock' width='400' height='200'>"
+                            "<rect width='400' height='200'/><g id='hand'><path d='M0 0h9v9z'/></g><rect id='front'/>"
+                            "</svg>";
+    const std::vector<ClockElement> elements { rotate("hand") };
+    const std::vector<std::string> hidden { "clock" };
+    LayerTexts layers = split_into_layers(svg, elements, hidden);
+    ASSERT_EQ(layers.size(), 2u);
+    ASSERT_TRUE(layers[0]);
+    EXPECT_FALSE(layers[1]);
+    EXPECT_EQ(fitted_size(layers, { 1000, 600 }).value(), (PixelSize { 1000, 500 }));
+    auto images = rasterize_layers(layers, { 300, 180 });
+    ASSERT_TRUE(images.has_value()) << images.error();
+    ASSERT_EQ(images->size(), 2u);
+    EXPECT_FALSE((*images)[0]);
+    EXPECT_FALSE((*images)[1]);
+}
+
 TEST(SplitIntoLayers, TextThatIsNoXmlStaysWholeInTheBackground)
 {
     platform::log::Capture capture;
