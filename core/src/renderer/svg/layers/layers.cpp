@@ -178,7 +178,7 @@ Result<LayerTextures> upload_layer_images(const platform::gpu::Device& device, c
 
 PixelSize preview_size(PixelSize full) { return { std::max(1u, full.width / 3), std::max(1u, full.height / 3) }; }
 
-Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size)
+Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size, TextureBudget* budget)
 {
     LayerImages images;
     images.reserve(texts.size());
@@ -201,10 +201,13 @@ Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size)
             const ImageCoverage coverage = image_coverage(*image);
             // A layer with nothing to show (all its shapes hidden) would
             // hold a texture of the fitted size only to blend in nothing.
-            if (coverage.visible.width == 0 || coverage.visible.height == 0)
+            if (coverage.visible.width == 0 || coverage.visible.height == 0) {
                 images.emplace_back();
-            else
-                images.emplace_back(LayerImage { std::move(image).value(), coverage });
+                continue;
+            }
+            HV_TRY(reserve_texture(budget, texture_bytes(image->width(), image->height()),
+                fmt::format("layer {}", images.size())));
+            images.emplace_back(LayerImage { std::move(image).value(), coverage });
         } else if (image.error() == "Failed to create pixmap") {
             // The drawing fitted into the size is less than a pixel thin.
             images.emplace_back();

@@ -269,8 +269,9 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
         return;
     }
     GlyphSetCache glyph_sets;
+    TextureBudget budget;
     const ElementContext context { m_gpu.device, m_gpu.queue, *m_gpu.pipelines, m_drawing, *tree, glyph_sets,
-        window_size(), full, m_fitted };
+        window_size(), full, m_fitted, nullptr, &budget };
     for (auto& renderer : m_renderers) {
         if (auto prepared = renderer->prepare(context); prepared.is_error())
             HV_WARN(target, "Failed to re-prepare renderer on resize: {}", prepared.error());

@@ -40,7 +40,8 @@ ElementsAhead prepare_elements_ahead(std::string drawing, const std::vector<Cloc
 
 Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& device, const platform::gpu::Queue& queue,
     const ClockPipelines& pipelines, std::string_view drawing, std::vector<ClockElement> elements,
-    PixelSize window_size, PixelSize scaled_size, PixelSize fitted_size, std::optional<ElementsAhead> ahead)
+    PixelSize window_size, PixelSize scaled_size, PixelSize fitted_size, std::optional<ElementsAhead> ahead,
+    TextureBudget* budget)
 {
     if (ahead && (ahead->drawing != drawing || ahead->scaled_size != scaled_size))
         ahead.reset();
@@ -49,7 +50,7 @@ Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& d
         return error(fmt::format("Failed to parse SVG: {}", tree.error()));
     GlyphSetCache glyph_sets;
     const ElementContext context { device, queue, pipelines, drawing, *tree, glyph_sets, window_size, scaled_size,
-        fitted_size, ahead ? &ahead->glyph_frames : nullptr };
+        fitted_size, ahead ? &ahead->glyph_frames : nullptr, budget };
 
     ElementRenderers renderers;
     renderers.reserve(elements.size() + 1);

@@ -40,10 +40,11 @@ struct ElementsAhead {
 // a preparation thread. Fails with "Failed to parse SVG: {}" or the first
 // element's (or the badge's) error text; nothing partial is returned. What
 // `ahead` holds is used when it was made from the same drawing and scaled
-// size, and gives the same renderers and failures.
+// size, and gives the same renderers and failures. The elements' textures
+// are counted on `budget` when one is given.
 [[nodiscard]] Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& device,
     const platform::gpu::Queue& queue, const ClockPipelines& pipelines, std::string_view drawing,
     std::vector<ClockElement> elements, PixelSize window_size, PixelSize scaled_size, PixelSize fitted_size,
-    std::optional<ElementsAhead> ahead = std::nullopt);
+    std::optional<ElementsAhead> ahead = std::nullopt, TextureBudget* budget = nullptr);
 
 }

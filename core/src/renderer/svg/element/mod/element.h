@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/src/metadata/formula/formula.h"
+#include "core/src/renderer/gpu/pipelines/budget.h"
 #include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "core/src/svg/raster/raster.h"
 #include "platform/base/result.h"
@@ -36,6 +37,8 @@ struct ElementContext {
     PixelSize fitted_size;
     // Glyph frames rendered before this preparation (glyph.h); null when none were.
     GlyphFramesAhead* glyph_frames { nullptr };
+    // What the textures of this look may still take; null: no bound.
+    TextureBudget* budget { nullptr };
 };
 
 // One drawn clock element. Created on a preparation thread and then used on
