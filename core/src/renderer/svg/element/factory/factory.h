@@ -12,6 +12,7 @@
 #include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "core/src/renderer/svg/element/glyph/glyph.h"
 #include "core/src/renderer/svg/element/mod/element.h"
+#include "core/src/renderer/svg/element/mod/frames.h"
 #include "core/src/svg/raster/raster.h"
 #include "platform/gpu/gpu.h"
 
@@ -21,6 +22,11 @@ namespace horavanta::core {
 // shows frames, a Sprite with glyphs draws a glyph set. Fails with the
 // glyph renderer's texts.
 [[nodiscard]] Result<std::unique_ptr<ElementRenderer>> create_element_renderer(ClockElement element);
+
+// The frames of the drawing when an element is a sprite (they alone look
+// frames up); none otherwise or when the drawing does not parse.
+[[nodiscard]] std::optional<FrameIndex> frame_index_for(
+    std::string_view drawing, const std::vector<ClockElement>& elements);
 
 // What create_element_renderers can be handed from before the GPU is up: the
 // drawing's render tree and its glyph frames. No GPU object; any thread.

@@ -175,10 +175,10 @@ Status<> reserve_frames(TextureBudget* budget, const std::vector<ScaledElement>&
 
 }
 
-Result<std::vector<ScaledElement>> render_glyph_frames(
-    const SvgTree& tree, std::string_view drawing, std::string_view prefix, float scale, TextureBudget* budget)
+Result<std::vector<ScaledElement>> render_glyph_frames(const SvgTree& tree, std::string_view drawing,
+    std::string_view prefix, float scale, TextureBudget* budget, const FrameIndex* frames)
 {
-    const std::uint32_t count = HV_TRY(find_frames(drawing, prefix));
+    const std::uint32_t count = HV_TRY(find_frames(frames, drawing, prefix));
     return render_counted_frames(tree, prefix, scale, count, budget);
 }
 
@@ -326,7 +326,8 @@ Status<> GlyphRenderer::prepare(const ElementContext& context)
             scaled = HV_TRY(std::move(*ahead));
             HV_TRY(reserve_frames(context.budget, scaled, m_prefix));
         } else {
-            scaled = HV_TRY(render_glyph_frames(context.tree, context.drawing, m_prefix, built->scale, context.budget));
+            scaled = HV_TRY(render_glyph_frames(
+                context.tree, context.drawing, m_prefix, built->scale, context.budget, context.frames));
         }
         built->glyphs = HV_TRY(upload_glyph_images(std::move(scaled), m_prefix, context.device, context.queue));
         if (!built->glyphs.empty()) {

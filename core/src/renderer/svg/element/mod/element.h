@@ -16,6 +16,7 @@
 
 namespace horavanta::core {
 
+class FrameIndex;
 class GlyphSetCache;
 class GlyphFramesAhead;
 
@@ -39,6 +40,8 @@ struct ElementContext {
     GlyphFramesAhead* glyph_frames { nullptr };
     // What the textures of this look may still take; null: no bound.
     TextureBudget* budget { nullptr };
+    // The frames of `drawing`; null: each lookup parses the drawing.
+    const FrameIndex* frames { nullptr };
 };
 
 // One drawn clock element. Created on a preparation thread and then used on

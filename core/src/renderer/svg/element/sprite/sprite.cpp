@@ -51,7 +51,7 @@ PixelRect turned_texels(PixelRect part, DrawingPoint pivot, float degrees, Pixel
     double top = INFINITY;
     double right = -INFINITY;
     double bottom = -INFINITY;
-    for (const auto [x, y] : { std::pair { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 } }) {
+    for (const auto& [x, y] : { std::pair { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 } }) {
         // Clockwise on the screen, whose y points down.
         const double dx = x - pivot.x;
         const double dy = y - pivot.y;
@@ -204,7 +204,7 @@ SpriteRenderer::SpriteRenderer(ClockElement element, ValueExpression value, std:
 Status<> SpriteRenderer::prepare(const ElementContext& context)
 {
     HV_DEBUG(sprite_target, "Preparing sprite textures for element '{}'...", m_element.id);
-    const std::uint32_t count = HV_TRY(find_frames(context.drawing, m_frames));
+    const std::uint32_t count = HV_TRY(find_frames(context.frames, context.drawing, m_frames));
     // The new set replaces the old one only when complete, so a failure
     // part-way keeps every frame of the last good preparation.
     std::vector<Frame> frames;
