@@ -220,7 +220,8 @@ Status<> check_text_runs(const xml::Document& document)
                 return error(fmt::format("a text of more than {} bytes between two tags is more than can be drawn",
                     max_text_run));
             if (total > max_text_total)
-                return error(fmt::format("texts of more than {} bytes in all are more than can be drawn", max_text_total));
+                return error(
+                    fmt::format("texts of more than {} bytes in all are more than can be drawn", max_text_total));
         }
     }
     return Ok {};

@@ -34,7 +34,8 @@ Status<> TextureBudget::reserve(std::uint64_t bytes, std::string_view what)
     std::uint64_t used = m_used.load();
     do {
         if (bytes > m_limit || used > m_limit - bytes) {
-            const std::uint64_t wanted = bytes > std::numeric_limits<std::uint64_t>::max() - used ? std::numeric_limits<std::uint64_t>::max() : used + bytes;
+            constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+            const std::uint64_t wanted = bytes > most - used ? most : used + bytes;
             return error(fmt::format("The textures of one look may take {} MiB: {} would bring them to {} MiB",
                 limit_text(m_limit), what, excess_text(wanted)));
         }

@@ -180,6 +180,10 @@ PixelSize preview_size(PixelSize full) { return { std::max(1u, full.width / 3), 
 
 Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size, TextureBudget* budget)
 {
+    // Without the look's budget the images are still bound by one as large.
+    TextureBudget own;
+    if (budget == nullptr)
+        budget = &own;
     LayerImages images;
     images.reserve(texts.size());
     for (const auto& text : texts) {
@@ -205,8 +209,8 @@ Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size, Te
                 images.emplace_back();
                 continue;
             }
-            HV_TRY(reserve_texture(budget, texture_bytes(image->width(), image->height()),
-                fmt::format("layer {}", images.size())));
+            HV_TRY(budget->reserve(
+                texture_bytes(image->width(), image->height()), fmt::format("layer {}", images.size())));
             images.emplace_back(LayerImage { std::move(image).value(), coverage });
         } else if (image.error() == "Failed to create pixmap") {
             // The drawing fitted into the size is less than a pixel thin.

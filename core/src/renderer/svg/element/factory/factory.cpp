@@ -24,8 +24,9 @@ constexpr const char* renderer_target = "horavanta_core::renderer::svg::renderer
 
 std::optional<FrameIndex> frame_index_for(std::string_view drawing, const std::vector<ClockElement>& elements)
 {
-    const bool has_sprite = std::any_of(elements.begin(), elements.end(),
-        [](const ClockElement& element) { return std::holds_alternative<ElementTransform::Sprite>(element.transform.value); });
+    const bool has_sprite = std::any_of(elements.begin(), elements.end(), [](const ClockElement& element) {
+        return std::holds_alternative<ElementTransform::Sprite>(element.transform.value);
+    });
     if (!has_sprite)
         return std::nullopt;
     // A drawing that does not parse fails in each sprite with its own text.

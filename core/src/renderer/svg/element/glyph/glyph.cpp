@@ -147,7 +147,10 @@ float glyph_scale(DrawingSize drawing, PixelSize scaled)
 
 namespace {
 
-std::string glyph_name(std::string_view prefix, std::size_t number) { return fmt::format("glyph '{}_{}'", prefix, number); }
+std::string glyph_name(std::string_view prefix, std::size_t number)
+{
+    return fmt::format("glyph '{}_{}'", prefix, number);
+}
 
 // render_frames_scaled of frames 0 to count - 1, each counted on the budget
 // as soon as it is made, so that a set too large for it stops there.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -47,10 +48,11 @@ PixelRect turned_texels(PixelRect part, DrawingPoint pivot, float degrees, Pixel
     const double y0 = part.top;
     const double x1 = x0 + part.width;
     const double y1 = y0 + part.height;
-    double left = INFINITY;
-    double top = INFINITY;
-    double right = -INFINITY;
-    double bottom = -INFINITY;
+    constexpr double far = std::numeric_limits<double>::infinity();
+    double left = far;
+    double top = far;
+    double right = -far;
+    double bottom = -far;
     for (const auto& [x, y] : { std::pair { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 } }) {
         // Clockwise on the screen, whose y points down.
         const double dx = x - pivot.x;

@@ -341,7 +341,8 @@ TEST_F(SpriteTest, FramePartsDrawThePixelsOfTheWholeDrawing)
       <g id="digits_2"><rect x="-10" y="70" width="30" height="30" fill="#0000ff"/></g>
     </svg>)";
     auto drawing = testing::parse_drawing(drawing_text).value();
-    for (const Placement placement : { Placement { { 100, 80 }, { 100, 80 } }, Placement { { 131, 97 }, { 125, 100 } } }) {
+    const Placement placements[] = { { { 100, 80 }, { 100, 80 } }, { { 131, 97 }, { 125, 100 } } };
+    for (const Placement placement : placements) {
         const auto [window, fitted] = placement;
         for (const char* value : { "0", "1", "2" }) {
             auto cropped = SpriteRenderer::create(sprite_element(value)).value();
