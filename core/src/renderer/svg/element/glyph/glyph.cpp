@@ -197,13 +197,14 @@ GlyphFramesAhead GlyphFramesAhead::render(
     auto document = platform::xml::Document::parse(drawing);
     if (document.is_error())
         return ahead;
+    const FrameIndex frame_index(*document);
     for (const auto& element : elements) {
         const auto* sprite = std::get_if<ElementTransform::Sprite>(&element.transform.value);
         if (sprite == nullptr || !sprite->glyphs || ahead.m_frames.contains(sprite->glyphs->prefix))
             continue;
         const std::string& prefix = sprite->glyphs->prefix;
         auto frames = [&]() -> Frames {
-            const std::uint32_t count = HV_TRY(find_frames(*document, prefix));
+            const std::uint32_t count = HV_TRY(frame_index.count(prefix));
             return render_counted_frames(tree, prefix, scale, count, &budget);
         }();
         const bool failed = frames.is_error();
