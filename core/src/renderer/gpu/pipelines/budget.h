@@ -14,8 +14,8 @@
 namespace horavanta::core {
 
 // 512 MiB: the built-in face takes 4.3 MiB full screen at 1920 x 1080 (about
-// 70 at 7680 x 4320), and a face may have some 70 full-size layers there; a
-// crossfade holds two looks at once.
+// 70 at 7680 x 4320), and room is left there for some 70 full-size layers
+// at 1920 x 1080; a crossfade holds two looks at once.
 inline constexpr std::uint64_t look_texture_budget = std::uint64_t { 512 } << 20;
 
 // Bytes of an RGBA8 image of width x height texels.
