@@ -444,6 +444,41 @@ TEST(Document, RefusesHostileTextsWithAMessage)
     EXPECT_EQ(entity->element_name("hand"), "g");
 }
 
+// Laying out one long run of text costs librsvg minutes and gigabytes;
+// runs split by tags, and text that is not laid out, cost little.
+TEST(Document, RefusesATextRunTooLongToLayOut)
+{
+    const std::string run(4096, 'a');
+    const auto svg = [](const std::string& content) {
+        return "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>" + content + "</svg>";
+    };
+    const std::string too_long = "a text of more than 4096 bytes between two tags is more than can be drawn";
+    const std::string too_much = "texts of more than 16384 bytes in all are more than can be drawn";
+    struct Case {
+        std::string content;
+        std::string refusal; // empty: accepted
+    };
+    const Case cases[] = {
+        { "<text>" + run + "</text>", "" },
+        { "<text>" + run + "b</text>", too_long },
+        { "<text><tspan>" + run + "<a>b</a></tspan></text>", "" },
+        { "<text>" + run + "<tspan>" + run + "</tspan><tspan>" + run + "</tspan></text><text>" + run + "</text>", "" },
+        { "<text>" + run + "<tspan>" + run + "</tspan><tspan>" + run + "</tspan></text><text>" + run + "b</text>",
+            too_long },
+        { "<text>" + run + "<tspan>" + run + "</tspan><tspan>" + run + "</tspan></text><text>" + run + "<a>b</a></text>",
+            too_much },
+        // A comment does not split the run: librsvg lays both pieces out as one.
+        { "<text>" + run + "<!-- -->b</text>", too_long },
+        { "<text><tspan><tspan>" + run + run + "</tspan></tspan></text>", too_long },
+        { "<desc>" + run + run + "</desc><title>" + run + run + run + run + run + "</title>", "" },
+    };
+    for (const Case& c : cases) {
+        const auto document = Document::parse(svg(c.content));
+        EXPECT_EQ(document.is_error() ? document.error() : "", c.refusal) << c.content.substr(0, 30) << " of "
+                                                                           << c.content.size();
+    }
+}
+
 TEST(Document, HugeDeclaredSizesCostNoMoreThanTheTarget)
 {
     // Only the target pixmap is allocated, and its sides are limited.

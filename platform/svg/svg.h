@@ -151,8 +151,10 @@ class Document {
 public:
     // Parses SVG text (UTF-8). Fails with the parser's message: also on
     // external entities and entity amplification, which the XML layer
-    // (xml.h) refuses before librsvg reads the text, and on nesting too deep
-    // to draw.
+    // (xml.h) refuses before librsvg reads the text, on nesting too deep to
+    // draw, and on texts in <text> elements that librsvg could not lay out
+    // in reasonable time and memory: more than 4,096 bytes between two tags,
+    // or more than 16,384 bytes in all.
     [[nodiscard]] static Result<Document> parse(std::string_view text);
 
     Document(Document&&) noexcept;

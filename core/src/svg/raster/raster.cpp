@@ -93,6 +93,38 @@ std::uint32_t pixel_after(float end, float scale, std::uint32_t margin, std::uin
     return pixel >= limit || limit - pixel < margin ? limit : pixel + margin;
 }
 
+// The pixels of the canvas (whole_width x whole_height at `scale`) that hold
+// the ink box, at least one.
+struct InkedPixels {
+    std::uint32_t left { 0 };
+    std::uint32_t top { 0 };
+    std::uint32_t right { 0 };
+    std::uint32_t bottom { 0 };
+};
+
+InkedPixels inked_pixels(const std::optional<DrawingBox>& ink, float scale, std::uint32_t whole_width,
+    std::uint32_t whole_height)
+{
+    InkedPixels part { 0, 0, whole_width, whole_height };
+    if (!ink)
+        return part;
+    // Anti-aliasing reaches a pixel past the ink; a second one keeps the
+    // edge texels transparent for a filtering sampler.
+    constexpr std::uint32_t margin = 2;
+    part.left = std::min(pixel_before(ink->left, scale, margin), whole_width - 1);
+    part.top = std::min(pixel_before(ink->top, scale, margin), whole_height - 1);
+    part.right = std::max(pixel_after(ink->right, scale, margin, whole_width), part.left + 1);
+    part.bottom = std::max(pixel_after(ink->bottom, scale, margin, whole_height), part.top + 1);
+    return part;
+}
+
+// Whole-pixel offsets: the part's pixels are those of the whole canvas.
+Transform part_transform(const InkedPixels& part, float scale)
+{
+    return Transform::translate(-static_cast<double>(part.left), -static_cast<double>(part.top))
+        * Transform::scale(scale, scale);
+}
+
 Status<> check_group(const SvgTree& tree, std::string_view id)
 {
     if (!tree.has_element(id))
@@ -166,6 +198,26 @@ Result<Pixmap> render_element(const SvgTree& tree, std::string_view id, std::uin
     if (tree.render_element(id, canvas, Transform::scale(scale, scale)).is_error())
         return error(no_visible_area(id));
     return canvas;
+}
+
+Result<FittedPart> render_element_part(
+    const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height)
+{
+    HV_TRY(check_group(tree, id));
+    const float scale = fit_scale(tree.size(), width, height);
+    const auto [whole_width, whole_height] = HV_TRY(fitted_extent(tree.size(), scale));
+    const auto box = tree.bounding_box(id);
+    if (!box)
+        return error(no_visible_area(id));
+    const InkedPixels inked = inked_pixels(box, scale, whole_width, whole_height);
+    FittedPart part { .pixmap = HV_TRY(blank_canvas(inked.right - inked.left, inked.bottom - inked.top)),
+        .left = inked.left,
+        .top = inked.top,
+        .whole_width = whole_width,
+        .whole_height = whole_height };
+    if (tree.render_element(id, part.pixmap, part_transform(inked, scale)).is_error())
+        return error(no_visible_area(id));
+    return part;
 }
 
 Result<ScaledElement> render_element_scaled(const SvgTree& tree, std::string_view id, float scale)

@@ -143,6 +143,14 @@ struct FittedPart {
 [[nodiscard]] Result<platform::svg::Pixmap> render_element(
     const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height);
 
+// render_element cropped to the group's ink box (with a margin of
+// transparent pixels for filtering and anti-aliasing), within the canvas:
+// the part of the canvas render_element would give that holds the group's
+// pixels, every pixel of the canvas outside it fully transparent. Fails
+// with the texts of render_element.
+[[nodiscard]] Result<FittedPart> render_element_part(
+    const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height);
+
 // The group with the id at `scale` pixels per drawing unit, cropped to its
 // box. Fails with the messages of render_element (a crop with a side of 0,
 // or with no pixel of alpha above 15, has no visible area), and with

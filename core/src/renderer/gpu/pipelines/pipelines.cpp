@@ -156,6 +156,26 @@ QuadVertices part_quad_vertices(PixelSize fitted, PixelSize window, PixelRect te
     return vertices;
 }
 
+QuadVertices region_quad_vertices(
+    PixelSize fitted, PixelSize window, PixelRect region, PixelRect texels, PixelSize image)
+{
+    QuadVertices vertices = cropped_quad_vertices(fitted, window, region, image);
+    auto share = [](std::int64_t texel, std::int32_t start, std::uint32_t side) {
+        return static_cast<float>(texel - start) / static_cast<float>(side == 0 ? 1 : side);
+    };
+    const float u0 = share(region.left, texels.left, texels.width);
+    const float u1 = share(std::int64_t { region.left } + region.width, texels.left, texels.width);
+    const float v0 = share(region.top, texels.top, texels.height);
+    const float v1 = share(std::int64_t { region.top } + region.height, texels.top, texels.height);
+    // Texture coordinates of the corners, in the vertex order of the quad.
+    const std::array<std::array<float, 2>, 4> corners { { { u0, v1 }, { u1, v1 }, { u1, v0 }, { u0, v0 } } };
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        vertices[i * 5 + 3] = corners[i][0];
+        vertices[i * 5 + 4] = corners[i][1];
+    }
+    return vertices;
+}
+
 ImageCoverage image_coverage(const platform::svg::Pixmap& image)
 {
     const std::uint32_t width = image.width();

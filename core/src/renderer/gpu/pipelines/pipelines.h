@@ -138,6 +138,13 @@ inline constexpr std::uint32_t quad_index_count = 6;
 // texels `texels` alone: its texture coordinates run over the whole texture.
 [[nodiscard]] QuadVertices part_quad_vertices(PixelSize fitted, PixelSize window, PixelRect texels, PixelSize image);
 
+// The quad over the texels `region` of an image of `image` size placed as
+// the fitted quad (as cropped_quad_vertices), with the texture coordinates
+// of a texture that holds the texels `texels` alone: outside `texels` they
+// run past 0 to 1. part_quad_vertices is the case region == texels.
+[[nodiscard]] QuadVertices region_quad_vertices(
+    PixelSize fitted, PixelSize window, PixelRect region, PixelRect texels, PixelSize image);
+
 // The quad of a rectangle of window pixels: vertices (left, bottom),
 // (right, bottom), (right, top), (left, top) with texture coordinates
 // (0, 1), (1, 1), (1, 0), (0, 0). A window side of 0 counts as 1.

@@ -247,6 +247,22 @@ TEST(PartQuad, PlacedAsTheCroppedQuadOverTheWholeOfItsOwnTexture)
         fitted_quad_vertices({ 600, 400 }, { 1200, 800 }));
 }
 
+TEST(RegionQuad, PlacedAsTheCroppedQuadWithCoordinatesOfThePartsTexture)
+{
+    // Over the part itself it is the part's quad.
+    EXPECT_EQ(region_quad_vertices({ 4, 4 }, { 4, 4 }, { 1, 1, 1, 1 }, { 1, 1, 1, 1 }, { 2, 2 }),
+        part_quad_vertices({ 4, 4 }, { 4, 4 }, { 1, 1, 1, 1 }, { 2, 2 }));
+    // Over the whole image, around a part of one texel at (1, 1) of 4 x 4:
+    // the part's texture runs from -1 to 3 texels of its own width.
+    const QuadVertices whole = {
+        -1, -1, 0, -1, 3, //
+        1, -1, 0, 3, 3,   //
+        1, 1, 0, 3, -1,   //
+        -1, 1, 0, -1, -1, //
+    };
+    EXPECT_EQ(region_quad_vertices({ 8, 8 }, { 8, 8 }, { 0, 0, 4, 4 }, { 1, 1, 1, 1 }, { 4, 4 }), whole);
+}
+
 // Element i of the pass draws its image on a rectangle of window pixels:
 // through the static pipeline and its linear sampler, or through the texel
 // pipeline.

@@ -1,5 +1,9 @@
 #include "core/src/renderer/svg/layers/jobs.h"
 
+#include <system_error>
+
+#include <fmt/format.h>
+
 #include "core/src/renderer/svg/element/factory/factory.h"
 #include "platform/log/log.h"
 
@@ -30,6 +34,15 @@ Result<OneShotReceiver<Message>> start(Inputs& inputs, Body body, const StartWor
         return error(std::move(started).error());
     }
     return std::move(receiver);
+}
+
+// Counts, for each preview image, the full-size image of the fitted size.
+Status<> reserve_full_size_layers(TextureBudget& budget, const LayerImages& previews, PixelSize fitted)
+{
+    for (std::size_t i = 0; i < previews.size(); ++i)
+        if (previews[i])
+            HV_TRY(budget.reserve(texture_bytes(fitted.width, fitted.height), fmt::format("layer {}", i)));
+    return Ok {};
 }
 
 }
@@ -87,9 +100,15 @@ void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts
         HV_DEBUG(renderer_target, "Rendering preview background...");
         LayerImages images = HV_TRY(
             made && made->preview ? std::move(*made->preview) : rasterize_layers(texts, preview_size(scaled)));
+        // The look is counted at full size: the background pass gives each
+        // layer that has a preview its full-size image.
+        TextureBudget budget;
+        HV_TRY(reserve_full_size_layers(budget, images, fitted));
         HV_DEBUG(renderer_target, "Creating element renderers...");
         ElementRenderers renderers = HV_TRY(create_element_renderers(gpu.device, gpu.queue, *gpu.pipelines, drawing,
-            std::move(visible), window, scaled, fitted, made ? std::move(made->elements) : std::nullopt));
+            std::move(visible), window, scaled, fitted, made ? std::move(made->elements) : std::nullopt, &budget));
+        HV_DEBUG(renderer_target, "The look's textures take {:.1f} MiB at full size",
+            static_cast<double>(budget.used()) / (1024.0 * 1024.0));
         return PreparedRenderer { std::move(images), std::move(renderers), fitted };
     }();
     sender.send(std::move(message));
@@ -97,7 +116,8 @@ void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts
 
 void render_full_size_background(OneShotSender<Result<LayerImages>> sender, LayerTexts texts, PixelSize full)
 {
-    sender.send(rasterize_layers(texts, full));
+    TextureBudget budget;
+    sender.send(rasterize_layers(texts, full, &budget));
 }
 
 void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange change, SharedGpu gpu, PixelSize window)
@@ -105,9 +125,10 @@ void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange chan
     auto message = [&]() -> Result<PreparedStyle> {
         const PixelSize scaled = scaled_size(window.width, window.height, change.fill_fraction);
         const PixelSize fitted = HV_TRY(fitted_size(change.layers, scaled));
-        LayerImages images = HV_TRY(rasterize_layers(change.layers, scaled));
-        ElementRenderers renderers = HV_TRY(create_element_renderers(
-            gpu.device, gpu.queue, *gpu.pipelines, change.svg, std::move(change.visible), window, scaled, fitted));
+        TextureBudget budget;
+        LayerImages images = HV_TRY(rasterize_layers(change.layers, scaled, &budget));
+        ElementRenderers renderers = HV_TRY(create_element_renderers(gpu.device, gpu.queue, *gpu.pipelines,
+            change.svg, std::move(change.visible), window, scaled, fitted, std::nullopt, &budget));
         return PreparedStyle { std::move(change.svg), std::move(change.layers), std::move(images),
             std::move(renderers), change.fade, fitted, change.fill_fraction };
     }();

@@ -178,8 +178,12 @@ Result<LayerTextures> upload_layer_images(const platform::gpu::Device& device, c
 
 PixelSize preview_size(PixelSize full) { return { std::max(1u, full.width / 3), std::max(1u, full.height / 3) }; }
 
-Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size)
+Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size, TextureBudget* budget)
 {
+    // Without the look's budget the images are still bound by one as large.
+    TextureBudget own;
+    if (budget == nullptr)
+        budget = &own;
     LayerImages images;
     images.reserve(texts.size());
     for (const auto& text : texts) {
@@ -206,10 +210,12 @@ Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size)
         const ImageCoverage coverage = image_coverage(image);
         // A layer with nothing to show (all its shapes hidden) would hold a
         // texture of the fitted size only to blend in nothing.
-        if (coverage.visible.width == 0 || coverage.visible.height == 0)
+        if (coverage.visible.width == 0 || coverage.visible.height == 0) {
             images.emplace_back();
-        else
-            images.emplace_back(LayerImage { std::move(image), coverage });
+            continue;
+        }
+        HV_TRY(budget->reserve(texture_bytes(image.width(), image.height()), fmt::format("layer {}", images.size())));
+        images.emplace_back(LayerImage { std::move(image), coverage });
     }
     return images;
 }

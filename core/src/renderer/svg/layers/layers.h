@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/src/metadata/parser/metadata.h"
+#include "core/src/renderer/gpu/pipelines/budget.h"
 #include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "core/src/svg/processor/layers.h"
 #include "platform/base/result.h"
@@ -70,7 +71,10 @@ using LayerImages = std::vector<std::optional<LayerImage>>;
 
 // Each present text fitted into width x height, with its coverage. A layer
 // thinner than a pixel or without a visible pixel gets no image; the first
-// other failure is the result.
-[[nodiscard]] Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size);
+// other failure is the result. Each image kept is counted on `budget` (or,
+// without one, on a budget of their own of the same limit), and one past it
+// fails the whole with the budget's text.
+[[nodiscard]] Result<LayerImages> rasterize_layers(
+    const LayerTexts& texts, PixelSize size, TextureBudget* budget = nullptr);
 
 }

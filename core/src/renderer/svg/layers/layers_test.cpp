@@ -116,6 +116,23 @@ TEST(RasterizeLayers, AbsentSubPixelAndEmptyLayersHaveNoImageOthersFailTheWhole)
     EXPECT_EQ(broken.error().rfind("Failed to parse SVG: ", 0), 0u) << broken.error();
 }
 
+// Layers without an image cost nothing; the first image past the budget
+// fails the whole, naming the layer.
+TEST(RasterizeLayers, ImagesKeptAreCountedOnTheBudget)
+{
+    const std::string full = drawing("<rect width='400' height='200'/>");
+    const std::string bare = drawing("");
+    const std::uint64_t image = texture_bytes(400, 200);
+    TextureBudget roomy(2 * image);
+    ASSERT_TRUE(rasterize_layers(LayerTexts { full, bare, std::nullopt, full }, { 400, 200 }, &roomy).has_value());
+    EXPECT_EQ(roomy.used(), 2 * image);
+
+    TextureBudget tight(std::uint64_t { 1 } << 20);
+    const auto refused = rasterize_layers(LayerTexts { full, bare, full, full, full, full }, { 400, 200 }, &tight);
+    ASSERT_TRUE(refused.is_error());
+    EXPECT_EQ(refused.error(), "The textures of one look may take 1 MiB: layer 4 would bring them to 1.3 MiB");
+}
+
 // A layer is drawn under each element: an element that draws nothing.
 class Nothing final : public ElementRenderer {
     Status<> prepare(const ElementContext&) override { return Ok {}; }

@@ -2,6 +2,7 @@
 
 #include "core/src/renderer/gpu/setup/setup.h"
 #include "core/src/renderer/svg/element/glyph/glyph.h"
+#include "core/src/renderer/svg/element/mod/frames.h"
 #include "core/src/svg/raster/raster.h"
 #include "core/src/timing/timing.h"
 #include "platform/log/log.h"
@@ -284,8 +285,10 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
         return;
     }
     GlyphSetCache glyph_sets;
+    TextureBudget budget;
+    const auto frames = FrameIndex::parse(m_drawing);
     const ElementContext context { m_gpu.device, m_gpu.queue, *m_gpu.pipelines, m_drawing, *tree, glyph_sets,
-        window_size(), full, m_fitted };
+        window_size(), full, m_fitted, nullptr, &budget, frames ? &*frames : nullptr };
     for (auto& renderer : m_renderers) {
         if (auto prepared = renderer->prepare(context); prepared.is_error())
             HV_WARN(target, "Failed to re-prepare renderer on resize: {}", prepared.error());

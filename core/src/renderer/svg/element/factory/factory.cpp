@@ -1,5 +1,6 @@
 #include "core/src/renderer/svg/element/factory/factory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -7,6 +8,7 @@
 
 #include "core/src/renderer/svg/element/badge/badge.h"
 #include "core/src/renderer/svg/element/glyph/glyph.h"
+#include "core/src/renderer/svg/element/mod/frames.h"
 #include "core/src/renderer/svg/element/sprite/sprite.h"
 #include "core/src/svg/raster/raster.h"
 #include "core/src/timing/timing.h"
@@ -18,6 +20,20 @@ namespace {
 
 constexpr const char* renderer_target = "horavanta_core::renderer::svg::renderer";
 
+}
+
+std::optional<FrameIndex> frame_index_for(std::string_view drawing, const std::vector<ClockElement>& elements)
+{
+    const bool has_sprite = std::any_of(elements.begin(), elements.end(), [](const ClockElement& element) {
+        return std::holds_alternative<ElementTransform::Sprite>(element.transform.value);
+    });
+    if (!has_sprite)
+        return std::nullopt;
+    // A drawing that does not parse fails in each sprite with its own text.
+    auto index = FrameIndex::parse(drawing);
+    if (index.is_error())
+        return std::nullopt;
+    return std::move(index).value();
 }
 
 Result<std::unique_ptr<ElementRenderer>> create_element_renderer(ClockElement element)
@@ -40,7 +56,8 @@ ElementsAhead prepare_elements_ahead(std::string drawing, const std::vector<Cloc
 
 Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& device, const platform::gpu::Queue& queue,
     const ClockPipelines& pipelines, std::string_view drawing, std::vector<ClockElement> elements,
-    PixelSize window_size, PixelSize scaled_size, PixelSize fitted_size, std::optional<ElementsAhead> ahead)
+    PixelSize window_size, PixelSize scaled_size, PixelSize fitted_size, std::optional<ElementsAhead> ahead,
+    TextureBudget* budget)
 {
     if (ahead && (ahead->drawing != drawing || ahead->scaled_size != scaled_size))
         ahead.reset();
@@ -48,8 +65,9 @@ Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& d
     if (tree.is_error())
         return error(fmt::format("Failed to parse SVG: {}", tree.error()));
     GlyphSetCache glyph_sets;
+    const auto frames = frame_index_for(drawing, elements);
     const ElementContext context { device, queue, pipelines, drawing, *tree, glyph_sets, window_size, scaled_size,
-        fitted_size, ahead ? &ahead->glyph_frames : nullptr };
+        fitted_size, ahead ? &ahead->glyph_frames : nullptr, budget, frames ? &*frames : nullptr };
 
     ElementRenderers renderers;
     renderers.reserve(elements.size() + 1);

@@ -12,6 +12,7 @@
 #include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "core/src/renderer/svg/element/glyph/glyph.h"
 #include "core/src/renderer/svg/element/mod/element.h"
+#include "core/src/renderer/svg/element/mod/frames.h"
 #include "core/src/svg/raster/raster.h"
 #include "platform/gpu/gpu.h"
 
@@ -21,6 +22,11 @@ namespace horavanta::core {
 // shows frames, a Sprite with glyphs draws a glyph set. Fails with the
 // glyph renderer's texts.
 [[nodiscard]] Result<std::unique_ptr<ElementRenderer>> create_element_renderer(ClockElement element);
+
+// The frames of the drawing when an element is a sprite (they alone look
+// frames up); none otherwise or when the drawing does not parse.
+[[nodiscard]] std::optional<FrameIndex> frame_index_for(
+    std::string_view drawing, const std::vector<ClockElement>& elements);
 
 // What create_element_renderers can be handed from before the GPU is up: the
 // drawing's render tree and its glyph frames. No GPU object; any thread.
@@ -40,10 +46,11 @@ struct ElementsAhead {
 // a preparation thread. Fails with "Failed to parse SVG: {}" or the first
 // element's (or the badge's) error text; nothing partial is returned. What
 // `ahead` holds is used when it was made from the same drawing and scaled
-// size, and gives the same renderers and failures.
+// size, and gives the same renderers and failures. The elements' textures
+// are counted on `budget` when one is given.
 [[nodiscard]] Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& device,
     const platform::gpu::Queue& queue, const ClockPipelines& pipelines, std::string_view drawing,
     std::vector<ClockElement> elements, PixelSize window_size, PixelSize scaled_size, PixelSize fitted_size,
-    std::optional<ElementsAhead> ahead = std::nullopt);
+    std::optional<ElementsAhead> ahead = std::nullopt, TextureBudget* budget = nullptr);
 
 }

@@ -145,11 +145,44 @@ float glyph_scale(DrawingSize drawing, PixelSize scaled)
     return std::fmin(static_cast<float>(scaled.width) / drawing.width, static_cast<float>(scaled.height) / drawing.height);
 }
 
-Result<std::vector<ScaledElement>> render_glyph_frames(
-    const SvgTree& tree, std::string_view drawing, std::string_view prefix, float scale)
+namespace {
+
+std::string glyph_name(std::string_view prefix, std::size_t number)
 {
-    const std::uint32_t count = HV_TRY(find_frames(drawing, prefix));
-    return render_frames_scaled(tree, prefix, scale, 0, count);
+    return fmt::format("glyph '{}_{}'", prefix, number);
+}
+
+// render_frames_scaled of frames 0 to count - 1, each counted on the budget
+// as soon as it is made, so that a set too large for it stops there.
+Result<std::vector<ScaledElement>> render_counted_frames(
+    const SvgTree& tree, std::string_view prefix, float scale, std::uint32_t count, TextureBudget* budget)
+{
+    std::vector<ScaledElement> frames;
+    for (std::uint32_t number = 0; number < count; ++number) {
+        auto frame = HV_TRY(render_element_scaled(tree, fmt::format("{}_{}", prefix, number), scale));
+        HV_TRY(reserve_texture(
+            budget, texture_bytes(frame.pixmap.width(), frame.pixmap.height()), glyph_name(prefix, number)));
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+// Counts frames made before the budget existed.
+Status<> reserve_frames(TextureBudget* budget, const std::vector<ScaledElement>& frames, std::string_view prefix)
+{
+    for (std::size_t number = 0; number < frames.size(); ++number)
+        HV_TRY(reserve_texture(budget, texture_bytes(frames[number].pixmap.width(), frames[number].pixmap.height()),
+            glyph_name(prefix, number)));
+    return Ok {};
+}
+
+}
+
+Result<std::vector<ScaledElement>> render_glyph_frames(const SvgTree& tree, std::string_view drawing,
+    std::string_view prefix, float scale, TextureBudget* budget, const FrameIndex* frames)
+{
+    const std::uint32_t count = HV_TRY(find_frames(frames, drawing, prefix));
+    return render_counted_frames(tree, prefix, scale, count, budget);
 }
 
 GlyphFramesAhead GlyphFramesAhead::render(
@@ -157,18 +190,22 @@ GlyphFramesAhead GlyphFramesAhead::render(
 {
     GlyphFramesAhead ahead;
     ahead.m_scale = scale;
+    // Made before the look's budget exists, but bound by one as large: the
+    // preparation then counts what it takes over.
+    TextureBudget budget;
     // A drawing that does not parse fails in the preparation itself, with its own text.
     auto document = platform::xml::Document::parse(drawing);
     if (document.is_error())
         return ahead;
+    const FrameIndex frame_index(*document);
     for (const auto& element : elements) {
         const auto* sprite = std::get_if<ElementTransform::Sprite>(&element.transform.value);
         if (sprite == nullptr || !sprite->glyphs || ahead.m_frames.contains(sprite->glyphs->prefix))
             continue;
         const std::string& prefix = sprite->glyphs->prefix;
         auto frames = [&]() -> Frames {
-            const std::uint32_t count = HV_TRY(find_frames(*document, prefix));
-            return render_frames_scaled(tree, prefix, scale, 0, count);
+            const std::uint32_t count = HV_TRY(frame_index.count(prefix));
+            return render_counted_frames(tree, prefix, scale, count, &budget);
         }();
         const bool failed = frames.is_error();
         ahead.m_frames.emplace(prefix, std::move(frames));
@@ -288,8 +325,14 @@ Status<> GlyphRenderer::prepare(const ElementContext& context)
             (static_cast<float>(context.window_size.height) - static_cast<float>(context.fitted_size.height)) * 0.5f,
         };
         auto ahead = context.glyph_frames ? context.glyph_frames->take(m_prefix, built->scale) : std::nullopt;
-        auto scaled = HV_TRY(
-            ahead ? std::move(*ahead) : render_glyph_frames(context.tree, context.drawing, m_prefix, built->scale));
+        std::vector<ScaledElement> scaled;
+        if (ahead) {
+            scaled = HV_TRY(std::move(*ahead));
+            HV_TRY(reserve_frames(context.budget, scaled, m_prefix));
+        } else {
+            scaled = HV_TRY(render_glyph_frames(
+                context.tree, context.drawing, m_prefix, built->scale, context.budget, context.frames));
+        }
         built->glyphs = HV_TRY(upload_glyph_images(std::move(scaled), m_prefix, context.device, context.queue));
         if (!built->glyphs.empty()) {
             float top = built->glyphs.front().visible.top;

@@ -98,10 +98,11 @@ private:
 
 // The glyphs "{prefix}_0" ... of the drawing at `scale`, each cropped to its
 // box: the count from find_frames of `drawing`, the images from `tree`, the
-// render tree of `drawing`. Fails with the texts of find_frames and
-// render_element_scaled.
-[[nodiscard]] Result<std::vector<ScaledElement>> render_glyph_frames(
-    const SvgTree& tree, std::string_view drawing, std::string_view prefix, float scale);
+// render tree of `drawing` (whose frames `frames` holds, when given); each
+// is counted on `budget` (when given) as it is made. Fails with the texts
+// of find_frames, render_element_scaled and the budget.
+[[nodiscard]] Result<std::vector<ScaledElement>> render_glyph_frames(const SvgTree& tree, std::string_view drawing,
+    std::string_view prefix, float scale, TextureBudget* budget = nullptr, const FrameIndex* frames = nullptr);
 
 // Glyph frames rendered before the preparation that uploads them, so that a
 // preparation can rasterise while the GPU is still being set up. Made and

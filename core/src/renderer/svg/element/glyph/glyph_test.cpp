@@ -207,6 +207,30 @@ TEST_F(GlyphTest, FailedPreparationAgainKeepsTheOldSet)
     EXPECT_EQ(glyph->glyph_set(), set);
 }
 
+// A set is counted glyph by glyph on the look's budget, whether its frames
+// are rendered now or were rendered ahead; the first past it is named.
+TEST_F(GlyphTest, GlyphsPastTheBudgetFailThePreparation)
+{
+    for (const bool rendered_ahead : { false, true }) {
+        SCOPED_TRACE(rendered_ahead ? "rendered ahead" : "rendered now");
+        auto drawing = testing::parse_drawing(glyph_drawing()).value();
+        const auto element = glyph_element("seconds", std::nullopt);
+        auto ahead = GlyphFramesAhead::render(drawing->tree, drawing->text, { element }, 1.0f);
+        // Room for one 4 x 4 glyph, not for two.
+        TextureBudget budget(std::uint64_t { 1 } << 20);
+        ASSERT_TRUE(budget.reserve(budget.limit() - 100, "the layers").has_value());
+        auto context = drawing->context(m_gpu, m_pipelines, window, window, window);
+        context.budget = &budget;
+        if (rendered_ahead)
+            context.glyph_frames = &ahead;
+        auto renderer = GlyphRenderer::create(element).value();
+        const auto status = renderer->prepare(context);
+        ASSERT_TRUE(status.is_error());
+        EXPECT_EQ(status.error(), "The textures of one look may take 1 MiB: glyph 'g_1' would bring them to 1.1 MiB");
+        EXPECT_EQ(drawing->glyph_sets.find("g"), nullptr);
+    }
+}
+
 TEST(GlyphSetCache, FailedBuildIsInvisibleToOtherThreads)
 {
     GlyphSetCache cache;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/src/metadata/formula/formula.h"
+#include "core/src/renderer/gpu/pipelines/budget.h"
 #include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "core/src/svg/raster/raster.h"
 #include "platform/base/result.h"
@@ -15,6 +16,7 @@
 
 namespace horavanta::core {
 
+class FrameIndex;
 class GlyphSetCache;
 class GlyphFramesAhead;
 
@@ -36,6 +38,10 @@ struct ElementContext {
     PixelSize fitted_size;
     // Glyph frames rendered before this preparation (glyph.h); null when none were.
     GlyphFramesAhead* glyph_frames { nullptr };
+    // What the textures of this look may still take; null: no bound.
+    TextureBudget* budget { nullptr };
+    // The frames of `drawing`; null: each lookup parses the drawing.
+    const FrameIndex* frames { nullptr };
 };
 
 // One drawn clock element. Created on a preparation thread and then used on

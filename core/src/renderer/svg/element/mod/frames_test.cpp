@@ -36,6 +36,9 @@ TEST(FindFrames, CountsFramesByTheNumberingRules)
         const auto found = find_frames(drawing_with_ids(c.ids), "hours");
         ASSERT_TRUE(found.has_value()) << found.error();
         EXPECT_EQ(*found, c.count);
+        const auto indexed = FrameIndex::parse(drawing_with_ids(c.ids)).value().count("hours");
+        ASSERT_TRUE(indexed.has_value()) << indexed.error();
+        EXPECT_EQ(*indexed, c.count);
     }
 }
 
@@ -54,7 +57,21 @@ TEST(FindFrames, MissingAndGappedFramesAreNamed)
         const auto found = find_frames(drawing_with_ids(c.ids), "hours");
         ASSERT_TRUE(found.is_error());
         EXPECT_EQ(found.error(), c.message);
+        const auto indexed = FrameIndex::parse(drawing_with_ids(c.ids)).value().count("hours");
+        ASSERT_TRUE(indexed.is_error());
+        EXPECT_EQ(indexed.error(), c.message);
     }
+}
+
+// An id belongs to the prefix before its last '_' alone: d_1_0 is frame 0
+// of d_1, not a frame of d.
+TEST(FrameIndex, PrefixesMayHoldUnderscoresAndDigits)
+{
+    const auto index = FrameIndex::parse(drawing_with_ids({ "d_0", "d_1_0", "d_1_1", "d_1", "_0", "a__0" })).value();
+    EXPECT_EQ(index.count("d").value(), 2u);
+    EXPECT_EQ(index.count("d_1").value(), 2u);
+    EXPECT_EQ(index.count("a_").value(), 1u);
+    EXPECT_EQ(index.count("").value(), 1u);
 }
 
 TEST(FindFrames, TextThatIsNoXmlFails)

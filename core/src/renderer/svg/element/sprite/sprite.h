@@ -1,7 +1,9 @@
 #pragma once
 
 // The two simple element renderers: a group turned about a point by an angle
-// formula, and a group that shows one of its numbered full-size frames.
+// formula, and a group that shows one of its numbered frames. Each image
+// holds the group's inked part of the whole drawing fitted into the scaled
+// size, and is drawn where the whole drawing would show those pixels.
 
 #include <array>
 #include <cstdint>
@@ -20,14 +22,21 @@ namespace horavanta::core {
 // `aspect` is the image's width / height.
 [[nodiscard]] std::array<float, 20> rotation_uniform(float degrees, DrawingPoint pivot, float aspect);
 
+// The texels of an image of `image` size that the texels `part` reach when
+// turned clockwise on the screen by `degrees` about `pivot` (texels), as
+// the dynamic shader turns them, within the image; all 0 when they leave
+// it. An angle that is not finite counts as 0.
+[[nodiscard]] PixelRect turned_texels(PixelRect part, DrawingPoint pivot, float degrees, PixelSize image);
+
 class RotateRenderer final : public ElementRenderer {
 public:
     // Unprepared: draws and writes nothing. Fails for an element that is
     // not a Rotate ("RotateRenderer requires Rotate transform, got {}").
     [[nodiscard]] static Result<std::unique_ptr<RotateRenderer>> create(ClockElement element);
 
-    // Renders the group fitted into the scaled size and makes its transform
-    // buffer. Fails with the texts of render_element and of the GPU layer.
+    // Renders the group's inked part of the drawing fitted into the scaled
+    // size and makes its transform and vertex buffers. Fails with the texts
+    // of render_element_part, of the context's budget and of the GPU layer.
     [[nodiscard]] Status<> prepare(const ElementContext& context) override;
     void update(const platform::gpu::Queue& queue, const ClockTime& time) override;
     void draw(platform::gpu::RenderPass& pass) const override;
@@ -49,7 +58,18 @@ private:
     platform::gpu::BindGroup m_transform_bind_group;
     platform::gpu::Buffer m_transform_buffer;
     DrawingPoint m_pivot { 0.5f, 0.5f };
+    // Where the texture lies in the whole fitted image, and where that
+    // image lies in the window.
+    PixelRect m_part;
+    PixelSize m_image;
+    QuadPlacement m_placement;
+    // The pivot in the texture's own coordinates, and its width / height.
+    DrawingPoint m_part_pivot { 0.5f, 0.5f };
     float m_aspect { 1.0f };
+    // The quad over the texels the turned part reaches, rewritten when they
+    // change; none before the first update.
+    platform::gpu::Buffer m_vertices;
+    std::optional<PixelRect> m_reach;
 };
 
 // The frame a value shows among `frame_count` frames: the value truncated
@@ -62,9 +82,10 @@ public:
     // ("SpriteRenderer requires Sprite transform, got {}").
     [[nodiscard]] static Result<std::unique_ptr<SpriteRenderer>> create(ClockElement element);
 
-    // Renders every frame fitted into the scaled size. A failure keeps the
-    // complete set of an earlier preparation. Fails with the texts of
-    // find_frames or "Failed to create sprite texture for digit {}: {}".
+    // Renders every frame's inked part of the drawing fitted into the scaled
+    // size, each drawn over its own quad. A failure keeps the complete set
+    // of an earlier preparation. Fails with the texts of find_frames or
+    // "Failed to create sprite texture for digit {}: {}".
     [[nodiscard]] Status<> prepare(const ElementContext& context) override;
     void update(const platform::gpu::Queue& queue, const ClockTime& time) override;
     void draw(platform::gpu::RenderPass& pass) const override;
@@ -81,7 +102,11 @@ private:
     ClockElement m_element;
     ValueExpression m_value;
     std::string m_frames;
-    std::vector<TextureBinding> m_frame_textures;
+    struct Frame {
+        TextureBinding texture;
+        platform::gpu::Buffer vertices; // the part's place in the fitted quad
+    };
+    std::vector<Frame> m_frame_textures;
     std::uint32_t m_index { 0 };
 };
 

@@ -2,9 +2,12 @@
 
 #include "core/src/renderer/svg/element/sprite/sprite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/src/renderer/testing/clock_gpu_test.h"
@@ -60,8 +63,15 @@ protected:
 
     std::vector<Rgba8> update_and_draw(std::unique_ptr<ElementRenderer> renderer, PixelSize window, ClockTime time = {})
     {
+        return update_and_draw(std::move(renderer), window, window, time);
+    }
+
+    // The renderer drawn alone with the shared quad on `fitted` centred in `window`.
+    std::vector<Rgba8> update_and_draw(
+        std::unique_ptr<ElementRenderer> renderer, PixelSize window, PixelSize fitted, ClockTime time = {})
+    {
         renderer->update(m_gpu.queue, time);
-        EXPECT_TRUE(write_fitted_quad(m_gpu.queue, m_pipelines, window, window).has_value());
+        EXPECT_TRUE(write_fitted_quad(m_gpu.queue, m_pipelines, fitted, window).has_value());
         ElementRenderers elements;
         elements.push_back(std::move(renderer));
         auto target = testing::create_target(m_gpu.device, window);
@@ -74,6 +84,52 @@ protected:
 
 constexpr Rgba8 red { 255, 0, 0, 255 };
 constexpr Rgba8 clear {};
+
+// The reference an element's cropped image must match: the group on a
+// canvas of the whole fitted drawing, on the shared quad, turned (when
+// `degrees` is given) about the pivot in that canvas's coordinates.
+class WholeDrawingImage final : public ElementRenderer {
+public:
+    WholeDrawingImage(const testing::Gpu& gpu, const ClockPipelines& pipelines, const SvgTree& tree,
+        const std::string& id, PixelSize scaled, std::optional<float> degrees, DrawingPoint pivot)
+        : m_turned(degrees.has_value())
+    {
+        const auto image = render_element(tree, id, scaled.width, scaled.height).value();
+        m_texture = upload_texture(gpu.device, gpu.queue, image, "Whole").value();
+        if (!degrees)
+            return;
+        m_buffer = gpu.device
+                       .create_buffer({ "Whole Transform", transform_uniform_size,
+                           gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst })
+                       .value();
+        m_transform = gpu.device
+                          .create_bind_group({ "Whole Transform", pipelines.transform_layout,
+                              { { 0, gpu::BufferBinding { m_buffer } } } })
+                          .value();
+        const float aspect = static_cast<float>(image.width()) / static_cast<float>(image.height());
+        const auto uniform = rotation_uniform(*degrees, pivot, aspect);
+        EXPECT_TRUE(gpu.queue.write_buffer(m_buffer, 0, std::as_bytes(std::span(uniform))).has_value());
+    }
+
+    Status<> prepare(const ElementContext&) override { return Ok {}; }
+    void update(const gpu::Queue&, const ClockTime&) override { }
+    void draw(gpu::RenderPass& pass) const override
+    {
+        constexpr std::uint32_t offsets[] = { 0 };
+        pass.set_bind_group(0, m_texture.bind_group);
+        if (m_turned)
+            pass.set_bind_group(1, m_transform, offsets);
+        pass.draw_indexed(quad_index_count);
+    }
+    bool is_animating() const override { return false; }
+    bool uses_rotation() const override { return m_turned; }
+
+private:
+    bool m_turned;
+    TextureBinding m_texture;
+    gpu::Buffer m_buffer;
+    gpu::BindGroup m_transform;
+};
 
 TEST_F(SpriteTest, RotatingGroupTurnsClockwiseAboutItsPivot)
 {
@@ -211,6 +267,148 @@ TEST_F(SpriteTest, WrongKindsAreRefused)
     const auto sprite = SpriteRenderer::create(rotate_element("hand", "1"));
     ASSERT_TRUE(sprite.is_error());
     EXPECT_TRUE(sprite.error().starts_with("SpriteRenderer requires Sprite transform, got Rotate")) << sprite.error();
+}
+
+}
+}
+
+namespace horavanta::core {
+namespace {
+
+// Where a cropped image is drawn, and how large the whole drawing is fitted.
+struct Placement {
+    PixelSize window;
+    PixelSize fitted; // also the scaled size: the image is the fitted drawing
+};
+
+// Pixels that differ by more than the sampler's rounding of the place.
+std::size_t differing_pixels(const std::vector<Rgba8>& drawn, const std::vector<Rgba8>& expected)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        count += testing::near_rgba(drawn[i], expected[i]) ? 0 : 1;
+    return count;
+}
+
+// A small hand off the centre, a group that reaches out of the drawing, and
+// one inside a moved and scaled parent.
+constexpr const char* parts_drawing = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="80">
+  <g id="hand"><rect x="60" y="12" width="6" height="30" fill="#ff8000" opacity="0.8"/>
+    <circle cx="63" cy="12" r="4" fill="#2040ff"/></g>
+  <g id="outside"><rect x="85" y="60" width="40" height="10" fill="#00c060"/></g>
+  <g transform="translate(10 50) scale(0.5)"><g id="nested"><path d="M0 0 L30 8 L4 40 Z" fill="#c000c0"/></g></g>
+</svg>)svg";
+
+TEST_F(SpriteTest, TurnedPartDrawsThePixelsOfTheWholeDrawingTurned)
+{
+    struct Case {
+        const char* id;
+        const char* angle;
+        std::optional<DrawingPoint> center;
+        Placement placement;
+    };
+    const Placement exact { { 100, 80 }, { 100, 80 } };
+    const Placement framed { { 131, 97 }, { 125, 100 } };
+    const Case cases[] = {
+        { "hand", "0", std::nullopt, exact },
+        { "hand", "90", std::nullopt, exact },
+        { "hand", "33.3", DrawingPoint { 63, 42 }, framed },
+        { "hand", "-150", DrawingPoint { 63, 42 }, framed },
+        { "outside", "200", DrawingPoint { 90, 65 }, exact },
+        { "outside", "-45", std::nullopt, framed },
+        { "nested", "271", DrawingPoint { 15, 60 }, framed },
+    };
+    auto drawing = testing::parse_drawing(parts_drawing).value();
+    for (const Case& c : cases) {
+        const auto [window, fitted] = c.placement;
+        auto cropped = RotateRenderer::create(rotate_element(c.id, c.angle, c.center)).value();
+        ASSERT_TRUE(cropped->prepare(drawing->context(m_gpu, m_pipelines, window, fitted, fitted)).has_value());
+        const DrawingPoint pivot = cropped->pivot();
+        const auto drawn = update_and_draw(std::move(cropped), window, fitted);
+        const auto expected = update_and_draw(std::make_unique<WholeDrawingImage>(m_gpu, m_pipelines, drawing->tree,
+                                                  c.id, fitted, std::stof(c.angle), pivot),
+            window, fitted);
+        EXPECT_EQ(differing_pixels(drawn, expected), 0u) << c.id << " at " << c.angle;
+        EXPECT_GT(std::count_if(drawn.begin(), drawn.end(), [](Rgba8 pixel) { return pixel.a != 0; }), 20) << c.id;
+    }
+}
+
+TEST_F(SpriteTest, FramePartsDrawThePixelsOfTheWholeDrawing)
+{
+    const std::string drawing_text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="80">
+      <g id="digits_0"><rect x="10.3" y="5" width="20" height="12" fill="#ff0000"/></g>
+      <g id="digits_1"><circle cx="70" cy="50" r="9.6" fill="#00ff80" opacity="0.5"/></g>
+      <g id="digits_2"><rect x="-10" y="70" width="30" height="30" fill="#0000ff"/></g>
+    </svg>)";
+    auto drawing = testing::parse_drawing(drawing_text).value();
+    const Placement placements[] = { { { 100, 80 }, { 100, 80 } }, { { 131, 97 }, { 125, 100 } } };
+    for (const Placement placement : placements) {
+        const auto [window, fitted] = placement;
+        for (const char* value : { "0", "1", "2" }) {
+            auto cropped = SpriteRenderer::create(sprite_element(value)).value();
+            ASSERT_TRUE(cropped->prepare(drawing->context(m_gpu, m_pipelines, window, fitted, fitted)).has_value());
+            const auto drawn = update_and_draw(std::move(cropped), window, fitted);
+            const auto expected = update_and_draw(std::make_unique<WholeDrawingImage>(m_gpu, m_pipelines,
+                                                      drawing->tree, fmt::format("digits_{}", value), fitted,
+                                                      std::nullopt, DrawingPoint {}),
+                window, fitted);
+            EXPECT_EQ(drawn, expected) << "frame " << value << " in " << window.width << "x" << window.height;
+        }
+    }
+}
+
+// A thin hand in a large window: its texture holds the hand's box, not the
+// whole drawing; and a look whose budget is spent refuses the next element.
+TEST_F(SpriteTest, ElementTexturesTakeTheirInkedBoxAndStayWithinTheBudget)
+{
+    const std::string drawing_text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">
+      <g id="a"><rect x="99" y="10" width="2" height="90" fill="#ff0000"/></g>
+      <g id="b"><rect x="99" y="10" width="2" height="90" fill="#00ff00"/></g>
+    </svg>)";
+    auto drawing = testing::parse_drawing(drawing_text).value();
+    const PixelSize window { 1000, 1000 };
+    // 5 pixels a unit: 10 x 450 pixels of ink and 2 of margin each way.
+    const std::uint64_t hand_bytes = texture_bytes(14, 454);
+    TextureBudget budget(std::uint64_t { 1 } << 20);
+    const std::uint64_t layers = budget.limit() - hand_bytes - 100;
+    ASSERT_TRUE(budget.reserve(layers, "the layers").has_value());
+    auto context = drawing->context(m_gpu, m_pipelines, window, window, window);
+    context.budget = &budget;
+
+    auto first = RotateRenderer::create(rotate_element("a", "0")).value();
+    ASSERT_TRUE(first->prepare(context).has_value());
+    EXPECT_EQ(budget.used(), layers + hand_bytes);
+    auto second = RotateRenderer::create(rotate_element("b", "0")).value();
+    const auto refused = second->prepare(context);
+    ASSERT_TRUE(refused.is_error());
+    EXPECT_EQ(refused.error(), "The textures of one look may take 1 MiB: element 'b' would bring them to 1.1 MiB");
+    EXPECT_EQ(budget.used(), layers + hand_bytes);
+}
+
+TEST(TurnedTexels, TheTurnedPartsBoxWithinTheImage)
+{
+    struct Case {
+        PixelRect part;
+        DrawingPoint pivot;
+        float degrees;
+        PixelRect reach;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        // Unturned, a texel more each way.
+        { { 10, 20, 4, 30 }, { 12, 35 }, 0, { 9, 19, 6, 32 } },
+        // A quarter turn about its centre lies it on its side.
+        { { 10, 20, 4, 30 }, { 12, 35 }, 90, { 0, 32, 28, 6 } },
+        { { 10, 20, 4, 30 }, { 12, 35 }, nan, { 9, 19, 6, 32 } },
+        // Turned off the image: nothing to draw.
+        { { 90, 0, 10, 10 }, { 200, 50 }, 180, { 0, 0, 0, 0 } },
+        // Reaching over the edge: cut at it.
+        { { 60, 45, 40, 10 }, { 50, 50 }, 90, { 44, 59, 12, 41 } },
+    };
+    for (const Case& c : cases) {
+        const PixelRect reach = turned_texels(c.part, c.pivot, c.degrees, { 100, 100 });
+        EXPECT_EQ(reach, c.reach) << c.degrees;
+    }
 }
 
 }

@@ -1,0 +1,53 @@
+#include "core/src/renderer/gpu/pipelines/budget.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <fmt/format.h>
+
+namespace horavanta::core {
+
+namespace {
+
+constexpr double mebibyte = 1024.0 * 1024.0;
+
+// The limit in MiB, whole when it is.
+std::string limit_text(std::uint64_t bytes)
+{
+    if (bytes % (std::uint64_t { 1 } << 20) == 0)
+        return fmt::format("{}", bytes >> 20);
+    return fmt::format("{:.1f}", static_cast<double>(bytes) / mebibyte);
+}
+
+// A figure past the limit in MiB, rounded up to a tenth so that it never
+// reads as the limit itself.
+std::string excess_text(std::uint64_t bytes)
+{
+    return fmt::format("{:.1f}", std::ceil(static_cast<double>(bytes) / mebibyte * 10.0) / 10.0);
+}
+
+}
+
+Status<> TextureBudget::reserve(std::uint64_t bytes, std::string_view what)
+{
+    std::uint64_t used = m_used.load();
+    do {
+        if (bytes > m_limit || used > m_limit - bytes) {
+            constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+            const std::uint64_t wanted = bytes > most - used ? most : used + bytes;
+            return error(fmt::format("The textures of one look may take {} MiB: {} would bring them to {} MiB",
+                limit_text(m_limit), what, excess_text(wanted)));
+        }
+    } while (!m_used.compare_exchange_weak(used, used + bytes));
+    return Ok {};
+}
+
+void TextureBudget::release(std::uint64_t bytes)
+{
+    std::uint64_t used = m_used.load();
+    while (!m_used.compare_exchange_weak(used, used > bytes ? used - bytes : 0)) {
+    }
+}
+
+}

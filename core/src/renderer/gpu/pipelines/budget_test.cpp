@@ -1,0 +1,61 @@
+// What one look's textures may take.
+
+#include "core/src/renderer/gpu/pipelines/budget.h"
+
+#include <iterator>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include <gtest/gtest.h>
+
+namespace horavanta::core {
+namespace {
+
+constexpr std::uint64_t mebibyte = std::uint64_t { 1 } << 20;
+
+TEST(TextureBudget, CountsUpToItsLimitAndRefusesWhatWouldPassIt)
+{
+    struct Step {
+        enum { Reserve, Release } action;
+        std::uint64_t bytes;
+        const char* refusal; // empty when the step is counted
+        std::uint64_t used;  // after the step
+    };
+    const Step steps[] = {
+        { Step::Reserve, texture_bytes(512, 256), "", mebibyte / 2 },
+        { Step::Reserve, mebibyte / 2, "", mebibyte },
+        // At the limit exactly; a byte more is refused and not counted.
+        { Step::Reserve, 1, "The textures of one look may take 1 MiB: step 2 would bring them to 1.1 MiB", mebibyte },
+        { Step::Reserve, mebibyte, "The textures of one look may take 1 MiB: step 3 would bring them to 2.0 MiB",
+            mebibyte },
+        { Step::Release, mebibyte / 4, "", mebibyte * 3 / 4 },
+        { Step::Reserve, mebibyte / 4, "", mebibyte },
+        // No wrap-around for a count that does not fit.
+        { Step::Release, mebibyte, "", 0 },
+        { Step::Reserve, std::numeric_limits<std::uint64_t>::max(),
+            "The textures of one look may take 1 MiB: step 7 would bring them to 17592186044416.0 MiB", 0 },
+    };
+    TextureBudget budget(mebibyte);
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        if (step.action == Step::Release) {
+            budget.release(step.bytes);
+        } else {
+            const auto reserved = budget.reserve(step.bytes, fmt::format("step {}", i));
+            if (*step.refusal == '\0')
+                EXPECT_TRUE(reserved.has_value()) << i << ": " << reserved.error();
+            else
+                EXPECT_EQ(reserved.is_error() ? reserved.error() : "counted", step.refusal) << i;
+        }
+        EXPECT_EQ(budget.used(), step.used) << i;
+    }
+}
+
+TEST(TextureBudget, ReserveWithoutABudgetCountsNothing)
+{
+    EXPECT_TRUE(reserve_texture(nullptr, std::numeric_limits<std::uint64_t>::max(), "anything").has_value());
+}
+
+}
+}
