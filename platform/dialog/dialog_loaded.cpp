@@ -1,6 +1,8 @@
 // The dialog layer over a toolkit backend loaded when the first dialog
 // opens: GTK and everything it brings are mapped only by a run that shows
-// a dialog, never by the screensaver itself.
+// a dialog, never by the screensaver itself. The backend is named by its
+// file name alone; the executable's RUNPATH says where it lies, relative to
+// the program wherever the program was built, copied or installed.
 
 #include <dlfcn.h>
 
