@@ -322,7 +322,9 @@ void init_from_environment()
             output->file.reset(std::fopen(config.file_path->c_str(), "w"));
             if (!output->file) {
                 auto reason = std::strerror(errno);
-                fmt::print(stderr, "Cannot open log file {}: {}\n", *config.file_path, reason);
+                // Not fmt::print: it throws when standard error cannot be written.
+                auto line = fmt::format("Cannot open log file {}: {}\n", *config.file_path, reason);
+                std::fwrite(line.data(), 1, line.size(), stderr);
             }
         }
         OutputTraits traits { static_cast<bool>(output->file), isatty(STDERR_FILENO) == 1,

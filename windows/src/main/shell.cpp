@@ -140,7 +140,10 @@ int run_main(int argc, const char* const* argv)
         break;
     }
     if (result.is_error()) {
-        fmt::print(stderr, "Error: {}\n", result.error());
+        // Written as the log writes: a standard error that cannot take it
+        // changes nothing, the exit code still says it (fmt::print would throw).
+        auto line = fmt::format("Error: {}\n", result.error());
+        std::fwrite(line.data(), 1, line.size(), stderr);
         return 1;
     }
     return 0;

@@ -440,6 +440,28 @@ TEST_F(EndToEnd, TheMessageScreenOutlivesALogThatCannotBeWritten)
     }
 }
 
+TEST_F(EndToEnd, TheExitCodeStandsWhenStandardErrorIsAClosedPipe)
+{
+    // The lines written straight to standard error, and a record there.
+    std::string notes = write_file("notes.txt", "nothing");
+    struct Case {
+        std::vector<std::string> args;
+        const char* log_file; // empty: standard error
+    };
+    const Case cases[] = {
+        { { notes }, "" },                                    // "Error: {}"
+        { { "/p" }, "" },                                     // a record
+        { { "/p" }, "/nonexistent/log.txt" },                 // "Cannot open log file {}: {}"
+    };
+    for (const auto& c : cases) {
+        Launch launch;
+        launch.error_output = ErrorOutput::ClosedPipe;
+        Program program(c.args, { { "DISPLAY", server->display() }, { "HORAVANTA_LOG_FILE", c.log_file } }, folder,
+            launch);
+        EXPECT_EQ(program.wait_for_exit(), 1) << c.args.front() << " " << c.log_file;
+    }
+}
+
 TEST_F(EndToEnd, TheRunEndsWhileItsWorkersLogAtDebugLevel)
 {
     // Workers are never joined: records of theirs may come while the
