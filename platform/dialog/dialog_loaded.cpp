@@ -4,7 +4,9 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -15,6 +17,22 @@ namespace horavanta::platform::dialog {
 
 namespace {
 
+// The backend lies at a fixed path from the executable's own folder, the
+// same in the build tree and in an installed one, so a copied or moved
+// tree loads its own. The path is made absolute here rather than left to a
+// RUNPATH: the loader takes the RUNPATH of dlopen's caller, which is the
+// sanitizer runtime when it intercepts the call.
+Result<std::string> toolkit_path()
+{
+    std::error_code failed;
+    // The real path of the executable, links resolved.
+    auto program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (failed)
+        return error(fmt::format("Cannot load the window toolkit: the program's own folder is unknown ({})",
+            failed.message()));
+    return (program.parent_path() / HORAVANTA_DIALOG_TOOLKIT).lexically_normal().string();
+}
+
 // Loaded once and kept: GTK cannot be unloaded.
 Result<const Toolkit*> load_toolkit()
 {
@@ -22,15 +40,20 @@ Result<const Toolkit*> load_toolkit()
     static const Toolkit* toolkit = nullptr;
     static std::string failure;
     std::call_once(once, [] {
-        void* library = ::dlopen(HORAVANTA_DIALOG_TOOLKIT, RTLD_NOW | RTLD_LOCAL);
+        auto path = toolkit_path();
+        if (path.is_error()) {
+            failure = path.error();
+            return;
+        }
+        void* library = ::dlopen(path.value().c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             const char* reason = ::dlerror();
-            failure = fmt::format("Cannot load the window toolkit: {}", reason ? reason : HORAVANTA_DIALOG_TOOLKIT);
+            failure = fmt::format("Cannot load the window toolkit: {}", reason ? reason : path.value());
             return;
         }
         auto entry = reinterpret_cast<ToolkitEntry>(::dlsym(library, toolkit_entry_name));
         if (!entry || !(toolkit = entry()))
-            failure = fmt::format("Cannot load the window toolkit: {} has no {}", HORAVANTA_DIALOG_TOOLKIT, toolkit_entry_name);
+            failure = fmt::format("Cannot load the window toolkit: {} has no {}", path.value(), toolkit_entry_name);
     });
     if (!toolkit)
         return error(failure);

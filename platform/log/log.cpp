@@ -37,10 +37,12 @@ struct State {
     std::once_flag init_once;
 };
 
+// Made once and never destroyed: detached workers may still log while
+// the process runs its exit handlers.
 State& state()
 {
-    static State instance;
-    return instance;
+    static State* instance = new State;
+    return *instance;
 }
 
 std::string lower_ascii(std::string_view text)
@@ -159,8 +161,11 @@ void emit(const Output* output, const Record& record)
 {
     auto text = format_record(record, output ? output->color : false);
     std::FILE* stream = output && output->file ? output->file.get() : stderr;
+    // A record that cannot be written (a closed pipe, a full disk) is lost;
+    // it must not keep the stream failing for the records after it.
     std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    if (std::fflush(stream) != 0)
+        std::clearerr(stream);
 }
 
 }
@@ -317,7 +322,9 @@ void init_from_environment()
             output->file.reset(std::fopen(config.file_path->c_str(), "w"));
             if (!output->file) {
                 auto reason = std::strerror(errno);
-                fmt::print(stderr, "Cannot open log file {}: {}\n", *config.file_path, reason);
+                // Not fmt::print: it throws when standard error cannot be written.
+                auto line = fmt::format("Cannot open log file {}: {}\n", *config.file_path, reason);
+                std::fwrite(line.data(), 1, line.size(), stderr);
             }
         }
         OutputTraits traits { static_cast<bool>(output->file), isatty(STDERR_FILENO) == 1,

@@ -1,5 +1,7 @@
 #include "platform/log/log.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -325,6 +327,40 @@ TEST(LogSetupDeathTest, UnopenableLogFileFallsBackToStandardError)
         testing::ExitedWithCode(0),
         "Cannot open log file /nonexistent-folder/h.log: No such file or directory\n"
         ".*ERROR horavanta_windows\\] still logged");
+}
+
+// Set while the process ends: how many records the worker has written.
+std::atomic<int> records_written { 0 };
+
+TEST(LogSetupDeathTest, AWorkerLogsOnWhileTheProcessEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Exit handlers run in the reverse order of their registration:
+            // this one, registered before the logger is first used, runs
+            // after anything the logger registers and lets the worker write
+            // a thousand records more.
+            std::atexit([] {
+                int until = records_written.load() + 1000;
+                for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                     records_written.load() < until && std::chrono::steady_clock::now() < deadline;)
+                    std::this_thread::yield();
+            });
+            // Captured records are the part of the logger's state that holds
+            // memory; exit never ends this capture.
+            Capture capture;
+            std::thread([] {
+                for (int i = 0;; ++i) {
+                    HV_DEBUG("horavanta_core::renderer", "record {}", i);
+                    records_written.fetch_add(1);
+                }
+            }).detach();
+            while (records_written.load() < 10)
+                std::this_thread::yield();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }

@@ -75,10 +75,10 @@ void App::resumed(EventLoop& loop)
     }
     auto created = loop.create_window(attributes);
     if (created.is_error()) {
-        // The preview host's window may close before ours exists: that ends
-        // the preview, it breaks nothing.
+        // The preview host's window may be gone or unfit by the time ours is
+        // made: that ends the preview, it breaks no invariant of ours.
         if (preview) {
-            HV_INFO(log_target, "Window closed");
+            HV_ERROR(log_target, "Preview window creation failed: {}", created.error());
             loop.exit();
             return;
         }
@@ -89,7 +89,7 @@ void App::resumed(EventLoop& loop)
         window->window()->set_fullscreen();
     timing.mark("window creation");
 
-    auto view = View::create(m_face, window, m_settings, m_interval_ms, m_parts);
+    auto view = View::create(m_face, window, m_settings, m_interval_ms, m_parts, m_started);
     if (view.is_error()) {
         HV_ERROR(log_target, "Renderer creation failed: {}", view.error());
         loop.exit();

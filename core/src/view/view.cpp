@@ -30,9 +30,10 @@ float BrightnessTransition::value_at(Instant now) const
     return from + (to - from) * std::min(t, 1.0F);
 }
 
-View::View(std::uint64_t interval_ms, const Settings& settings, ViewClock clock)
+View::View(std::uint64_t interval_ms, const Settings& settings, ViewClock clock, Instant started)
     : m_clock(std::move(clock))
     , m_interval_ms(interval_ms)
+    , m_started(started)
 {
     reset(settings);
 }
@@ -41,7 +42,6 @@ void View::reset(const Settings& settings)
 {
     Instant now = m_clock.now();
     m_next_tick = now;
-    m_created = now;
     m_last_frame = now;
     m_night = NightSettings::from_settings(settings);
     m_setup.reset();
@@ -53,11 +53,11 @@ void View::reset(const Settings& settings)
 }
 
 Result<std::unique_ptr<View>> View::create(const FaceSource& face, const std::shared_ptr<RenderWindow>& window,
-    const Settings& settings, std::uint64_t interval_ms, ViewParts parts)
+    const Settings& settings, std::uint64_t interval_ms, ViewParts parts, Instant started)
 {
     auto create_message = std::move(parts.create_message_view);
     auto create_renderer = std::move(parts.create_renderer);
-    auto view = std::unique_ptr<View>(new View(interval_ms, settings, std::move(parts.clock)));
+    auto view = std::unique_ptr<View>(new View(interval_ms, settings, std::move(parts.clock), started));
     auto setup = create_renderer ? create_renderer(face, window, settings)
                                  : Result<std::unique_ptr<ClockSetup>>(error("No clock renderer is built in"));
     if (setup.has_value()) {
@@ -138,7 +138,7 @@ void View::draw_frame()
     m_last_frame = now;
     if (!m_first_frame_drawn) {
         m_first_frame_drawn = true;
-        HV_INFO(log_target, "First frame rendered {} after start", format_duration(now - m_created));
+        HV_INFO(log_target, "First frame rendered {} after start", format_duration(now - m_started));
     }
 }
 

@@ -85,10 +85,11 @@ public:
     // Sets up the renderer of the face. When that fails for any reason, logs
     // "No GPU, showing a message instead of the clock: {}" (error) and shows
     // the message screen; fails only when that cannot be made either, with
-    // its text.
+    // its text. `started` is the run's start (the App's), from which the
+    // first frame's record counts, whichever renderer draws it.
     [[nodiscard]] static Result<std::unique_ptr<View>> create(const FaceSource& face,
         const std::shared_ptr<RenderWindow>& window, const Settings& settings, std::uint64_t interval_ms,
-        ViewParts parts);
+        ViewParts parts, Instant started);
 
     View(const View&) = delete;
     View& operator=(const View&) = delete;
@@ -111,7 +112,7 @@ public:
     [[nodiscard]] float brightness() const { return m_brightness; }
 
 private:
-    View(std::uint64_t interval_ms, const Settings& settings, ViewClock clock);
+    View(std::uint64_t interval_ms, const Settings& settings, ViewClock clock, Instant started);
     void reset(const Settings& settings);
     void draw_frame();
     [[nodiscard]] float transition_value(Instant now) const;
@@ -122,7 +123,7 @@ private:
     std::optional<std::pair<std::uint32_t, std::uint32_t>> m_pending_resize;
     std::uint64_t m_interval_ms { 1000 };
     Instant m_next_tick;
-    Instant m_created;
+    Instant m_started;
     Instant m_last_frame;
     NightSettings m_night;
     std::optional<BrightnessTransition> m_transition;

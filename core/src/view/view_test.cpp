@@ -85,7 +85,7 @@ protected:
         };
         parts.create_message_view = [this](auto&) -> Result<std::unique_ptr<ViewRenderer>> { return renderer(); };
         parts.clock = fake.clock();
-        auto view = View::create(FaceSource::builtin("<svg/>"), nullptr, settings, interval, std::move(parts));
+        auto view = View::create(FaceSource::builtin("<svg/>"), nullptr, settings, interval, std::move(parts), fake.now);
         EXPECT_TRUE(view.has_value());
         return std::move(view).value();
     }
@@ -100,7 +100,7 @@ protected:
         };
         parts.create_message_view = [](auto&) -> Result<std::unique_ptr<ViewRenderer>> { return error("unused"); };
         parts.clock = fake.clock();
-        return View::create(FaceSource::builtin("<svg/>"), nullptr, {}, 1000, std::move(parts)).value();
+        return View::create(FaceSource::builtin("<svg/>"), nullptr, {}, 1000, std::move(parts), fake.now).value();
     }
 
     void redraw(View& view) { ASSERT_TRUE(view.redraw().has_value()); }
@@ -269,6 +269,45 @@ TEST_F(ViewTest, ASetupFailureShowsTheMessageScreenAndLogsWhy)
     EXPECT_THAT(capture.messages(Level::Debug), ElementsAre("Time: 10:00:00"));
 }
 
+TEST_F(ViewTest, TheFirstFrameCountsFromTheRunsStartForEitherRenderer)
+{
+    // The run started 2 s before the View; the clock's set-up takes 1 s, the
+    // message screen 250 ms more, and the clock's preparation 500 ms.
+    struct Case {
+        const char* what;
+        bool clock_arrives;
+        const char* record;
+    };
+    const Case cases[] = {
+        { "message screen", false, "First frame rendered 3.25s after start" },
+        { "clock", true, "First frame rendered 3.5s after start" },
+    };
+    for (const auto& c : cases) {
+        platform::log::Capture capture;
+        Instant started = fake.now - 2s;
+        ViewParts parts;
+        parts.create_renderer = [&](auto&, auto&, auto&) -> Result<std::unique_ptr<ClockSetup>> {
+            fake.advance(1s);
+            if (!c.clock_arrives)
+                return error("no GPU here");
+            auto setup = std::make_unique<FakeSetup>();
+            setup->answer = [this]() -> ClockSetup::Poll {
+                fake.advance(500ms);
+                return ClockSetup::Ready { renderer() };
+            };
+            return std::unique_ptr<ClockSetup>(std::move(setup));
+        };
+        parts.create_message_view = [this](auto&) -> Result<std::unique_ptr<ViewRenderer>> {
+            fake.advance(250ms);
+            return renderer();
+        };
+        parts.clock = fake.clock();
+        auto view = View::create(FaceSource::builtin("<svg/>"), nullptr, {}, 1000, std::move(parts), started).value();
+        redraw(*view);
+        EXPECT_THAT(capture.messages(Level::Info), ElementsAre(c.record)) << c.what;
+    }
+}
+
 TEST_F(ViewTest, NoViewWithoutEvenTheMessageScreen)
 {
     ViewParts parts;
@@ -276,7 +315,7 @@ TEST_F(ViewTest, NoViewWithoutEvenTheMessageScreen)
     parts.create_message_view = [](auto&) -> Result<std::unique_ptr<ViewRenderer>> {
         return error("Failed to create the drawing surface: no screen");
     };
-    auto view = View::create(FaceSource::builtin("<svg/>"), nullptr, {}, 1000, std::move(parts));
+    auto view = View::create(FaceSource::builtin("<svg/>"), nullptr, {}, 1000, std::move(parts), Instant());
     ASSERT_TRUE(view.is_error());
     EXPECT_EQ(view.error(), "Failed to create the drawing surface: no screen");
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -107,6 +108,10 @@ void run_settings_dialog()
 
 int run_main(int argc, const char* const* argv)
 {
+    // A write to a pipe whose reader has gone (standard error piped into a
+    // closed pager, an X connection that broke) then fails with EPIPE instead
+    // of ending the process; the log drops records it cannot write.
+    std::signal(SIGPIPE, SIG_IGN);
     // Standard error is inherited from whoever started us; there is no
     // console to attach to here.
     platform::log::init_from_environment();
@@ -135,7 +140,10 @@ int run_main(int argc, const char* const* argv)
         break;
     }
     if (result.is_error()) {
-        fmt::print(stderr, "Error: {}\n", result.error());
+        // Written as the log writes: a standard error that cannot take it
+        // changes nothing, the exit code still says it (fmt::print would throw).
+        auto line = fmt::format("Error: {}\n", result.error());
+        std::fwrite(line.data(), 1, line.size(), stderr);
         return 1;
     }
     return 0;

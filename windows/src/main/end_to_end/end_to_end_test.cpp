@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
 
 #include "core/src/renderer/message/message.h"
 #include "windows/src/main/end_to_end/program.h"
@@ -18,6 +21,7 @@ namespace horavanta::windows::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -193,21 +197,180 @@ TEST_F(EndToEnd, TheMessageScreenWhenTheClockCannotBeSetUp)
         // shows it. A tick's record is written before its frame reaches the
         // server, so the screen is read until that frame is there.
         ASSERT_TRUE(wait_for_ticks(*program, 2)) << c.what;
-        std::size_t differing = 0;
-        for (auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
-            auto shown = screenshot(observer, DefaultRootWindow(observer), screen_width, screen_height);
-            differing = differing_pixels(shown, expected);
-            if (differing == 0)
-                break;
-            std::this_thread::sleep_for(20ms);
-        }
-        EXPECT_EQ(differing, 0u) << c.what << ": pixel for pixel";
+        EXPECT_EQ(pixels_unlike(expected), 0u) << c.what << ": pixel for pixel";
 
-        XTestFakeMotionEvent(observer, -1, 10, 10, 0);
-        XTestFakeMotionEvent(observer, -1, 300, 200, 0);
-        XSync(observer, False);
+        move_pointer();
         EXPECT_EQ(program->wait_for_exit(), 0) << c.what;
         EXPECT_THAT(program->log(), HasSubstr("Exiting: mouse moved")) << c.what;
+    }
+}
+
+TEST_F(EndToEnd, TheMessageScreenOutlivesALogThatCannotBeWritten)
+{
+    // Every record fails, from the first one on, and one goes out at each
+    // tick; the screen is drawn and input still ends the run as it should.
+    struct Case {
+        const char* what;
+        ErrorOutput error_output;
+        const char* log_file; // empty: standard error
+    };
+    const Case cases[] = {
+        { "standard error a pipe nobody reads", ErrorOutput::ClosedPipe, "" },
+        { "a log file on a full disk", ErrorOutput::File, "/dev/full" },
+    };
+    auto expected = core::message_picture(screen_width, screen_height);
+    for (const auto& c : cases) {
+        Launch launch;
+        launch.error_output = c.error_output;
+        auto program = std::make_unique<Program>(std::vector<std::string> { "/s" },
+            std::map<std::string, std::string> {
+                { "DISPLAY", server->display() },
+                { "HORAVANTA_LOG", "debug" },
+                { "HORAVANTA_LOG_FILE", c.log_file },
+                { "XDG_RUNTIME_DIR", "/tmp" },
+                { "XDG_CONFIG_HOME", folder },
+                { "VK_ICD_FILENAMES", "/nonexistent/none.json" },
+                { "VK_DRIVER_FILES", "/nonexistent/none.json" },
+                { "ASAN_OPTIONS", "detect_leaks=0" },
+            },
+            folder, launch);
+        ASSERT_GT(program->pid(), 0);
+        EXPECT_EQ(pixels_unlike(expected, 30s), 0u) << c.what;
+        ASSERT_TRUE(program->running()) << c.what;
+        move_pointer();
+        EXPECT_EQ(program->wait_for_exit(), 0) << c.what;
+    }
+}
+
+TEST_F(EndToEnd, TheExitCodeStandsWhenStandardErrorIsAClosedPipe)
+{
+    // The lines written straight to standard error, and a record there.
+    std::string notes = write_file("notes.txt", "nothing");
+    struct Case {
+        std::vector<std::string> args;
+        const char* log_file; // empty: standard error
+    };
+    const Case cases[] = {
+        { { notes }, "" },                                    // "Error: {}"
+        { { "/p" }, "" },                                     // a record
+        { { "/p" }, "/nonexistent/log.txt" },                 // "Cannot open log file {}: {}"
+    };
+    for (const auto& c : cases) {
+        Launch launch;
+        launch.error_output = ErrorOutput::ClosedPipe;
+        Program program(c.args, { { "DISPLAY", server->display() }, { "HORAVANTA_LOG_FILE", c.log_file } }, folder,
+            launch);
+        EXPECT_EQ(program.wait_for_exit(), 1) << c.args.front() << " " << c.log_file;
+    }
+}
+
+TEST_F(EndToEnd, TheRunEndsWhileItsWorkersLogAtDebugLevel)
+{
+    // Workers are never joined: records of theirs may come while the
+    // process ends. Each run ends at another moment of the preparation, or
+    // as soon after it as the window is there to take the key.
+    const char* moments[] = {
+        "Loading indicator frame presented",
+        "Creating element renderers...",
+        "Rendering full size background",
+    };
+    for (const char* moment : moments) {
+        auto program = start({ "/s" }, { { "HORAVANTA_LOG", "debug" } });
+        ASSERT_TRUE(program->wait_for_record(moment)) << program->log();
+        for (auto deadline = Clock::now() + 30s; program->running() && Clock::now() < deadline;) {
+            tap(XK_a);
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(program->wait_for_exit(), 0) << moment << "\n" << program->error_output();
+        EXPECT_THAT(program->error_output(), Not(HasSubstr("Sanitizer"))) << moment;
+    }
+}
+
+TEST_F(EndToEnd, APreviewWindowThatCannotBeMadeIsAnError)
+{
+    // An input-only window has a size, but no window that shows anything can
+    // be its child.
+    ::Window host = XCreateWindow(observer, DefaultRootWindow(observer), 20, 30, 320, 180, 0, 0, InputOnly,
+        CopyFromParent, 0, nullptr);
+    XMapWindow(observer, host);
+    XSync(observer, False);
+    auto program = start({ "/p", std::to_string(host) });
+    EXPECT_EQ(program->wait_for_exit(), 0) << program->error_output();
+    EXPECT_THAT(program->log(), HasSubstr("ERROR horavanta_core::app] Preview window creation failed: "));
+    EXPECT_THAT(program->log(), Not(HasSubstr("Window closed")));
+    EXPECT_THAT(program->log(), Not(HasSubstr("Invalid preview window handle")));
+    XDestroyWindow(observer, host);
+}
+
+// The files of a running process's mappings whose name is `file_name`.
+std::set<std::string> mapped_files(int pid, const std::string& file_name)
+{
+    std::set<std::string> files;
+    std::istringstream maps(read_file("/proc/" + std::to_string(pid) + "/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        auto slash = line.find('/');
+        if (slash != std::string::npos && std::filesystem::path(line.substr(slash)).filename() == file_name)
+            files.insert(line.substr(slash));
+    }
+    return files;
+}
+
+// Copies a file, keeping its mode.
+void copy_to(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy_file(from, to);
+}
+
+TEST_F(EndToEnd, AnInstalledOrCopiedProgramOpensItsOwnDialog)
+{
+    namespace fs = std::filesystem;
+    const fs::path build = HORAVANTA_BUILD_DIR;
+    const fs::path module = HORAVANTA_DIALOG_MODULE;
+
+    // Installed into a prefix, which is then moved elsewhere.
+    const fs::path prefix = folder + "/prefix";
+    std::string install = std::string("'") + HORAVANTA_CMAKE + "' --install '" + build.string() + "' --prefix '"
+        + prefix.string() + "' >'" + folder + "/install.txt' 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << read_file(folder + "/install.txt");
+    const fs::path moved = folder + "/moved";
+    fs::rename(prefix, moved);
+
+    // The program and its module copied out of the build folder as they lie.
+    const fs::path copy = folder + "/copy";
+    copy_to(HORAVANTA_PROGRAM, copy / fs::path(HORAVANTA_PROGRAM).lexically_relative(build));
+    copy_to(module, copy / module.lexically_relative(build));
+
+    struct Case {
+        const char* what;
+        fs::path program;
+        fs::path module;
+    };
+    const Case cases[] = {
+        { "installed", moved / HORAVANTA_INSTALLED_PROGRAM, moved / HORAVANTA_INSTALLED_MODULE },
+        { "copied", copy / fs::path(HORAVANTA_PROGRAM).lexically_relative(build),
+            copy / module.lexically_relative(build) },
+    };
+    for (const auto& c : cases) {
+        Launch launch;
+        launch.program = c.program.string();
+        auto environment = std::map<std::string, std::string> {
+            { "DISPLAY", server->display() },
+            { "XDG_RUNTIME_DIR", "/tmp" },
+            { "XDG_CONFIG_HOME", folder },
+            { "NO_AT_BRIDGE", "1" },
+            { "GSETTINGS_BACKEND", "memory" },
+            { "ASAN_OPTIONS", "detect_leaks=0" },
+        };
+        Program dialog({ "/c" }, environment, folder, launch);
+        std::string command = "DISPLAY=" + server->display() + " timeout 30 xdotool search --sync --onlyvisible "
+            "--name '^Velmora Settings$' windowfocus --sync >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << c.what << "\n" << dialog.log() << dialog.error_output();
+        // The module that the run maps is its own, not the build folder's.
+        EXPECT_THAT(mapped_files(dialog.pid(), module.filename()), ElementsAre(c.module.string())) << c.what;
+        tap(XK_Escape);
+        EXPECT_EQ(dialog.wait_for_exit(), 0) << c.what;
+        EXPECT_THAT(dialog.log(), Not(HasSubstr("Cannot show settings dialog"))) << c.what;
     }
 }
 

@@ -6,16 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/src/settings/settings.h"
 #include "core/src/settings/system/system.h"
 #include "windows/src/main/end_to_end/program.h"
+#include "windows/src/main/end_to_end/screen.h"
 #include "windows/src/main/modes.h"
 // Last: it brings Xlib, whose macros would break the headers above.
 #include "platform/window/testing/window_testing.h"
@@ -67,6 +70,29 @@ protected:
         auto program = std::make_unique<Program>(args, environment, folder);
         EXPECT_GT(program->pid(), 0);
         return program;
+    }
+
+    // Reads the screen until it shows `expected` pixel for pixel, at most
+    // `limit`; gives the number of pixels that differed at the last look.
+    std::size_t pixels_unlike(const Pixels& expected, std::chrono::seconds limit = std::chrono::seconds(10))
+    {
+        std::size_t differing = 0;
+        for (auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+            auto shown = screenshot(observer, DefaultRootWindow(observer), screen_width, screen_height);
+            differing = differing_pixels(shown, expected);
+            if (differing == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return differing;
+    }
+
+    // Moves the pointer as a user does, far enough to end a screensaver.
+    void move_pointer()
+    {
+        XTestFakeMotionEvent(observer, -1, 10, 10, 0);
+        XTestFakeMotionEvent(observer, -1, 300, 200, 0);
+        XSync(observer, False);
     }
 
     std::string write_file(const std::string& name, const std::string& text)

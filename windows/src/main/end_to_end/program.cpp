@@ -49,7 +49,7 @@ std::string make_temporary_folder()
 }
 
 Program::Program(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment,
-    const std::string& folder)
+    const std::string& folder, const Launch& launch)
 {
     // Each run its own files, so a record of an earlier run is never taken
     // for one of this run.
@@ -79,21 +79,34 @@ Program::Program(const std::vector<std::string>& args, const std::map<std::strin
         envp.push_back(text.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> argument_texts { HORAVANTA_PROGRAM };
+    std::vector<std::string> argument_texts { launch.program.empty() ? HORAVANTA_PROGRAM : launch.program };
     argument_texts.insert(argument_texts.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& text : argument_texts)
         argv.push_back(text.data());
     argv.push_back(nullptr);
 
+    int pipe_ends[2] = { -1, -1 };
+    if (launch.error_output == ErrorOutput::ClosedPipe) {
+        if (::pipe2(pipe_ends, O_CLOEXEC) != 0)
+            return;
+        // Nobody will ever read: every write fails.
+        ::close(pipe_ends[0]);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, m_error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (launch.error_output == ErrorOutput::ClosedPipe) {
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, m_error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
         m_pid = pid;
     posix_spawn_file_actions_destroy(&actions);
+    if (pipe_ends[1] >= 0)
+        ::close(pipe_ends[1]);
 }
 
 Program::~Program()

@@ -14,14 +14,26 @@ namespace horavanta::windows::testing {
 
 using Clock = std::chrono::steady_clock;
 
-// One run of build/windows/horavanta.
+// Where a run's standard error goes.
+enum class ErrorOutput : std::uint8_t {
+    File,       // a file of its own, read by error_output()
+    ClosedPipe, // a pipe whose reading end is closed before the start
+};
+
+// How a run is started, beyond its arguments and environment.
+struct Launch {
+    std::string program; // empty: build/windows/horavanta
+    ErrorOutput error_output { ErrorOutput::File };
+};
+
+// One run of build/windows/horavanta (or of another copy of the program).
 class Program {
 public:
     // Starts the program with `args` and the test's environment, changed by
     // `environment` (an empty value removes a variable). Its records go to
     // a log file in `folder`, its standard error to another.
     Program(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment,
-        const std::string& folder);
+        const std::string& folder, const Launch& launch = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
