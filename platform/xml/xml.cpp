@@ -293,6 +293,7 @@ struct Builder {
     bool in_cdata { false };
     EntityDepths entity_depths;
     std::uint32_t last_top_level { no_node };
+    std::size_t max_depth { std::numeric_limits<std::size_t>::max() };
 
     void fail(std::string message)
     {
@@ -376,6 +377,11 @@ struct Builder {
 
     void start_element(const XML_Char* name, const XML_Char** atts)
     {
+        if (open.size() >= max_depth) {
+            fail(fmt::format("elements nested more than {} levels deep at line {}, column {}", max_depth,
+                XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1));
+            return;
+        }
         NodeData node;
         auto split = split_name(name);
         node.local_name = split.local_name;
@@ -678,7 +684,7 @@ std::optional<std::string_view> wide_unicode_encoding(std::string_view text)
     return std::nullopt;
 }
 
-Result<Document> Document::parse(std::string_view text)
+Result<Document> Document::parse(std::string_view text, const ParseOptions& options)
 {
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return error("document too large");
@@ -694,6 +700,8 @@ Result<Document> Document::parse(std::string_view text)
     Builder builder;
     builder.text = text;
     builder.parser = parser.get();
+    if (options.max_depth)
+        builder.max_depth = *options.max_depth;
 
     XML_SetUserData(parser.get(), &builder);
     XML_SetReturnNSTriplet(parser.get(), XML_TRUE);

@@ -189,6 +189,13 @@ private:
 // every other text, a UTF-8 byte-order mark included.
 [[nodiscard]] std::optional<std::string_view> wide_unicode_encoding(std::string_view text);
 
+struct ParseOptions {
+    // The deepest nesting of elements accepted, the document element being
+    // at depth 1 and elements from entities counted where they land; none
+    // means any depth.
+    std::optional<std::size_t> max_depth;
+};
+
 class Document {
 public:
     // Parses a whole UTF-8 document (whatever encoding it declares); a UTF-8
@@ -199,8 +206,11 @@ public:
     // line 3, column 5"; also, so that hostile input cannot exhaust memory or
     // the stack, on a reference to an external entity, on entity
     // amplification beyond expat's limits and on entities that refer to each
-    // other more than 64 levels deep.
-    [[nodiscard]] static Result<Document> parse(std::string_view text);
+    // other more than 64 levels deep. With a `max_depth`, the first element
+    // deeper than it fails the parse with "elements nested more than {}
+    // levels deep at line {}, column {}" (the limit and that element's
+    // place).
+    [[nodiscard]] static Result<Document> parse(std::string_view text, const ParseOptions& options = {});
 
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;

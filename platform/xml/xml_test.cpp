@@ -362,5 +362,34 @@ TEST(XmlHostile, VeryDeepNestingBuildsAndWalksWithoutRecursion)
     EXPECT_EQ(ancestors, depth);
 }
 
+TEST(XmlLimits, ElementsDeeperThanTheLimitFailWithTheirPlace)
+{
+    // Three levels of elements, the third written inline or through an entity.
+    const std::string inline_text = "<a>\n <b><c/></b></a>";
+    const std::string entity_text = "<!DOCTYPE a [<!ENTITY c \"<c/>\">]>\n<a>\n <b>&c;</b></a>";
+    struct Case {
+        const std::string& text;
+        std::optional<std::size_t> max_depth;
+        const char* failure; // nullptr: parses
+    };
+    const Case cases[] = {
+        { inline_text, std::nullopt, nullptr },
+        { inline_text, 3, nullptr },
+        { inline_text, 2, "elements nested more than 2 levels deep at line 2, column 5" },
+        { entity_text, 3, nullptr },
+        { entity_text, 2, "elements nested more than 2 levels deep at line 3, column 5" },
+    };
+    for (const auto& c : cases) {
+        auto document = Document::parse(c.text, { c.max_depth });
+        const std::string limit = c.max_depth ? std::to_string(*c.max_depth) : "none";
+        if (!c.failure) {
+            EXPECT_TRUE(document.has_value()) << limit << ": " << document.error();
+            continue;
+        }
+        ASSERT_TRUE(document.is_error()) << limit;
+        EXPECT_EQ(document.error(), c.failure);
+    }
+}
+
 }
 }

@@ -15,6 +15,7 @@
 #include "core/src/number_text/number_text.h"
 #include "core/src/svg/bounds/bounds.h"
 #include "platform/log/log.h"
+#include "platform/svg/svg.h"
 #include "platform/unicode/unicode.h"
 #include "platform/xml/xml.h"
 
@@ -121,7 +122,9 @@ Result<ClockMetadata> parse_metadata(std::string_view svg, const Settings& setti
     // Editors save "Unicode" text as UTF-16 with a mark; say so plainly.
     if (std::optional<std::string_view> encoding = platform::xml::wide_unicode_encoding(svg))
         return error(fmt::format("Failed to parse SVG: the face is saved as {}; faces are UTF-8", *encoding));
-    auto parsed = platform::xml::Document::parse(svg);
+    // A drawing nested deeper than the SVG renderer reads would fail only
+    // when it is first drawn.
+    auto parsed = platform::xml::Document::parse(svg, { platform::svg::max_nesting_depth });
     if (parsed.is_error())
         return error(fmt::format("Failed to parse SVG: {}", parsed.error()));
     const platform::xml::Document& document = *parsed;
