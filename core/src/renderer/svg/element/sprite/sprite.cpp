@@ -24,8 +24,9 @@ constexpr const char* sprite_target = "horavanta_core::renderer::svg::element::s
 std::array<float, 20> rotation_uniform(float degrees, DrawingPoint pivot, float aspect)
 {
     // The 32-bit float nearest to -pi / 180: positive angles turn clockwise
-    // on the screen, whose y points down.
-    const float radians = degrees * -0.017453292f;
+    // on the screen, whose y points down. An angle that is no finite number
+    // leaves the group unrotated.
+    const float radians = finite_or_zero(degrees) * -0.017453292f;
     const float c = std::cos(radians);
     const float s = std::sin(radians);
     return {
