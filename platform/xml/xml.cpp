@@ -1,9 +1,11 @@
 #include "platform/xml/xml.h"
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -16,25 +18,78 @@ namespace detail {
 
 inline constexpr std::uint32_t no_node = std::numeric_limits<std::uint32_t>::max();
 
+// Trivially copyable and small: a large face has hundreds of thousands of
+// nodes, and the memory they touch is most of the cost of parsing it.
 struct NodeData {
-    NodeKind kind { NodeKind::Element };
-    bool from_entity { false };
-    std::string local_name;
-    std::string prefix;
-    std::string namespace_uri;
-    std::string text;
+    std::string_view local_name;
+    std::string_view prefix;
+    std::string_view namespace_uri;
+    std::string_view text;
     ByteRange range;
     ByteRange start_tag;
-    std::vector<Attribute> attributes;
     std::uint32_t parent { no_node };
     std::uint32_t last_child { no_node };
     std::uint32_t next_sibling { no_node };
     // One past the last descendant: descendants are the indices in between.
     std::uint32_t subtree_end { 0 };
+    // The node's attributes are this run of Tree::attributes.
+    std::uint32_t first_attribute { 0 };
+    std::uint32_t attribute_count { 0 };
+    NodeKind kind { NodeKind::Element };
+    bool from_entity { false };
 };
 
+// Keeps the texts of the tree that are not bytes of the source as written
+// (names from entities, resolved values, joined character data), in blocks
+// that never move, so views into them stay valid.
+class TextStore {
+public:
+    std::string_view store(std::string_view text)
+    {
+        if (text.empty())
+            return {};
+        if (text.size() > m_left) {
+            const std::size_t size = std::max(text.size(), block_size);
+            m_blocks.push_back(std::make_unique<char[]>(size));
+            m_free = m_blocks.back().get();
+            m_left = size;
+        }
+        std::copy(text.begin(), text.end(), m_free);
+        std::string_view stored(m_free, text.size());
+        m_free += text.size();
+        m_left -= text.size();
+        return stored;
+    }
+
+    // One stored copy for each distinct text, for names and namespace URIs.
+    std::string_view intern(std::string_view text)
+    {
+        if (text.empty())
+            return {};
+        if (auto found = m_interned.find(text); found != m_interned.end())
+            return *found;
+        auto stored = store(text);
+        m_interned.insert(stored);
+        return stored;
+    }
+
+private:
+    static constexpr std::size_t block_size = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_free { nullptr };
+    std::size_t m_left { 0 };
+    std::unordered_set<std::string_view> m_interned;
+};
+
+// Never moved once made: the views of its nodes point into `source` and
+// `texts`.
 struct Tree {
+    // The parsed text; names and values that are its bytes as written are
+    // views into it.
+    std::string source;
+    TextStore texts;
     std::vector<NodeData> nodes;
+    std::vector<Attribute> attributes;
     std::uint32_t root { no_node };
 };
 
@@ -46,7 +101,11 @@ using detail::Tree;
 
 std::string Attribute::qualified_name() const
 {
-    return prefix.empty() ? local_name : prefix + ":" + local_name;
+    std::string name(prefix);
+    if (!name.empty())
+        name += ':';
+    name += local_name;
+    return name;
 }
 
 Node NodeIterator::operator*() const { return Node(m_tree, m_index); }
@@ -69,17 +128,25 @@ std::string_view Node::text() const { return data().text; }
 ByteRange Node::range() const { return data().range; }
 ByteRange Node::start_tag_range() const { return data().start_tag; }
 bool Node::from_entity() const { return data().from_entity; }
-std::span<const Attribute> Node::attributes() const { return data().attributes; }
+std::span<const Attribute> Node::attributes() const
+{
+    const auto& node = data();
+    return std::span<const Attribute>(m_tree->attributes).subspan(node.first_attribute, node.attribute_count);
+}
 
 std::string Node::qualified_name() const
 {
     const auto& node = data();
-    return node.prefix.empty() ? node.local_name : node.prefix + ":" + node.local_name;
+    std::string name(node.prefix);
+    if (!name.empty())
+        name += ':';
+    name += node.local_name;
+    return name;
 }
 
 const Attribute* Node::find_attribute(std::string_view local_name) const
 {
-    for (const auto& attribute : data().attributes) {
+    for (const auto& attribute : attributes()) {
         if (attribute.prefix.empty() && attribute.namespace_uri.empty() && attribute.local_name == local_name)
             return &attribute;
     }
@@ -88,7 +155,7 @@ const Attribute* Node::find_attribute(std::string_view local_name) const
 
 const Attribute* Node::find_attribute(std::string_view namespace_uri, std::string_view local_name) const
 {
-    for (const auto& attribute : data().attributes) {
+    for (const auto& attribute : attributes()) {
         if (attribute.namespace_uri == namespace_uri && attribute.local_name == local_name)
             return &attribute;
     }
@@ -98,7 +165,7 @@ const Attribute* Node::find_attribute(std::string_view namespace_uri, std::strin
 std::optional<std::string_view> Node::attribute(std::string_view local_name) const
 {
     if (const auto* found = find_attribute(local_name))
-        return std::string_view(found->value);
+        return found->value;
     return std::nullopt;
 }
 
@@ -200,8 +267,8 @@ bool scan_start_tag(std::string_view text, ByteRange tag, std::vector<RawAttribu
 }
 
 struct NamespaceDeclaration {
-    std::string prefix; // empty for the default namespace
-    std::string uri;
+    std::string_view prefix; // empty for the default namespace
+    std::string_view uri;
 };
 
 // Expat expands nested entity references by recursion, so a chain of
@@ -283,9 +350,17 @@ private:
 };
 
 struct Builder {
+    explicit Builder(std::string_view parsed)
+        : tree(std::make_unique<Tree>())
+    {
+        tree->source.assign(parsed);
+        text = tree->source;
+    }
+
+    // The tree's own copy of the text.
     std::string_view text;
     XML_Parser parser { nullptr };
-    Tree tree;
+    std::unique_ptr<Tree> tree;
     std::vector<std::uint32_t> open;
     std::vector<NamespaceDeclaration> declarations;
     std::vector<RawAttribute> raw_attributes;
@@ -294,6 +369,10 @@ struct Builder {
     EntityDepths entity_depths;
     std::uint32_t last_top_level { no_node };
     std::size_t max_depth { std::numeric_limits<std::size_t>::max() };
+    // The pieces of the last node's character data, while they are not the
+    // source's bytes one after the other; stored when the node is complete.
+    std::string joined_text;
+    bool joining { false };
 
     void fail(std::string message)
     {
@@ -313,28 +392,50 @@ struct Builder {
         return { start, end };
     }
 
-    // Appends a node as the last child of the innermost open element.
-    std::uint32_t append(NodeData node)
+    // `value` as a view of the source when it is the bytes at `at`, else a
+    // stored copy.
+    std::string_view keep(std::string_view value, std::size_t at)
     {
-        if (tree.nodes.size() >= no_node - 1) {
+        if (at <= text.size() && text.size() - at >= value.size() && text.compare(at, value.size(), value) == 0)
+            return text.substr(at, value.size());
+        return tree->texts.store(value);
+    }
+
+    // Stores the joined character data of the last node.
+    void finish_text()
+    {
+        if (!joining)
+            return;
+        tree->nodes.back().text = tree->texts.store(joined_text);
+        joined_text.clear();
+        joining = false;
+    }
+
+    // Appends a node as the last child of the innermost open element.
+    std::uint32_t append(const NodeData& node)
+    {
+        finish_text();
+        if (tree->nodes.size() >= no_node - 1) {
             fail("too many nodes");
             return no_node;
         }
-        auto index = static_cast<std::uint32_t>(tree.nodes.size());
-        node.parent = open.empty() ? no_node : open.back();
-        node.subtree_end = index + 1;
-        if (node.parent != no_node) {
-            auto& parent = tree.nodes[node.parent];
+        auto& nodes = tree->nodes;
+        auto index = static_cast<std::uint32_t>(nodes.size());
+        nodes.push_back(node);
+        NodeData& added = nodes.back();
+        added.parent = open.empty() ? no_node : open.back();
+        added.subtree_end = index + 1;
+        if (added.parent != no_node) {
+            auto& parent = nodes[added.parent];
             if (parent.last_child != no_node)
-                tree.nodes[parent.last_child].next_sibling = index;
+                nodes[parent.last_child].next_sibling = index;
             parent.last_child = index;
         } else {
             // Top-level nodes are siblings too, so that nothing is unreachable.
             if (last_top_level != no_node)
-                tree.nodes[last_top_level].next_sibling = index;
+                nodes[last_top_level].next_sibling = index;
             last_top_level = index;
         }
-        tree.nodes.push_back(std::move(node));
         return index;
     }
 
@@ -343,29 +444,48 @@ struct Builder {
     {
         if (open.empty())
             return nullptr;
-        auto last = tree.nodes[open.back()].last_child;
-        if (last == no_node || tree.nodes[last].kind != NodeKind::Text)
+        auto& nodes = tree->nodes;
+        auto last = nodes[open.back()].last_child;
+        if (last == no_node || nodes[last].kind != NodeKind::Text)
             return nullptr;
         // Only data directly after the text continues it.
-        if (last + 1 != tree.nodes.size())
+        if (last + 1 != nodes.size())
             return nullptr;
-        return &tree.nodes[last];
+        return &nodes[last];
+    }
+
+    // Most character data is the source's bytes, piece after piece; only
+    // data that differs (entities, normalised line ends) is joined apart.
+    void continue_text(NodeData& node, std::string_view data, std::size_t at)
+    {
+        if (!joining) {
+            const bool follows = node.text.empty() || node.text.data() + node.text.size() == text.data() + at;
+            if (follows && at <= text.size() && text.size() - at >= data.size()
+                && text.compare(at, data.size(), data) == 0) {
+                node.text = node.text.empty() ? text.substr(at, data.size())
+                                              : std::string_view(node.text.data(), node.text.size() + data.size());
+                return;
+            }
+            joined_text.assign(node.text);
+            joining = true;
+        }
+        joined_text.append(data);
     }
 
     void add_text(std::string_view data, ByteRange range)
     {
         if (auto* text_node = open_text()) {
-            text_node->text.append(data);
+            continue_text(*text_node, data, range.start);
             text_node->range.end = std::max(text_node->range.end, range.end);
             return;
         }
         NodeData node;
         node.kind = NodeKind::Text;
-        node.text = data;
         node.range = range;
         node.from_entity = range.start < text.size() && text[range.start] == '&' && !in_cdata
             && !text.substr(range.start).starts_with("&#") && !is_predefined_reference(range);
-        append(std::move(node));
+        if (append(node) != no_node)
+            continue_text(tree->nodes.back(), data, range.start);
     }
 
     bool is_predefined_reference(ByteRange range) const
@@ -375,6 +495,23 @@ struct Builder {
             || reference == "&quot;";
     }
 
+    // The name as written after '<' when it is expat's, else a stored copy.
+    void set_element_name(NodeData& node, const SplitName& split)
+    {
+        if (!node.from_entity) {
+            std::size_t at = node.start_tag.start + 1;
+            if (!split.prefix.empty()) {
+                node.prefix = keep(split.prefix, at);
+                at += split.prefix.size() + 1;
+            }
+            node.local_name = keep(split.local_name, at);
+        } else {
+            node.prefix = tree->texts.intern(split.prefix);
+            node.local_name = tree->texts.intern(split.local_name);
+        }
+        node.namespace_uri = tree->texts.intern(split.namespace_uri);
+    }
+
     void start_element(const XML_Char* name, const XML_Char** atts)
     {
         if (open.size() >= max_depth) {
@@ -382,14 +519,12 @@ struct Builder {
                 XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1));
             return;
         }
+        finish_text();
         NodeData node;
-        auto split = split_name(name);
-        node.local_name = split.local_name;
-        node.prefix = split.prefix;
-        node.namespace_uri = split.namespace_uri;
         node.start_tag = event_range();
         node.range = node.start_tag;
         node.from_entity = node.start_tag.start >= text.size() || text[node.start_tag.start] != '<';
+        set_element_name(node, split_name(name));
 
         int specified = XML_GetSpecifiedAttributeCount(parser);
         raw_attributes.clear();
@@ -397,18 +532,20 @@ struct Builder {
             fail("unreadable start tag");
             return;
         }
+        node.first_attribute = static_cast<std::uint32_t>(tree->attributes.size());
         if (node.from_entity)
             collect_entity_attributes(node, atts, specified);
-        else if (!collect_attributes(node, atts, specified))
+        else if (!collect_attributes(atts, specified))
             return;
+        node.attribute_count = static_cast<std::uint32_t>(tree->attributes.size() - node.first_attribute);
         declarations.clear();
 
-        auto index = append(std::move(node));
+        auto index = append(node);
         if (index != no_node)
             open.push_back(index);
     }
 
-    bool collect_attributes(NodeData& node, const XML_Char** atts, int specified)
+    bool collect_attributes(const XML_Char** atts, int specified)
     {
         int next = 0;
         std::size_t next_declaration = 0;
@@ -420,8 +557,8 @@ struct Builder {
             if (name == "xmlns" || name.starts_with("xmlns:")) {
                 attribute.namespace_uri = xmlns_namespace;
                 auto declared = name == "xmlns" ? std::string_view {} : name.substr(6);
-                attribute.prefix = declared.empty() ? "" : "xmlns";
-                attribute.local_name = declared.empty() ? "xmlns" : declared;
+                attribute.prefix = declared.empty() ? std::string_view {} : name.substr(0, 5);
+                attribute.local_name = declared.empty() ? name : declared;
                 // Declarations are reported in the written order too.
                 if (next_declaration < declarations.size() && declarations[next_declaration].prefix == declared) {
                     attribute.value = declarations[next_declaration++].uri;
@@ -431,7 +568,7 @@ struct Builder {
                             attribute.value = declaration.uri;
                     }
                 }
-                node.attributes.push_back(std::move(attribute));
+                tree->attributes.push_back(attribute);
                 continue;
             }
             auto colon = name.find(':');
@@ -450,73 +587,77 @@ struct Builder {
                 if (matches(i))
                     found = i;
             }
-            if (found >= 0) {
-                auto split = split_name(atts[found]);
-                attribute.local_name = split.local_name;
-                attribute.prefix = split.prefix;
-                attribute.namespace_uri = split.namespace_uri;
-                attribute.value = atts[found + 1];
-                next = found + 2;
-            } else {
+            if (found < 0) {
                 fail(fmt::format("attribute {} not reported by the parser", name));
                 return false;
             }
-            node.attributes.push_back(std::move(attribute));
+            attribute.local_name = local;
+            attribute.prefix = prefix;
+            attribute.namespace_uri = tree->texts.intern(split_name(atts[found]).namespace_uri);
+            attribute.value = keep(atts[found + 1], raw.value_range.start);
+            next = found + 2;
+            tree->attributes.push_back(attribute);
         }
         return true;
     }
 
     // Attributes of markup from an entity have no bytes of their own.
-    void collect_entity_attributes(NodeData& node, const XML_Char** atts, int specified)
+    void collect_entity_attributes(const NodeData& node, const XML_Char** atts, int specified)
     {
         ByteRange empty { node.start_tag.start, node.start_tag.start };
         for (const auto& declaration : declarations) {
             Attribute attribute;
             attribute.namespace_uri = xmlns_namespace;
-            attribute.prefix = declaration.prefix.empty() ? "" : "xmlns";
+            attribute.prefix = declaration.prefix.empty() ? std::string_view {} : "xmlns";
             attribute.local_name = declaration.prefix.empty() ? "xmlns" : declaration.prefix;
             attribute.value = declaration.uri;
             attribute.range = attribute.value_range = empty;
-            node.attributes.push_back(std::move(attribute));
+            tree->attributes.push_back(attribute);
         }
         for (int i = 0; i + 1 < specified && atts[i]; i += 2) {
             auto split = split_name(atts[i]);
             Attribute attribute;
-            attribute.local_name = split.local_name;
-            attribute.prefix = split.prefix;
-            attribute.namespace_uri = split.namespace_uri;
-            attribute.value = atts[i + 1];
+            attribute.local_name = tree->texts.intern(split.local_name);
+            attribute.prefix = tree->texts.intern(split.prefix);
+            attribute.namespace_uri = tree->texts.intern(split.namespace_uri);
+            attribute.value = tree->texts.store(atts[i + 1]);
             attribute.range = attribute.value_range = empty;
-            node.attributes.push_back(std::move(attribute));
+            tree->attributes.push_back(attribute);
         }
     }
 
     void end_element()
     {
+        finish_text();
         if (open.empty())
             return;
         auto index = open.back();
         open.pop_back();
-        auto& node = tree.nodes[index];
+        auto& node = tree->nodes[index];
         auto range = event_range();
         // An empty-element tag reports an end event of no bytes; markup from
         // an entity reports the reference for both events.
         if (!node.from_entity && range.size() > 0)
             node.range.end = range.end;
-        node.subtree_end = static_cast<std::uint32_t>(tree.nodes.size());
-        if (open.empty() && tree.root == no_node)
-            tree.root = index;
+        node.subtree_end = static_cast<std::uint32_t>(tree->nodes.size());
+        if (open.empty() && tree->root == no_node)
+            tree->root = index;
     }
 
     void add_markup(NodeKind kind, std::string_view name, std::string_view data)
     {
         NodeData node;
         node.kind = kind;
-        node.local_name = name;
-        node.text = data;
         node.range = event_range();
+        node.local_name = tree->texts.intern(name);
+        // A comment's text follows its "<!--", an instruction's data ends
+        // before its "?>".
+        const std::size_t at = kind == NodeKind::Comment ? node.range.start + 4
+            : node.range.end >= data.size() + 2            ? node.range.end - 2 - data.size()
+                                                           : text.size();
+        node.text = keep(data, at);
         node.from_entity = node.range.start >= text.size() || text[node.range.start] != '<';
-        append(std::move(node));
+        append(node);
     }
 
     void start_cdata()
@@ -529,7 +670,7 @@ struct Builder {
             node.kind = NodeKind::Text;
             node.range = range;
             node.from_entity = range.start >= text.size() || text[range.start] != '<';
-            append(std::move(node));
+            append(node);
         }
         in_cdata = true;
     }
@@ -589,7 +730,8 @@ void on_processing_instruction(void* user_data, const XML_Char* target, const XM
 void on_start_namespace(void* user_data, const XML_Char* prefix, const XML_Char* uri)
 {
     guarded(user_data, [&](Builder& builder) {
-        builder.declarations.push_back({ prefix ? prefix : "", uri ? uri : "" });
+        builder.declarations.push_back(
+            { builder.tree->texts.intern(prefix ? prefix : ""), builder.tree->texts.intern(uri ? uri : "") });
     });
 }
 
@@ -697,11 +839,17 @@ Result<Document> Document::parse(std::string_view text, const ParseOptions& opti
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS("UTF-8", name_separator));
     if (!parser)
         return error("out of memory");
-    Builder builder;
-    builder.text = text;
+    Builder builder(text);
     builder.parser = parser.get();
     if (options.max_depth)
         builder.max_depth = *options.max_depth;
+    // Room for the nodes and attributes that the markup can give (each node
+    // but text starts at a '<', each attribute has a '='; entities may add
+    // more), so that the lists are not copied as they grow. Capped by what
+    // the text's size allows, as '<' and '=' also stand in text and values.
+    const auto count = [&](char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); };
+    builder.tree->nodes.reserve(std::min(2 * count('<') + 1, text.size() / 4 + 16));
+    builder.tree->attributes.reserve(std::min(count('='), text.size() / 4 + 16));
 
     XML_SetUserData(parser.get(), &builder);
     XML_SetReturnNSTriplet(parser.get(), XML_TRUE);
@@ -715,7 +863,8 @@ Result<Document> Document::parse(std::string_view text, const ParseOptions& opti
     XML_SetExternalEntityRefHandler(parser.get(), on_external_entity);
     XML_SetEntityDeclHandler(parser.get(), on_entity_declaration);
 
-    auto status = XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE);
+    auto status = XML_Parse(parser.get(), builder.text.data(), static_cast<int>(builder.text.size()), XML_TRUE);
+    builder.finish_text();
     if (!builder.failure.empty())
         return error(std::move(builder.failure));
     if (status != XML_STATUS_OK) {
@@ -723,10 +872,10 @@ Result<Document> Document::parse(std::string_view text, const ParseOptions& opti
         return error(fmt::format("{} at line {}, column {}", XML_ErrorString(code),
             XML_GetCurrentLineNumber(parser.get()), XML_GetCurrentColumnNumber(parser.get()) + 1));
     }
-    if (builder.tree.root == no_node)
+    if (builder.tree->root == no_node)
         return error("no element found");
 
-    return Document(std::make_unique<Tree>(std::move(builder.tree)));
+    return Document(std::move(builder.tree));
 }
 
 }

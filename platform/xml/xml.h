@@ -43,11 +43,12 @@ enum class NodeKind : std::uint8_t {
 inline constexpr std::string_view xmlns_namespace = "http://www.w3.org/2000/xmlns/";
 inline constexpr std::string_view xlink_namespace = "http://www.w3.org/1999/xlink";
 
+// Its texts are views into the Document, valid while it lives.
 struct Attribute {
-    std::string local_name;    // "href" for xlink:href
-    std::string prefix;        // "xlink" for xlink:href; empty when written without one
-    std::string namespace_uri; // empty for an attribute written without a prefix
-    std::string value;         // entities and character references resolved
+    std::string_view local_name;    // "href" for xlink:href
+    std::string_view prefix;        // "xlink" for xlink:href; empty when written without one
+    std::string_view namespace_uri; // empty for an attribute written without a prefix
+    std::string_view value;         // entities and character references resolved
     // From the first byte of the name to just after the closing quote.
     ByteRange range;
     // The raw value text between the quotes (entities not resolved).

@@ -60,7 +60,7 @@ std::string attribute_of(xml::Node node, std::string_view name)
 std::string href_of(xml::Node node)
 {
     const xml::Attribute* href = node.find_attribute(xml::xlink_namespace, "href");
-    return href ? href->value : "(absent)";
+    return href ? std::string(href->value) : "(absent)";
 }
 
 // The numbers of a text such as "M -99.9 0.025 L 70.05 -29.85" or "0 -1 0.9995 0".

@@ -9,6 +9,7 @@
 
 #include "core/src/metadata/parser/bounds_rect_internal.h"
 #include "core/src/metadata/parser/elements_internal.h"
+#include "core/src/metadata/parser/marker_drawing_internal.h"
 #include "core/src/metadata/parser/markers_internal.h"
 #include "core/src/metadata/parser/options_internal.h"
 #include "core/src/metadata/parser/readings.h"
@@ -174,7 +175,20 @@ Result<ClockMetadata> parse_metadata(std::string_view svg, const Settings& setti
         framed = HV_TRY(apply_bounds(svg, *metadata.bounds));
         working = framed;
     }
-    HV_TRY(place_markers(metadata.elements, working));
+    if (needs_markers(metadata.elements)) {
+        // The markers are found on the part of the drawing that their boxes
+        // depend on: the SVG renderer's tree of a large drawing would cost
+        // more than all the rest of the parse.
+        std::string marked;
+        const std::vector<std::string> ids = marker_ids(metadata.elements);
+        if (!metadata.bounds) {
+            marked = marker_drawing(document, svg, ids);
+        } else {
+            auto framed_document = platform::xml::Document::parse(framed);
+            marked = framed_document ? marker_drawing(*framed_document, framed, ids) : framed;
+        }
+        HV_TRY(place_markers(metadata.elements, marked));
+    }
     order_elements(metadata.elements, document);
     return metadata;
 }
