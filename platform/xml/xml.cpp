@@ -18,15 +18,42 @@ namespace detail {
 
 inline constexpr std::uint32_t no_node = std::numeric_limits<std::uint32_t>::max();
 
-// Trivially copyable and small: a large face has hundreds of thousands of
-// nodes, and the memory they touch is most of the cost of parsing it.
-struct NodeData {
+// A name as the tree keeps it, interned: elements and attributes of a large
+// drawing repeat a few names.
+struct Name {
     std::string_view local_name;
     std::string_view prefix;
     std::string_view namespace_uri;
-    std::string_view text;
-    ByteRange range;
-    ByteRange start_tag;
+};
+
+// A text of the tree: `size` bytes of the source at `offset`, or, when
+// `stored` is set, entry `offset` of Tree::stored.
+struct TextRef {
+    std::uint32_t offset { 0 };
+    std::uint32_t size { 0 };
+    bool stored { false };
+};
+
+// Compact and trivially copyable: a large face has hundreds of thousands of
+// nodes and attributes, and on some machines the memory they touch is most
+// of the cost of parsing it.
+inline constexpr std::uint32_t value_as_written = std::numeric_limits<std::uint32_t>::max();
+
+struct AttributeData {
+    std::uint32_t start { 0 };
+    std::uint32_t end { 0 };
+    std::uint32_t value_start { 0 };
+    std::uint32_t value_end { 0 };
+    std::uint32_t name { 0 };
+    // value_as_written: the value is the bytes of value_start to value_end;
+    // else the entry of Tree::stored that holds it.
+    std::uint32_t stored_value { value_as_written };
+};
+
+struct NodeData {
+    std::uint32_t start { 0 };
+    std::uint32_t end { 0 };
+    std::uint32_t tag_end { 0 };
     std::uint32_t parent { no_node };
     std::uint32_t last_child { no_node };
     std::uint32_t next_sibling { no_node };
@@ -35,6 +62,8 @@ struct NodeData {
     // The node's attributes are this run of Tree::attributes.
     std::uint32_t first_attribute { 0 };
     std::uint32_t attribute_count { 0 };
+    std::uint32_t name { 0 };
+    TextRef text;
     NodeKind kind { NodeKind::Element };
     bool from_entity { false };
 };
@@ -61,36 +90,100 @@ public:
         return stored;
     }
 
-    // One stored copy for each distinct text, for names and namespace URIs.
-    std::string_view intern(std::string_view text)
-    {
-        if (text.empty())
-            return {};
-        if (auto found = m_interned.find(text); found != m_interned.end())
-            return *found;
-        auto stored = store(text);
-        m_interned.insert(stored);
-        return stored;
-    }
-
 private:
     static constexpr std::size_t block_size = 64 * 1024;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     char* m_free { nullptr };
     std::size_t m_left { 0 };
-    std::unordered_set<std::string_view> m_interned;
 };
 
-// Never moved once made: the views of its nodes point into `source` and
+struct NameHash {
+    std::size_t operator()(const Name& name) const
+    {
+        const std::hash<std::string_view> hash;
+        return hash(name.local_name) ^ (hash(name.prefix) * 31) ^ (hash(name.namespace_uri) * 131);
+    }
+};
+
+struct NameEqual {
+    bool operator()(const Name& a, const Name& b) const
+    {
+        return a.local_name == b.local_name && a.prefix == b.prefix && a.namespace_uri == b.namespace_uri;
+    }
+};
+
+// Never moved once made: the views of its records point into `source` and
 // `texts`.
 struct Tree {
-    // The parsed text; names and values that are its bytes as written are
-    // views into it.
+    // The parsed text; texts that are its bytes as written are kept as
+    // places in it.
     std::string source;
     TextStore texts;
+    std::vector<std::string_view> stored; // texts kept in `texts`
+    std::vector<Name> names;              // entry 0 is the empty name
+    std::unordered_map<Name, std::uint32_t, NameHash, NameEqual> name_index;
+    std::unordered_set<std::string_view> interned; // namespace URIs and prefixes
     std::vector<NodeData> nodes;
-    std::vector<Attribute> attributes;
+    std::vector<AttributeData> attributes;
     std::uint32_t root { no_node };
+
+    Tree() { intern(Name {}); }
+
+    std::string_view intern_text(std::string_view text)
+    {
+        if (text.empty())
+            return {};
+        if (auto found = interned.find(text); found != interned.end())
+            return *found;
+        auto kept = texts.store(text);
+        interned.insert(kept);
+        return kept;
+    }
+
+    std::string_view text_of(TextRef text) const
+    {
+        if (text.stored)
+            return stored[text.offset];
+        return std::string_view(source).substr(text.offset, text.size);
+    }
+
+    std::string_view value_of(const AttributeData& data) const
+    {
+        if (data.stored_value != value_as_written)
+            return stored[data.stored_value];
+        return std::string_view(source).substr(data.value_start, data.value_end - data.value_start);
+    }
+
+    TextRef store(std::string_view text)
+    {
+        stored.push_back(texts.store(text));
+        return { static_cast<std::uint32_t>(stored.size() - 1), 0, true };
+    }
+
+    std::uint32_t intern(const Name& name)
+    {
+        if (auto found = name_index.find(name); found != name_index.end())
+            return found->second;
+        const Name kept { texts.store(name.local_name), texts.store(name.prefix), texts.store(name.namespace_uri) };
+        const auto index = static_cast<std::uint32_t>(names.size());
+        names.push_back(kept);
+        name_index.emplace(kept, index);
+        return index;
+    }
+
+    Attribute attribute(std::uint32_t index) const
+    {
+        const AttributeData& data = attributes[index];
+        const Name& name = names[data.name];
+        Attribute attribute;
+        attribute.local_name = name.local_name;
+        attribute.prefix = name.prefix;
+        attribute.namespace_uri = name.namespace_uri;
+        attribute.value = value_of(data);
+        attribute.range = { data.start, data.end };
+        attribute.value_range = { data.value_start, data.value_end };
+        return attribute;
+    }
 };
 
 }
@@ -108,6 +201,12 @@ std::string Attribute::qualified_name() const
     return name;
 }
 
+Attribute AttributeList::Iterator::operator*() const { return m_tree->attribute(m_index); }
+Attribute AttributeList::operator[](std::size_t index) const
+{
+    return m_tree->attribute(m_first + static_cast<std::uint32_t>(index));
+}
+
 Node NodeIterator::operator*() const { return Node(m_tree, m_index); }
 
 NodeIterator& NodeIterator::operator++()
@@ -121,51 +220,59 @@ NodeIterator& NodeIterator::operator++()
 
 const NodeData& Node::data() const { return m_tree->nodes[m_index]; }
 NodeKind Node::kind() const { return data().kind; }
-std::string_view Node::local_name() const { return data().local_name; }
-std::string_view Node::prefix() const { return data().prefix; }
-std::string_view Node::namespace_uri() const { return data().namespace_uri; }
-std::string_view Node::text() const { return data().text; }
-ByteRange Node::range() const { return data().range; }
-ByteRange Node::start_tag_range() const { return data().start_tag; }
+std::string_view Node::local_name() const { return m_tree->names[data().name].local_name; }
+std::string_view Node::prefix() const { return m_tree->names[data().name].prefix; }
+std::string_view Node::namespace_uri() const { return m_tree->names[data().name].namespace_uri; }
+std::string_view Node::text() const { return m_tree->text_of(data().text); }
+ByteRange Node::range() const { return { data().start, data().end }; }
+ByteRange Node::start_tag_range() const { return { data().start, data().tag_end }; }
 bool Node::from_entity() const { return data().from_entity; }
-std::span<const Attribute> Node::attributes() const
+AttributeList Node::attributes() const
 {
     const auto& node = data();
-    return std::span<const Attribute>(m_tree->attributes).subspan(node.first_attribute, node.attribute_count);
+    return AttributeList(m_tree, node.first_attribute, node.attribute_count);
 }
 
 std::string Node::qualified_name() const
 {
-    const auto& node = data();
-    std::string name(node.prefix);
+    std::string name(prefix());
     if (!name.empty())
         name += ':';
-    name += node.local_name;
+    name += local_name();
     return name;
 }
 
-const Attribute* Node::find_attribute(std::string_view local_name) const
+std::optional<Attribute> Node::find_attribute(std::string_view local_name) const
 {
-    for (const auto& attribute : attributes()) {
-        if (attribute.prefix.empty() && attribute.namespace_uri.empty() && attribute.local_name == local_name)
-            return &attribute;
+    const auto& node = data();
+    for (std::uint32_t i = node.first_attribute; i < node.first_attribute + node.attribute_count; ++i) {
+        const auto& name = m_tree->names[m_tree->attributes[i].name];
+        if (name.prefix.empty() && name.namespace_uri.empty() && name.local_name == local_name)
+            return m_tree->attribute(i);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-const Attribute* Node::find_attribute(std::string_view namespace_uri, std::string_view local_name) const
+std::optional<Attribute> Node::find_attribute(std::string_view namespace_uri, std::string_view local_name) const
 {
-    for (const auto& attribute : attributes()) {
-        if (attribute.namespace_uri == namespace_uri && attribute.local_name == local_name)
-            return &attribute;
+    const auto& node = data();
+    for (std::uint32_t i = node.first_attribute; i < node.first_attribute + node.attribute_count; ++i) {
+        const auto& name = m_tree->names[m_tree->attributes[i].name];
+        if (name.namespace_uri == namespace_uri && name.local_name == local_name)
+            return m_tree->attribute(i);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 std::optional<std::string_view> Node::attribute(std::string_view local_name) const
 {
-    if (const auto* found = find_attribute(local_name))
-        return found->value;
+    const auto& node = data();
+    for (std::uint32_t i = node.first_attribute; i < node.first_attribute + node.attribute_count; ++i) {
+        const auto& record = m_tree->attributes[i];
+        const auto& name = m_tree->names[record.name];
+        if (name.prefix.empty() && name.namespace_uri.empty() && name.local_name == local_name)
+            return m_tree->value_of(record);
+    }
     return std::nullopt;
 }
 
@@ -392,13 +499,18 @@ struct Builder {
         return { start, end };
     }
 
-    // `value` as a view of the source when it is the bytes at `at`, else a
-    // stored copy.
-    std::string_view keep(std::string_view value, std::size_t at)
+    bool is_source_at(std::string_view value, std::size_t at) const
     {
-        if (at <= text.size() && text.size() - at >= value.size() && text.compare(at, value.size(), value) == 0)
-            return text.substr(at, value.size());
-        return tree->texts.store(value);
+        return at <= text.size() && text.size() - at >= value.size() && text.compare(at, value.size(), value) == 0;
+    }
+
+    // `value` as a place in the source when it is the bytes at `at`, else a
+    // stored copy.
+    detail::TextRef keep(std::string_view value, std::size_t at)
+    {
+        if (is_source_at(value, at))
+            return { static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(value.size()), false };
+        return tree->store(value);
     }
 
     // Stores the joined character data of the last node.
@@ -406,7 +518,7 @@ struct Builder {
     {
         if (!joining)
             return;
-        tree->nodes.back().text = tree->texts.store(joined_text);
+        tree->nodes.back().text = tree->store(joined_text);
         joined_text.clear();
         joining = false;
     }
@@ -459,14 +571,15 @@ struct Builder {
     void continue_text(NodeData& node, std::string_view data, std::size_t at)
     {
         if (!joining) {
-            const bool follows = node.text.empty() || node.text.data() + node.text.size() == text.data() + at;
-            if (follows && at <= text.size() && text.size() - at >= data.size()
-                && text.compare(at, data.size(), data) == 0) {
-                node.text = node.text.empty() ? text.substr(at, data.size())
-                                              : std::string_view(node.text.data(), node.text.size() + data.size());
+            detail::TextRef& kept = node.text;
+            const bool follows = !kept.stored && (kept.size == 0 || kept.offset + kept.size == at);
+            if (follows && is_source_at(data, at)) {
+                if (kept.size == 0)
+                    kept.offset = static_cast<std::uint32_t>(at);
+                kept.size += static_cast<std::uint32_t>(data.size());
                 return;
             }
-            joined_text.assign(node.text);
+            joined_text.assign(tree->text_of(kept));
             joining = true;
         }
         joined_text.append(data);
@@ -476,16 +589,22 @@ struct Builder {
     {
         if (auto* text_node = open_text()) {
             continue_text(*text_node, data, range.start);
-            text_node->range.end = std::max(text_node->range.end, range.end);
+            text_node->end = std::max(text_node->end, static_cast<std::uint32_t>(range.end));
             return;
         }
         NodeData node;
         node.kind = NodeKind::Text;
-        node.range = range;
+        set_range(node, range);
         node.from_entity = range.start < text.size() && text[range.start] == '&' && !in_cdata
             && !text.substr(range.start).starts_with("&#") && !is_predefined_reference(range);
         if (append(node) != no_node)
             continue_text(tree->nodes.back(), data, range.start);
+    }
+
+    static void set_range(NodeData& node, ByteRange range)
+    {
+        node.start = static_cast<std::uint32_t>(range.start);
+        node.end = node.tag_end = static_cast<std::uint32_t>(range.end);
     }
 
     bool is_predefined_reference(ByteRange range) const
@@ -495,21 +614,9 @@ struct Builder {
             || reference == "&quot;";
     }
 
-    // The name as written after '<' when it is expat's, else a stored copy.
-    void set_element_name(NodeData& node, const SplitName& split)
+    std::uint32_t name_of(const SplitName& split)
     {
-        if (!node.from_entity) {
-            std::size_t at = node.start_tag.start + 1;
-            if (!split.prefix.empty()) {
-                node.prefix = keep(split.prefix, at);
-                at += split.prefix.size() + 1;
-            }
-            node.local_name = keep(split.local_name, at);
-        } else {
-            node.prefix = tree->texts.intern(split.prefix);
-            node.local_name = tree->texts.intern(split.local_name);
-        }
-        node.namespace_uri = tree->texts.intern(split.namespace_uri);
+        return tree->intern({ split.local_name, split.prefix, split.namespace_uri });
     }
 
     void start_element(const XML_Char* name, const XML_Char** atts)
@@ -521,20 +628,20 @@ struct Builder {
         }
         finish_text();
         NodeData node;
-        node.start_tag = event_range();
-        node.range = node.start_tag;
-        node.from_entity = node.start_tag.start >= text.size() || text[node.start_tag.start] != '<';
-        set_element_name(node, split_name(name));
+        const ByteRange tag = event_range();
+        set_range(node, tag);
+        node.from_entity = tag.start >= text.size() || text[tag.start] != '<';
+        node.name = name_of(split_name(name));
 
         int specified = XML_GetSpecifiedAttributeCount(parser);
         raw_attributes.clear();
-        if (!node.from_entity && !scan_start_tag(text, node.start_tag, raw_attributes)) {
+        if (!node.from_entity && !scan_start_tag(text, tag, raw_attributes)) {
             fail("unreadable start tag");
             return;
         }
         node.first_attribute = static_cast<std::uint32_t>(tree->attributes.size());
         if (node.from_entity)
-            collect_entity_attributes(node, atts, specified);
+            collect_entity_attributes(tag, atts, specified);
         else if (!collect_attributes(atts, specified))
             return;
         node.attribute_count = static_cast<std::uint32_t>(tree->attributes.size() - node.first_attribute);
@@ -545,30 +652,48 @@ struct Builder {
             open.push_back(index);
     }
 
+    // A resolved value is kept apart only when it differs from the bytes
+    // between the quotes.
+    void keep_value(detail::AttributeData& data, std::string_view value)
+    {
+        const std::string_view written = text.substr(data.value_start, data.value_end - data.value_start);
+        if (value != written)
+            data.stored_value = tree->store(value).offset;
+    }
+
+    static detail::AttributeData record(ByteRange range, ByteRange value_range)
+    {
+        detail::AttributeData data;
+        data.start = static_cast<std::uint32_t>(range.start);
+        data.end = static_cast<std::uint32_t>(range.end);
+        data.value_start = static_cast<std::uint32_t>(value_range.start);
+        data.value_end = static_cast<std::uint32_t>(value_range.end);
+        return data;
+    }
+
     bool collect_attributes(const XML_Char** atts, int specified)
     {
         int next = 0;
         std::size_t next_declaration = 0;
         for (const auto& raw : raw_attributes) {
-            Attribute attribute;
-            attribute.range = raw.range;
-            attribute.value_range = raw.value_range;
+            detail::AttributeData data = record(raw.range, raw.value_range);
             auto name = raw.qualified_name;
             if (name == "xmlns" || name.starts_with("xmlns:")) {
-                attribute.namespace_uri = xmlns_namespace;
                 auto declared = name == "xmlns" ? std::string_view {} : name.substr(6);
-                attribute.prefix = declared.empty() ? std::string_view {} : name.substr(0, 5);
-                attribute.local_name = declared.empty() ? name : declared;
+                data.name = tree->intern({ declared.empty() ? name : declared,
+                    declared.empty() ? std::string_view {} : name.substr(0, 5), xmlns_namespace });
                 // Declarations are reported in the written order too.
+                std::string_view uri;
                 if (next_declaration < declarations.size() && declarations[next_declaration].prefix == declared) {
-                    attribute.value = declarations[next_declaration++].uri;
+                    uri = declarations[next_declaration++].uri;
                 } else {
                     for (const auto& declaration : declarations) {
                         if (declaration.prefix == declared)
-                            attribute.value = declaration.uri;
+                            uri = declaration.uri;
                     }
                 }
-                tree->attributes.push_back(attribute);
+                keep_value(data, uri);
+                tree->attributes.push_back(data);
                 continue;
             }
             auto colon = name.find(':');
@@ -591,38 +716,30 @@ struct Builder {
                 fail(fmt::format("attribute {} not reported by the parser", name));
                 return false;
             }
-            attribute.local_name = local;
-            attribute.prefix = prefix;
-            attribute.namespace_uri = tree->texts.intern(split_name(atts[found]).namespace_uri);
-            attribute.value = keep(atts[found + 1], raw.value_range.start);
+            data.name = tree->intern({ local, prefix, split_name(atts[found]).namespace_uri });
+            keep_value(data, atts[found + 1]);
             next = found + 2;
-            tree->attributes.push_back(attribute);
+            tree->attributes.push_back(data);
         }
         return true;
     }
 
     // Attributes of markup from an entity have no bytes of their own.
-    void collect_entity_attributes(const NodeData& node, const XML_Char** atts, int specified)
+    void collect_entity_attributes(ByteRange tag, const XML_Char** atts, int specified)
     {
-        ByteRange empty { node.start_tag.start, node.start_tag.start };
+        const ByteRange empty { tag.start, tag.start };
         for (const auto& declaration : declarations) {
-            Attribute attribute;
-            attribute.namespace_uri = xmlns_namespace;
-            attribute.prefix = declaration.prefix.empty() ? std::string_view {} : "xmlns";
-            attribute.local_name = declaration.prefix.empty() ? "xmlns" : declaration.prefix;
-            attribute.value = declaration.uri;
-            attribute.range = attribute.value_range = empty;
-            tree->attributes.push_back(attribute);
+            detail::AttributeData data = record(empty, empty);
+            data.name = tree->intern({ declaration.prefix.empty() ? std::string_view("xmlns") : declaration.prefix,
+                declaration.prefix.empty() ? std::string_view {} : std::string_view("xmlns"), xmlns_namespace });
+            data.stored_value = tree->store(declaration.uri).offset;
+            tree->attributes.push_back(data);
         }
         for (int i = 0; i + 1 < specified && atts[i]; i += 2) {
-            auto split = split_name(atts[i]);
-            Attribute attribute;
-            attribute.local_name = tree->texts.intern(split.local_name);
-            attribute.prefix = tree->texts.intern(split.prefix);
-            attribute.namespace_uri = tree->texts.intern(split.namespace_uri);
-            attribute.value = tree->texts.store(atts[i + 1]);
-            attribute.range = attribute.value_range = empty;
-            tree->attributes.push_back(attribute);
+            detail::AttributeData data = record(empty, empty);
+            data.name = name_of(split_name(atts[i]));
+            data.stored_value = tree->store(atts[i + 1]).offset;
+            tree->attributes.push_back(data);
         }
     }
 
@@ -638,7 +755,7 @@ struct Builder {
         // An empty-element tag reports an end event of no bytes; markup from
         // an entity reports the reference for both events.
         if (!node.from_entity && range.size() > 0)
-            node.range.end = range.end;
+            node.end = static_cast<std::uint32_t>(range.end);
         node.subtree_end = static_cast<std::uint32_t>(tree->nodes.size());
         if (open.empty() && tree->root == no_node)
             tree->root = index;
@@ -648,15 +765,16 @@ struct Builder {
     {
         NodeData node;
         node.kind = kind;
-        node.range = event_range();
-        node.local_name = tree->texts.intern(name);
+        const ByteRange range = event_range();
+        set_range(node, range);
+        node.name = tree->intern({ name, {}, {} });
         // A comment's text follows its "<!--", an instruction's data ends
         // before its "?>".
-        const std::size_t at = kind == NodeKind::Comment ? node.range.start + 4
-            : node.range.end >= data.size() + 2            ? node.range.end - 2 - data.size()
-                                                           : text.size();
+        const std::size_t at = kind == NodeKind::Comment ? range.start + 4
+            : range.end >= data.size() + 2               ? range.end - 2 - data.size()
+                                                         : text.size();
         node.text = keep(data, at);
-        node.from_entity = node.range.start >= text.size() || text[node.range.start] != '<';
+        node.from_entity = range.start >= text.size() || text[range.start] != '<';
         append(node);
     }
 
@@ -664,11 +782,11 @@ struct Builder {
     {
         auto range = event_range();
         if (auto* text_node = open_text())
-            text_node->range.end = std::max(text_node->range.end, range.end);
+            text_node->end = std::max(text_node->end, static_cast<std::uint32_t>(range.end));
         else {
             NodeData node;
             node.kind = NodeKind::Text;
-            node.range = range;
+            set_range(node, range);
             node.from_entity = range.start >= text.size() || text[range.start] != '<';
             append(node);
         }
@@ -679,7 +797,7 @@ struct Builder {
     {
         in_cdata = false;
         if (auto* text_node = open_text())
-            text_node->range.end = std::max(text_node->range.end, event_range().end);
+            text_node->end = std::max(text_node->end, static_cast<std::uint32_t>(event_range().end));
     }
 };
 
@@ -731,7 +849,7 @@ void on_start_namespace(void* user_data, const XML_Char* prefix, const XML_Char*
 {
     guarded(user_data, [&](Builder& builder) {
         builder.declarations.push_back(
-            { builder.tree->texts.intern(prefix ? prefix : ""), builder.tree->texts.intern(uri ? uri : "") });
+            { builder.tree->intern_text(prefix ? prefix : ""), builder.tree->intern_text(uri ? uri : "") });
     });
 }
 

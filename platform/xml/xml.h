@@ -43,7 +43,8 @@ enum class NodeKind : std::uint8_t {
 inline constexpr std::string_view xmlns_namespace = "http://www.w3.org/2000/xmlns/";
 inline constexpr std::string_view xlink_namespace = "http://www.w3.org/1999/xlink";
 
-// Its texts are views into the Document, valid while it lives.
+// A value made on request from the Document's compact records; its texts
+// are views into the Document, valid while it lives.
 struct Attribute {
     std::string_view local_name;    // "href" for xlink:href
     std::string_view prefix;        // "xlink" for xlink:href; empty when written without one
@@ -64,6 +65,60 @@ struct Tree;
 }
 
 class Node;
+
+// The attributes of one element, as values, in the order written.
+class AttributeList {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Attribute;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Attribute;
+
+        Iterator() = default;
+        Iterator(const detail::Tree* tree, std::uint32_t index)
+            : m_tree(tree)
+            , m_index(index)
+        {
+        }
+        Attribute operator*() const;
+        Iterator& operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            auto copy = *this;
+            ++m_index;
+            return copy;
+        }
+        bool operator==(const Iterator& other) const { return m_index == other.m_index; }
+
+    private:
+        const detail::Tree* m_tree { nullptr };
+        std::uint32_t m_index { 0 };
+    };
+
+    AttributeList(const detail::Tree* tree, std::uint32_t first, std::uint32_t count)
+        : m_tree(tree)
+        , m_first(first)
+        , m_count(count)
+    {
+    }
+    [[nodiscard]] Iterator begin() const { return Iterator(m_tree, m_first); }
+    [[nodiscard]] Iterator end() const { return Iterator(m_tree, m_first + m_count); }
+    [[nodiscard]] std::size_t size() const { return m_count; }
+    [[nodiscard]] bool empty() const { return m_count == 0; }
+    [[nodiscard]] Attribute operator[](std::size_t index) const;
+
+private:
+    const detail::Tree* m_tree { nullptr };
+    std::uint32_t m_first { 0 };
+    std::uint32_t m_count { 0 };
+};
 
 // Iterates nodes by index; `step` chooses document order or sibling order.
 class NodeIterator {
@@ -150,11 +205,11 @@ public:
     // Element: its attributes in the order written, namespace declarations
     // included (in `xmlns_namespace`). Attributes defaulted by a DTD are not
     // listed: they have no text. Empty for other kinds.
-    [[nodiscard]] std::span<const Attribute> attributes() const;
-    // The attribute written without a prefix of this local name, or nullptr.
-    [[nodiscard]] const Attribute* find_attribute(std::string_view local_name) const;
-    // The attribute of this namespace URI and local name, or nullptr.
-    [[nodiscard]] const Attribute* find_attribute(std::string_view namespace_uri, std::string_view local_name) const;
+    [[nodiscard]] AttributeList attributes() const;
+    // The attribute written without a prefix of this local name, or nullopt.
+    [[nodiscard]] std::optional<Attribute> find_attribute(std::string_view local_name) const;
+    // The attribute of this namespace URI and local name, or nullopt.
+    [[nodiscard]] std::optional<Attribute> find_attribute(std::string_view namespace_uri, std::string_view local_name) const;
     // The value of the attribute written without a prefix, or nullopt.
     [[nodiscard]] std::optional<std::string_view> attribute(std::string_view local_name) const;
 

@@ -101,8 +101,8 @@ TEST(XmlRanges, RangesCountTheBytesOfTheSourceAsWritten)
         ASSERT_TRUE(document.has_value()) << test.name << ": " << document.error();
         auto g = first_element(*document, "g");
         EXPECT_EQ(slice(test.text, g.range()), test.element) << test.name;
-        const auto* id = g.find_attribute("id");
-        ASSERT_NE(id, nullptr) << test.name;
+        auto id = g.find_attribute("id");
+        ASSERT_TRUE(id.has_value()) << test.name;
         EXPECT_EQ(slice(test.text, id->value_range), test.attribute) << test.name;
         EXPECT_EQ(id->value, test.attribute) << test.name;
     }
@@ -126,14 +126,14 @@ TEST(XmlTree, NamespacesOfElementsAndAttributes)
     EXPECT_EQ(use.prefix(), "svg");
     EXPECT_EQ(use.qualified_name(), "svg:use");
     EXPECT_EQ(use.namespace_uri(), "http://www.w3.org/2000/svg");
-    ASSERT_NE(use.find_attribute(xlink_namespace, "href"), nullptr);
+    ASSERT_TRUE(use.find_attribute(xlink_namespace, "href"));
     EXPECT_EQ(use.find_attribute(xlink_namespace, "href")->value, "#a");
     EXPECT_EQ(use.find_attribute(xlink_namespace, "href")->qualified_name(), "xlink:href");
     // A prefixed attribute never answers for the plain name.
     EXPECT_EQ(use.attribute("href"), "#b");
 
-    const auto* declaration = use.find_attribute(xmlns_namespace, "svg");
-    ASSERT_NE(declaration, nullptr);
+    auto declaration = use.find_attribute(xmlns_namespace, "svg");
+    ASSERT_TRUE(declaration.has_value());
     EXPECT_EQ(declaration->value, "http://www.w3.org/2000/svg");
     EXPECT_EQ(slice(text, declaration->range), "xmlns:svg=\"http://www.w3.org/2000/svg\"");
 

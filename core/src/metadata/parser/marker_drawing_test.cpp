@@ -64,8 +64,9 @@ TEST(MarkerDrawing, KeepsWhatTheMarkersBoxesDependOn)
         const auto box = whole->bounding_box("m");
         ASSERT_TRUE(box.has_value()) << c.what;
         EXPECT_EQ(part->bounding_box("m"), box) << c.what << ": " << marked;
-        if (c.svg.find("<switch>") != std::string::npos)
+        if (c.svg.find("<switch>") != std::string::npos) {
             EXPECT_NE(marked.find(R"(<switch><rect width="9" height="9"/><circle r="2"/></switch>)"), std::string::npos);
+        }
     }
 }
 
