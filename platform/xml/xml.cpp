@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -34,11 +36,11 @@ struct TextRef {
     bool stored { false };
 };
 
-// Compact and trivially copyable: a large face has hundreds of thousands of
-// nodes and attributes, and on some machines the memory they touch is most
-// of the cost of parsing it.
 inline constexpr std::uint32_t value_as_written = std::numeric_limits<std::uint32_t>::max();
 
+// The records are compact and trivially copyable: a large face has hundreds
+// of thousands of nodes and attributes, and on some machines the memory
+// they touch is most of the cost of parsing it.
 struct AttributeData {
     std::uint32_t start { 0 };
     std::uint32_t end { 0 };
@@ -67,6 +69,9 @@ struct NodeData {
     NodeKind kind { NodeKind::Element };
     bool from_entity { false };
 };
+
+static_assert(std::is_trivially_copyable_v<NodeData> && sizeof(NodeData) <= 56);
+static_assert(std::is_trivially_copyable_v<AttributeData> && sizeof(AttributeData) == 24);
 
 // Keeps the texts of the tree that are not bytes of the source as written
 // (names from entities, resolved values, joined character data), in blocks
