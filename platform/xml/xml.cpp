@@ -117,12 +117,13 @@ struct NameEqual {
     }
 };
 
-// Never moved once made: the views of its records point into `source` and
-// `texts`.
+// Never moved once made: the views of its records point into `source` (or
+// the caller's text) and `texts`.
 struct Tree {
-    // The parsed text; texts that are its bytes as written are kept as
-    // places in it.
-    std::string source;
+    // The parsed text, which texts that are its bytes as written are places
+    // in: `copy`, or the caller's when it outlives the tree.
+    std::string_view source;
+    std::string copy;
     TextStore texts;
     std::vector<std::string_view> stored; // texts kept in `texts`
     std::vector<Name> names;              // entry 0 is the empty name
@@ -149,14 +150,14 @@ struct Tree {
     {
         if (text.stored)
             return stored[text.offset];
-        return std::string_view(source).substr(text.offset, text.size);
+        return source.substr(text.offset, text.size);
     }
 
     std::string_view value_of(const AttributeData& data) const
     {
         if (data.stored_value != value_as_written)
             return stored[data.stored_value];
-        return std::string_view(source).substr(data.value_start, data.value_end - data.value_start);
+        return source.substr(data.value_start, data.value_end - data.value_start);
     }
 
     TextRef store(std::string_view text)
@@ -462,14 +463,16 @@ private:
 };
 
 struct Builder {
-    explicit Builder(std::string_view parsed)
+    Builder(std::string_view parsed, bool borrowed)
         : tree(std::make_unique<Tree>())
     {
-        tree->source.assign(parsed);
+        if (!borrowed)
+            tree->copy.assign(parsed);
+        tree->source = borrowed ? parsed : std::string_view(tree->copy);
         text = tree->source;
     }
 
-    // The tree's own copy of the text.
+    // The text the tree's places are in.
     std::string_view text;
     XML_Parser parser { nullptr };
     std::unique_ptr<Tree> tree;
@@ -962,7 +965,7 @@ Result<Document> Document::parse(std::string_view text, const ParseOptions& opti
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS("UTF-8", name_separator));
     if (!parser)
         return error("out of memory");
-    Builder builder(text);
+    Builder builder(text, options.text_outlives_document);
     builder.parser = parser.get();
     if (options.max_depth)
         builder.max_depth = *options.max_depth;

@@ -250,6 +250,10 @@ struct ParseOptions {
     // at depth 1 and elements from entities counted where they land; none
     // means any depth.
     std::optional<std::size_t> max_depth;
+    // The caller keeps the text alive and unchanged for as long as the
+    // Document lives, so the Document makes no copy of it (a large text
+    // costs a copy's memory at every parse).
+    bool text_outlives_document { false };
 };
 
 class Document {

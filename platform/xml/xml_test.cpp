@@ -362,6 +362,24 @@ TEST(XmlHostile, VeryDeepNestingBuildsAndWalksWithoutRecursion)
     EXPECT_EQ(ancestors, depth);
 }
 
+TEST(XmlTree, TextsAreViewsIntoTheCallersTextOnlyWhenItOutlivesTheDocument)
+{
+    const std::string text = "<a v=\"x\">t</a>";
+    auto inside = [&](std::string_view view) {
+        return view.data() >= text.data() && view.data() + view.size() <= text.data() + text.size();
+    };
+    auto borrowed = Document::parse(text, { std::nullopt, true });
+    auto copied = Document::parse(text);
+    ASSERT_TRUE(borrowed.has_value() && copied.has_value());
+    for (const auto* document : { &*borrowed, &*copied }) {
+        EXPECT_EQ(document->root().attribute("v"), "x");
+        EXPECT_EQ((*document->root().children().begin()).text(), "t");
+    }
+    EXPECT_TRUE(inside(*borrowed->root().attribute("v")));
+    EXPECT_TRUE(inside((*borrowed->root().children().begin()).text()));
+    EXPECT_FALSE(inside(*copied->root().attribute("v")));
+}
+
 TEST(XmlLimits, ElementsDeeperThanTheLimitFailWithTheirPlace)
 {
     // Three levels of elements, the third written inline or through an entity.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -92,18 +94,20 @@ std::string marker_drawing(
 
     // Children come after their parents, so walking backwards carries the
     // mark of a needed element up to all its ancestors.
+    constexpr std::uint32_t no_parent = std::numeric_limits<std::uint32_t>::max();
     const std::size_t count = document.node_count();
-    std::vector<bool> holds(count, false);
+    std::vector<std::uint32_t> parents(count, no_parent);
     std::vector<bool> is_needed(count, false);
-    std::vector<Node> nodes(document.nodes().begin(), document.nodes().end());
+    for (const Node node : document.nodes()) {
+        if (auto parent = node.parent())
+            parents[node.index()] = static_cast<std::uint32_t>(parent->index());
+        if (const auto id = node.is_element() ? node.attribute("id") : std::nullopt; id && needed.contains(*id))
+            is_needed[node.index()] = true;
+    }
+    std::vector<bool> holds = is_needed;
     for (std::size_t i = count; i-- > 0;) {
-        const Node& node = nodes[i];
-        if (!node.is_element())
-            continue;
-        if (const auto id = node.attribute("id"); id && needed.contains(*id))
-            holds[i] = is_needed[i] = true;
-        if (auto parent = node.parent(); parent && holds[i])
-            holds[parent->index()] = true;
+        if (holds[i] && parents[i] != no_parent)
+            holds[parents[i]] = true;
     }
 
     // kept[i]: the node stays whatever it holds, as its parent keeps its
@@ -111,15 +115,15 @@ std::string marker_drawing(
     // subtree.
     std::vector<bool> kept(count, false);
     std::vector<bool> gone(count, false);
+    std::vector<bool> keeps_children(count, false);
     std::vector<platform::xml::ByteRange> removed;
     const Node root = document.root();
-    for (const Node& node : nodes) {
+    for (const Node node : document.nodes()) {
         const std::size_t i = node.index();
-        auto parent = node.parent();
-        if (parent) {
-            const std::size_t p = parent->index();
+        keeps_children[i] = node.is_element() && is_one_of(node.local_name(), keeping_names);
+        if (const std::uint32_t p = parents[i]; p != no_parent) {
             gone[i] = gone[p];
-            kept[i] = kept[p] || is_needed[p] || (nodes[p].is_element() && is_one_of(nodes[p].local_name(), keeping_names));
+            kept[i] = kept[p] || is_needed[p] || keeps_children[p];
         }
         if (gone[i] || kept[i] || !node.is_element() || node == root || holds[i] || node.from_entity())
             continue;

@@ -125,7 +125,7 @@ Result<ClockMetadata> parse_metadata(std::string_view svg, const Settings& setti
         return error(fmt::format("Failed to parse SVG: the face is saved as {}; faces are UTF-8", *encoding));
     // A drawing nested deeper than the SVG renderer reads would fail only
     // when it is first drawn.
-    auto parsed = platform::xml::Document::parse(svg, { platform::svg::max_nesting_depth });
+    auto parsed = platform::xml::Document::parse(svg, { platform::svg::max_nesting_depth, true });
     if (parsed.is_error())
         return error(fmt::format("Failed to parse SVG: {}", parsed.error()));
     const platform::xml::Document& document = *parsed;

@@ -209,7 +209,7 @@ LayerTexts layer_texts(std::string_view text, std::span<const ByteRange> exclude
 Result<LayerTexts> split_layers(std::string_view svg, std::span<const std::string> excluded_ids,
     std::span<const std::string> frame_prefixes, std::span<const LayerAnchor> anchors)
 {
-    auto document = Document::parse(svg);
+    auto document = Document::parse(svg, { std::nullopt, true });
     if (document.is_error())
         return error(fmt::format("Failed to parse SVG: {}", document.error()));
     auto excluded = excluded_ranges(*document, excluded_ids, frame_prefixes);
