@@ -57,7 +57,6 @@ struct NodeData {
     std::uint32_t end { 0 };
     std::uint32_t tag_end { 0 };
     std::uint32_t parent { no_node };
-    std::uint32_t last_child { no_node };
     std::uint32_t next_sibling { no_node };
     // One past the last descendant: descendants are the indices in between.
     std::uint32_t subtree_end { 0 };
@@ -70,7 +69,7 @@ struct NodeData {
     bool from_entity { false };
 };
 
-static_assert(std::is_trivially_copyable_v<NodeData> && sizeof(NodeData) <= 56);
+static_assert(std::is_trivially_copyable_v<NodeData> && sizeof(NodeData) <= 52);
 static_assert(std::is_trivially_copyable_v<AttributeData> && sizeof(AttributeData) == 24);
 
 // Keeps the texts of the tree that are not bytes of the source as written
@@ -477,6 +476,8 @@ struct Builder {
     XML_Parser parser { nullptr };
     std::unique_ptr<Tree> tree;
     std::vector<std::uint32_t> open;
+    // The last child so far of each open element, for linking siblings.
+    std::vector<std::uint32_t> open_last_children;
     std::vector<NamespaceDeclaration> declarations;
     std::vector<RawAttribute> raw_attributes;
     std::string failure;
@@ -546,10 +547,10 @@ struct Builder {
         added.parent = open.empty() ? no_node : open.back();
         added.subtree_end = index + 1;
         if (added.parent != no_node) {
-            auto& parent = nodes[added.parent];
-            if (parent.last_child != no_node)
-                nodes[parent.last_child].next_sibling = index;
-            parent.last_child = index;
+            auto& last_child = open_last_children.back();
+            if (last_child != no_node)
+                nodes[last_child].next_sibling = index;
+            last_child = index;
         } else {
             // Top-level nodes are siblings too, so that nothing is unreachable.
             if (last_top_level != no_node)
@@ -565,7 +566,7 @@ struct Builder {
         if (open.empty())
             return nullptr;
         auto& nodes = tree->nodes;
-        auto last = nodes[open.back()].last_child;
+        auto last = open_last_children.back();
         if (last == no_node || nodes[last].kind != NodeKind::Text)
             return nullptr;
         // Only data directly after the text continues it.
@@ -656,8 +657,10 @@ struct Builder {
         declarations.clear();
 
         auto index = append(node);
-        if (index != no_node)
+        if (index != no_node) {
             open.push_back(index);
+            open_last_children.push_back(no_node);
+        }
     }
 
     // A resolved value is kept apart only when it differs from the bytes
@@ -758,6 +761,7 @@ struct Builder {
             return;
         auto index = open.back();
         open.pop_back();
+        open_last_children.pop_back();
         auto& node = tree->nodes[index];
         auto range = event_range();
         // An empty-element tag reports an end event of no bytes; markup from
