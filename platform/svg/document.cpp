@@ -315,7 +315,7 @@ SourceFacts read_source(const xml::Document& document)
         // condition that holds for English goes, one that does not is left
         // empty, which holds for no language. One written in an entity has
         // no text of its own to change and is left as it is.
-        const xml::Attribute* condition = node.find_attribute("systemLanguage");
+        const std::optional<xml::Attribute> condition = node.find_attribute("systemLanguage");
         if (condition && !condition->range.empty()) {
             if (detail::holds_for_english(condition->value))
                 facts.language.push_back({ condition->range, {} });

@@ -479,6 +479,17 @@ TEST(Document, RefusesATextRunTooLongToLayOut)
     }
 }
 
+TEST(Document, NestingIsAcceptedUpToTheLimitAndNoDeeper)
+{
+    // The root, the groups and the rect inside the deepest one.
+    const std::size_t groups = max_nesting_depth - 2;
+    const auto deepest = Document::parse(deeply_nested(groups));
+    EXPECT_TRUE(deepest.has_value()) << deepest.error();
+    const auto deeper = Document::parse(deeply_nested(groups + 1));
+    ASSERT_TRUE(deeper.is_error());
+    EXPECT_NE(deeper.error().find("Excessive depth in document"), std::string::npos) << deeper.error();
+}
+
 TEST(Document, HugeDeclaredSizesCostNoMoreThanTheTarget)
 {
     // Only the target pixmap is allocated, and its sides are limited.

@@ -6,6 +6,7 @@
 // (0, 0) to size(); a Transform maps drawing units (or a source pixmap's
 // pixels) to the pixels of the target pixmap.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,11 @@ namespace horavanta::platform::svg {
 
 // The largest pixmap side accepted anywhere: the GPU's texture limit.
 inline constexpr std::uint32_t max_pixmap_side = 8192;
+
+// The deepest nesting of elements that Document::parse accepts, the root
+// being at depth 1: librsvg's XML parser refuses anything deeper
+// ("Excessive depth in document: 256").
+inline constexpr std::size_t max_nesting_depth = 257;
 
 struct Size {
     double width { 0 };

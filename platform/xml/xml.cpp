@@ -1,9 +1,13 @@
 #include "platform/xml/xml.h"
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
+#include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -16,26 +20,175 @@ namespace detail {
 
 inline constexpr std::uint32_t no_node = std::numeric_limits<std::uint32_t>::max();
 
+// A name as the tree keeps it, interned: elements and attributes of a large
+// drawing repeat a few names.
+struct Name {
+    std::string_view local_name;
+    std::string_view prefix;
+    std::string_view namespace_uri;
+};
+
+// A text of the tree: `size` bytes of the source at `offset`, or, when
+// `stored` is set, entry `offset` of Tree::stored.
+struct TextRef {
+    std::uint32_t offset { 0 };
+    std::uint32_t size { 0 };
+    bool stored { false };
+};
+
+inline constexpr std::uint32_t value_as_written = std::numeric_limits<std::uint32_t>::max();
+
+// The records are compact and trivially copyable: a large face has hundreds
+// of thousands of nodes and attributes, and on some machines the memory
+// they touch is most of the cost of parsing it.
+struct AttributeData {
+    std::uint32_t start { 0 };
+    std::uint32_t end { 0 };
+    std::uint32_t value_start { 0 };
+    std::uint32_t value_end { 0 };
+    std::uint32_t name { 0 };
+    // value_as_written: the value is the bytes of value_start to value_end;
+    // else the entry of Tree::stored that holds it.
+    std::uint32_t stored_value { value_as_written };
+};
+
 struct NodeData {
-    NodeKind kind { NodeKind::Element };
-    bool from_entity { false };
-    std::string local_name;
-    std::string prefix;
-    std::string namespace_uri;
-    std::string text;
-    ByteRange range;
-    ByteRange start_tag;
-    std::vector<Attribute> attributes;
+    std::uint32_t start { 0 };
+    std::uint32_t end { 0 };
+    std::uint32_t tag_end { 0 };
     std::uint32_t parent { no_node };
-    std::uint32_t last_child { no_node };
     std::uint32_t next_sibling { no_node };
     // One past the last descendant: descendants are the indices in between.
     std::uint32_t subtree_end { 0 };
+    // The node's attributes are this run of Tree::attributes.
+    std::uint32_t first_attribute { 0 };
+    std::uint32_t attribute_count { 0 };
+    std::uint32_t name { 0 };
+    TextRef text;
+    NodeKind kind { NodeKind::Element };
+    bool from_entity { false };
 };
 
+static_assert(std::is_trivially_copyable_v<NodeData> && sizeof(NodeData) <= 52);
+static_assert(std::is_trivially_copyable_v<AttributeData> && sizeof(AttributeData) == 24);
+
+// Keeps the texts of the tree that are not bytes of the source as written
+// (names from entities, resolved values, joined character data), in blocks
+// that never move, so views into them stay valid.
+class TextStore {
+public:
+    std::string_view store(std::string_view text)
+    {
+        if (text.empty())
+            return {};
+        if (text.size() > m_left) {
+            const std::size_t size = std::max(text.size(), block_size);
+            m_blocks.push_back(std::make_unique<char[]>(size));
+            m_free = m_blocks.back().get();
+            m_left = size;
+        }
+        std::copy(text.begin(), text.end(), m_free);
+        std::string_view stored(m_free, text.size());
+        m_free += text.size();
+        m_left -= text.size();
+        return stored;
+    }
+
+private:
+    static constexpr std::size_t block_size = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_free { nullptr };
+    std::size_t m_left { 0 };
+};
+
+struct NameHash {
+    std::size_t operator()(const Name& name) const
+    {
+        const std::hash<std::string_view> hash;
+        return hash(name.local_name) ^ (hash(name.prefix) * 31) ^ (hash(name.namespace_uri) * 131);
+    }
+};
+
+struct NameEqual {
+    bool operator()(const Name& a, const Name& b) const
+    {
+        return a.local_name == b.local_name && a.prefix == b.prefix && a.namespace_uri == b.namespace_uri;
+    }
+};
+
+// Never moved once made: the views of its records point into `source` (or
+// the caller's text) and `texts`.
 struct Tree {
+    // The parsed text, which texts that are its bytes as written are places
+    // in: `copy`, or the caller's when it outlives the tree.
+    std::string_view source;
+    std::string copy;
+    TextStore texts;
+    std::vector<std::string_view> stored; // texts kept in `texts`
+    std::vector<Name> names;              // entry 0 is the empty name
+    std::unordered_map<Name, std::uint32_t, NameHash, NameEqual> name_index;
+    std::unordered_set<std::string_view> interned; // namespace URIs and prefixes
     std::vector<NodeData> nodes;
+    std::vector<AttributeData> attributes;
     std::uint32_t root { no_node };
+
+    Tree() { intern(Name {}); }
+
+    std::string_view intern_text(std::string_view text)
+    {
+        if (text.empty())
+            return {};
+        if (auto found = interned.find(text); found != interned.end())
+            return *found;
+        auto kept = texts.store(text);
+        interned.insert(kept);
+        return kept;
+    }
+
+    std::string_view text_of(TextRef text) const
+    {
+        if (text.stored)
+            return stored[text.offset];
+        return source.substr(text.offset, text.size);
+    }
+
+    std::string_view value_of(const AttributeData& data) const
+    {
+        if (data.stored_value != value_as_written)
+            return stored[data.stored_value];
+        return source.substr(data.value_start, data.value_end - data.value_start);
+    }
+
+    TextRef store(std::string_view text)
+    {
+        stored.push_back(texts.store(text));
+        return { static_cast<std::uint32_t>(stored.size() - 1), 0, true };
+    }
+
+    std::uint32_t intern(const Name& name)
+    {
+        if (auto found = name_index.find(name); found != name_index.end())
+            return found->second;
+        const Name kept { texts.store(name.local_name), texts.store(name.prefix), texts.store(name.namespace_uri) };
+        const auto index = static_cast<std::uint32_t>(names.size());
+        names.push_back(kept);
+        name_index.emplace(kept, index);
+        return index;
+    }
+
+    Attribute attribute(std::uint32_t index) const
+    {
+        const AttributeData& data = attributes[index];
+        const Name& name = names[data.name];
+        Attribute attribute;
+        attribute.local_name = name.local_name;
+        attribute.prefix = name.prefix;
+        attribute.namespace_uri = name.namespace_uri;
+        attribute.value = value_of(data);
+        attribute.range = { data.start, data.end };
+        attribute.value_range = { data.value_start, data.value_end };
+        return attribute;
+    }
 };
 
 }
@@ -46,7 +199,17 @@ using detail::Tree;
 
 std::string Attribute::qualified_name() const
 {
-    return prefix.empty() ? local_name : prefix + ":" + local_name;
+    std::string name(prefix);
+    if (!name.empty())
+        name += ':';
+    name += local_name;
+    return name;
+}
+
+Attribute AttributeList::Iterator::operator*() const { return m_tree->attribute(m_index); }
+Attribute AttributeList::operator[](std::size_t index) const
+{
+    return m_tree->attribute(m_first + static_cast<std::uint32_t>(index));
 }
 
 Node NodeIterator::operator*() const { return Node(m_tree, m_index); }
@@ -62,43 +225,59 @@ NodeIterator& NodeIterator::operator++()
 
 const NodeData& Node::data() const { return m_tree->nodes[m_index]; }
 NodeKind Node::kind() const { return data().kind; }
-std::string_view Node::local_name() const { return data().local_name; }
-std::string_view Node::prefix() const { return data().prefix; }
-std::string_view Node::namespace_uri() const { return data().namespace_uri; }
-std::string_view Node::text() const { return data().text; }
-ByteRange Node::range() const { return data().range; }
-ByteRange Node::start_tag_range() const { return data().start_tag; }
+std::string_view Node::local_name() const { return m_tree->names[data().name].local_name; }
+std::string_view Node::prefix() const { return m_tree->names[data().name].prefix; }
+std::string_view Node::namespace_uri() const { return m_tree->names[data().name].namespace_uri; }
+std::string_view Node::text() const { return m_tree->text_of(data().text); }
+ByteRange Node::range() const { return { data().start, data().end }; }
+ByteRange Node::start_tag_range() const { return { data().start, data().tag_end }; }
 bool Node::from_entity() const { return data().from_entity; }
-std::span<const Attribute> Node::attributes() const { return data().attributes; }
+AttributeList Node::attributes() const
+{
+    const auto& node = data();
+    return AttributeList(m_tree, node.first_attribute, node.attribute_count);
+}
 
 std::string Node::qualified_name() const
 {
+    std::string name(prefix());
+    if (!name.empty())
+        name += ':';
+    name += local_name();
+    return name;
+}
+
+std::optional<Attribute> Node::find_attribute(std::string_view local_name) const
+{
     const auto& node = data();
-    return node.prefix.empty() ? node.local_name : node.prefix + ":" + node.local_name;
+    for (std::uint32_t i = node.first_attribute; i < node.first_attribute + node.attribute_count; ++i) {
+        const auto& name = m_tree->names[m_tree->attributes[i].name];
+        if (name.prefix.empty() && name.namespace_uri.empty() && name.local_name == local_name)
+            return m_tree->attribute(i);
+    }
+    return std::nullopt;
 }
 
-const Attribute* Node::find_attribute(std::string_view local_name) const
+std::optional<Attribute> Node::find_attribute(std::string_view namespace_uri, std::string_view local_name) const
 {
-    for (const auto& attribute : data().attributes) {
-        if (attribute.prefix.empty() && attribute.namespace_uri.empty() && attribute.local_name == local_name)
-            return &attribute;
+    const auto& node = data();
+    for (std::uint32_t i = node.first_attribute; i < node.first_attribute + node.attribute_count; ++i) {
+        const auto& name = m_tree->names[m_tree->attributes[i].name];
+        if (name.namespace_uri == namespace_uri && name.local_name == local_name)
+            return m_tree->attribute(i);
     }
-    return nullptr;
-}
-
-const Attribute* Node::find_attribute(std::string_view namespace_uri, std::string_view local_name) const
-{
-    for (const auto& attribute : data().attributes) {
-        if (attribute.namespace_uri == namespace_uri && attribute.local_name == local_name)
-            return &attribute;
-    }
-    return nullptr;
+    return std::nullopt;
 }
 
 std::optional<std::string_view> Node::attribute(std::string_view local_name) const
 {
-    if (const auto* found = find_attribute(local_name))
-        return std::string_view(found->value);
+    const auto& node = data();
+    for (std::uint32_t i = node.first_attribute; i < node.first_attribute + node.attribute_count; ++i) {
+        const auto& record = m_tree->attributes[i];
+        const auto& name = m_tree->names[record.name];
+        if (name.prefix.empty() && name.namespace_uri.empty() && name.local_name == local_name)
+            return m_tree->value_of(record);
+    }
     return std::nullopt;
 }
 
@@ -200,8 +379,8 @@ bool scan_start_tag(std::string_view text, ByteRange tag, std::vector<RawAttribu
 }
 
 struct NamespaceDeclaration {
-    std::string prefix; // empty for the default namespace
-    std::string uri;
+    std::string_view prefix; // empty for the default namespace
+    std::string_view uri;
 };
 
 // Expat expands nested entity references by recursion, so a chain of
@@ -283,16 +462,33 @@ private:
 };
 
 struct Builder {
+    Builder(std::string_view parsed, bool borrowed)
+        : tree(std::make_unique<Tree>())
+    {
+        if (!borrowed)
+            tree->copy.assign(parsed);
+        tree->source = borrowed ? parsed : std::string_view(tree->copy);
+        text = tree->source;
+    }
+
+    // The text the tree's places are in.
     std::string_view text;
     XML_Parser parser { nullptr };
-    Tree tree;
+    std::unique_ptr<Tree> tree;
     std::vector<std::uint32_t> open;
+    // The last child so far of each open element, for linking siblings.
+    std::vector<std::uint32_t> open_last_children;
     std::vector<NamespaceDeclaration> declarations;
     std::vector<RawAttribute> raw_attributes;
     std::string failure;
     bool in_cdata { false };
     EntityDepths entity_depths;
     std::uint32_t last_top_level { no_node };
+    std::size_t max_depth { std::numeric_limits<std::size_t>::max() };
+    // The pieces of the last node's character data, while they are not the
+    // source's bytes one after the other; stored when the node is complete.
+    std::string joined_text;
+    bool joining { false };
 
     void fail(std::string message)
     {
@@ -312,28 +508,55 @@ struct Builder {
         return { start, end };
     }
 
-    // Appends a node as the last child of the innermost open element.
-    std::uint32_t append(NodeData node)
+    bool is_source_at(std::string_view value, std::size_t at) const
     {
-        if (tree.nodes.size() >= no_node - 1) {
+        return at <= text.size() && text.size() - at >= value.size() && text.compare(at, value.size(), value) == 0;
+    }
+
+    // `value` as a place in the source when it is the bytes at `at`, else a
+    // stored copy.
+    detail::TextRef keep(std::string_view value, std::size_t at)
+    {
+        if (is_source_at(value, at))
+            return { static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(value.size()), false };
+        return tree->store(value);
+    }
+
+    // Stores the joined character data of the last node.
+    void finish_text()
+    {
+        if (!joining)
+            return;
+        tree->nodes.back().text = tree->store(joined_text);
+        joined_text.clear();
+        joining = false;
+    }
+
+    // Appends a node as the last child of the innermost open element.
+    std::uint32_t append(const NodeData& node)
+    {
+        finish_text();
+        if (tree->nodes.size() >= no_node - 1) {
             fail("too many nodes");
             return no_node;
         }
-        auto index = static_cast<std::uint32_t>(tree.nodes.size());
-        node.parent = open.empty() ? no_node : open.back();
-        node.subtree_end = index + 1;
-        if (node.parent != no_node) {
-            auto& parent = tree.nodes[node.parent];
-            if (parent.last_child != no_node)
-                tree.nodes[parent.last_child].next_sibling = index;
-            parent.last_child = index;
+        auto& nodes = tree->nodes;
+        auto index = static_cast<std::uint32_t>(nodes.size());
+        nodes.push_back(node);
+        NodeData& added = nodes.back();
+        added.parent = open.empty() ? no_node : open.back();
+        added.subtree_end = index + 1;
+        if (added.parent != no_node) {
+            auto& last_child = open_last_children.back();
+            if (last_child != no_node)
+                nodes[last_child].next_sibling = index;
+            last_child = index;
         } else {
             // Top-level nodes are siblings too, so that nothing is unreachable.
             if (last_top_level != no_node)
-                tree.nodes[last_top_level].next_sibling = index;
+                nodes[last_top_level].next_sibling = index;
             last_top_level = index;
         }
-        tree.nodes.push_back(std::move(node));
         return index;
     }
 
@@ -342,29 +565,55 @@ struct Builder {
     {
         if (open.empty())
             return nullptr;
-        auto last = tree.nodes[open.back()].last_child;
-        if (last == no_node || tree.nodes[last].kind != NodeKind::Text)
+        auto& nodes = tree->nodes;
+        auto last = open_last_children.back();
+        if (last == no_node || nodes[last].kind != NodeKind::Text)
             return nullptr;
         // Only data directly after the text continues it.
-        if (last + 1 != tree.nodes.size())
+        if (last + 1 != nodes.size())
             return nullptr;
-        return &tree.nodes[last];
+        return &nodes[last];
+    }
+
+    // Most character data is the source's bytes, piece after piece; only
+    // data that differs (entities, normalised line ends) is joined apart.
+    void continue_text(NodeData& node, std::string_view data, std::size_t at)
+    {
+        if (!joining) {
+            detail::TextRef& kept = node.text;
+            const bool follows = !kept.stored && (kept.size == 0 || kept.offset + kept.size == at);
+            if (follows && is_source_at(data, at)) {
+                if (kept.size == 0)
+                    kept.offset = static_cast<std::uint32_t>(at);
+                kept.size += static_cast<std::uint32_t>(data.size());
+                return;
+            }
+            joined_text.assign(tree->text_of(kept));
+            joining = true;
+        }
+        joined_text.append(data);
     }
 
     void add_text(std::string_view data, ByteRange range)
     {
         if (auto* text_node = open_text()) {
-            text_node->text.append(data);
-            text_node->range.end = std::max(text_node->range.end, range.end);
+            continue_text(*text_node, data, range.start);
+            text_node->end = std::max(text_node->end, static_cast<std::uint32_t>(range.end));
             return;
         }
         NodeData node;
         node.kind = NodeKind::Text;
-        node.text = data;
-        node.range = range;
+        set_range(node, range);
         node.from_entity = range.start < text.size() && text[range.start] == '&' && !in_cdata
             && !text.substr(range.start).starts_with("&#") && !is_predefined_reference(range);
-        append(std::move(node));
+        if (append(node) != no_node)
+            continue_text(tree->nodes.back(), data, range.start);
+    }
+
+    static void set_range(NodeData& node, ByteRange range)
+    {
+        node.start = static_cast<std::uint32_t>(range.start);
+        node.end = node.tag_end = static_cast<std::uint32_t>(range.end);
     }
 
     bool is_predefined_reference(ByteRange range) const
@@ -374,58 +623,88 @@ struct Builder {
             || reference == "&quot;";
     }
 
+    std::uint32_t name_of(const SplitName& split)
+    {
+        return tree->intern({ split.local_name, split.prefix, split.namespace_uri });
+    }
+
     void start_element(const XML_Char* name, const XML_Char** atts)
     {
+        if (open.size() >= max_depth) {
+            fail(fmt::format("elements nested more than {} levels deep at line {}, column {}", max_depth,
+                XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1));
+            return;
+        }
+        finish_text();
         NodeData node;
-        auto split = split_name(name);
-        node.local_name = split.local_name;
-        node.prefix = split.prefix;
-        node.namespace_uri = split.namespace_uri;
-        node.start_tag = event_range();
-        node.range = node.start_tag;
-        node.from_entity = node.start_tag.start >= text.size() || text[node.start_tag.start] != '<';
+        const ByteRange tag = event_range();
+        set_range(node, tag);
+        node.from_entity = tag.start >= text.size() || text[tag.start] != '<';
+        node.name = name_of(split_name(name));
 
         int specified = XML_GetSpecifiedAttributeCount(parser);
         raw_attributes.clear();
-        if (!node.from_entity && !scan_start_tag(text, node.start_tag, raw_attributes)) {
+        if (!node.from_entity && !scan_start_tag(text, tag, raw_attributes)) {
             fail("unreadable start tag");
             return;
         }
+        node.first_attribute = static_cast<std::uint32_t>(tree->attributes.size());
         if (node.from_entity)
-            collect_entity_attributes(node, atts, specified);
-        else if (!collect_attributes(node, atts, specified))
+            collect_entity_attributes(tag, atts, specified);
+        else if (!collect_attributes(atts, specified))
             return;
+        node.attribute_count = static_cast<std::uint32_t>(tree->attributes.size() - node.first_attribute);
         declarations.clear();
 
-        auto index = append(std::move(node));
-        if (index != no_node)
+        auto index = append(node);
+        if (index != no_node) {
             open.push_back(index);
+            open_last_children.push_back(no_node);
+        }
     }
 
-    bool collect_attributes(NodeData& node, const XML_Char** atts, int specified)
+    // A resolved value is kept apart only when it differs from the bytes
+    // between the quotes.
+    void keep_value(detail::AttributeData& data, std::string_view value)
+    {
+        const std::string_view written = text.substr(data.value_start, data.value_end - data.value_start);
+        if (value != written)
+            data.stored_value = tree->store(value).offset;
+    }
+
+    static detail::AttributeData record(ByteRange range, ByteRange value_range)
+    {
+        detail::AttributeData data;
+        data.start = static_cast<std::uint32_t>(range.start);
+        data.end = static_cast<std::uint32_t>(range.end);
+        data.value_start = static_cast<std::uint32_t>(value_range.start);
+        data.value_end = static_cast<std::uint32_t>(value_range.end);
+        return data;
+    }
+
+    bool collect_attributes(const XML_Char** atts, int specified)
     {
         int next = 0;
         std::size_t next_declaration = 0;
         for (const auto& raw : raw_attributes) {
-            Attribute attribute;
-            attribute.range = raw.range;
-            attribute.value_range = raw.value_range;
+            detail::AttributeData data = record(raw.range, raw.value_range);
             auto name = raw.qualified_name;
             if (name == "xmlns" || name.starts_with("xmlns:")) {
-                attribute.namespace_uri = xmlns_namespace;
                 auto declared = name == "xmlns" ? std::string_view {} : name.substr(6);
-                attribute.prefix = declared.empty() ? "" : "xmlns";
-                attribute.local_name = declared.empty() ? "xmlns" : declared;
+                data.name = tree->intern({ declared.empty() ? name : declared,
+                    declared.empty() ? std::string_view {} : name.substr(0, 5), xmlns_namespace });
                 // Declarations are reported in the written order too.
+                std::string_view uri;
                 if (next_declaration < declarations.size() && declarations[next_declaration].prefix == declared) {
-                    attribute.value = declarations[next_declaration++].uri;
+                    uri = declarations[next_declaration++].uri;
                 } else {
                     for (const auto& declaration : declarations) {
                         if (declaration.prefix == declared)
-                            attribute.value = declaration.uri;
+                            uri = declaration.uri;
                     }
                 }
-                node.attributes.push_back(std::move(attribute));
+                keep_value(data, uri);
+                tree->attributes.push_back(data);
                 continue;
             }
             auto colon = name.find(':');
@@ -444,86 +723,84 @@ struct Builder {
                 if (matches(i))
                     found = i;
             }
-            if (found >= 0) {
-                auto split = split_name(atts[found]);
-                attribute.local_name = split.local_name;
-                attribute.prefix = split.prefix;
-                attribute.namespace_uri = split.namespace_uri;
-                attribute.value = atts[found + 1];
-                next = found + 2;
-            } else {
+            if (found < 0) {
                 fail(fmt::format("attribute {} not reported by the parser", name));
                 return false;
             }
-            node.attributes.push_back(std::move(attribute));
+            data.name = tree->intern({ local, prefix, split_name(atts[found]).namespace_uri });
+            keep_value(data, atts[found + 1]);
+            next = found + 2;
+            tree->attributes.push_back(data);
         }
         return true;
     }
 
     // Attributes of markup from an entity have no bytes of their own.
-    void collect_entity_attributes(NodeData& node, const XML_Char** atts, int specified)
+    void collect_entity_attributes(ByteRange tag, const XML_Char** atts, int specified)
     {
-        ByteRange empty { node.start_tag.start, node.start_tag.start };
+        const ByteRange empty { tag.start, tag.start };
         for (const auto& declaration : declarations) {
-            Attribute attribute;
-            attribute.namespace_uri = xmlns_namespace;
-            attribute.prefix = declaration.prefix.empty() ? "" : "xmlns";
-            attribute.local_name = declaration.prefix.empty() ? "xmlns" : declaration.prefix;
-            attribute.value = declaration.uri;
-            attribute.range = attribute.value_range = empty;
-            node.attributes.push_back(std::move(attribute));
+            detail::AttributeData data = record(empty, empty);
+            data.name = tree->intern({ declaration.prefix.empty() ? std::string_view("xmlns") : declaration.prefix,
+                declaration.prefix.empty() ? std::string_view {} : std::string_view("xmlns"), xmlns_namespace });
+            data.stored_value = tree->store(declaration.uri).offset;
+            tree->attributes.push_back(data);
         }
         for (int i = 0; i + 1 < specified && atts[i]; i += 2) {
-            auto split = split_name(atts[i]);
-            Attribute attribute;
-            attribute.local_name = split.local_name;
-            attribute.prefix = split.prefix;
-            attribute.namespace_uri = split.namespace_uri;
-            attribute.value = atts[i + 1];
-            attribute.range = attribute.value_range = empty;
-            node.attributes.push_back(std::move(attribute));
+            detail::AttributeData data = record(empty, empty);
+            data.name = name_of(split_name(atts[i]));
+            data.stored_value = tree->store(atts[i + 1]).offset;
+            tree->attributes.push_back(data);
         }
     }
 
     void end_element()
     {
+        finish_text();
         if (open.empty())
             return;
         auto index = open.back();
         open.pop_back();
-        auto& node = tree.nodes[index];
+        open_last_children.pop_back();
+        auto& node = tree->nodes[index];
         auto range = event_range();
         // An empty-element tag reports an end event of no bytes; markup from
         // an entity reports the reference for both events.
         if (!node.from_entity && range.size() > 0)
-            node.range.end = range.end;
-        node.subtree_end = static_cast<std::uint32_t>(tree.nodes.size());
-        if (open.empty() && tree.root == no_node)
-            tree.root = index;
+            node.end = static_cast<std::uint32_t>(range.end);
+        node.subtree_end = static_cast<std::uint32_t>(tree->nodes.size());
+        if (open.empty() && tree->root == no_node)
+            tree->root = index;
     }
 
     void add_markup(NodeKind kind, std::string_view name, std::string_view data)
     {
         NodeData node;
         node.kind = kind;
-        node.local_name = name;
-        node.text = data;
-        node.range = event_range();
-        node.from_entity = node.range.start >= text.size() || text[node.range.start] != '<';
-        append(std::move(node));
+        const ByteRange range = event_range();
+        set_range(node, range);
+        node.name = tree->intern({ name, {}, {} });
+        // A comment's text follows its "<!--", an instruction's data ends
+        // before its "?>".
+        const std::size_t at = kind == NodeKind::Comment ? range.start + 4
+            : range.end >= data.size() + 2               ? range.end - 2 - data.size()
+                                                         : text.size();
+        node.text = keep(data, at);
+        node.from_entity = range.start >= text.size() || text[range.start] != '<';
+        append(node);
     }
 
     void start_cdata()
     {
         auto range = event_range();
         if (auto* text_node = open_text())
-            text_node->range.end = std::max(text_node->range.end, range.end);
+            text_node->end = std::max(text_node->end, static_cast<std::uint32_t>(range.end));
         else {
             NodeData node;
             node.kind = NodeKind::Text;
-            node.range = range;
+            set_range(node, range);
             node.from_entity = range.start >= text.size() || text[range.start] != '<';
-            append(std::move(node));
+            append(node);
         }
         in_cdata = true;
     }
@@ -532,7 +809,7 @@ struct Builder {
     {
         in_cdata = false;
         if (auto* text_node = open_text())
-            text_node->range.end = std::max(text_node->range.end, event_range().end);
+            text_node->end = std::max(text_node->end, static_cast<std::uint32_t>(event_range().end));
     }
 };
 
@@ -583,7 +860,8 @@ void on_processing_instruction(void* user_data, const XML_Char* target, const XM
 void on_start_namespace(void* user_data, const XML_Char* prefix, const XML_Char* uri)
 {
     guarded(user_data, [&](Builder& builder) {
-        builder.declarations.push_back({ prefix ? prefix : "", uri ? uri : "" });
+        builder.declarations.push_back(
+            { builder.tree->intern_text(prefix ? prefix : ""), builder.tree->intern_text(uri ? uri : "") });
     });
 }
 
@@ -678,7 +956,7 @@ std::optional<std::string_view> wide_unicode_encoding(std::string_view text)
     return std::nullopt;
 }
 
-Result<Document> Document::parse(std::string_view text)
+Result<Document> Document::parse(std::string_view text, const ParseOptions& options)
 {
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return error("document too large");
@@ -691,9 +969,17 @@ Result<Document> Document::parse(std::string_view text)
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS("UTF-8", name_separator));
     if (!parser)
         return error("out of memory");
-    Builder builder;
-    builder.text = text;
+    Builder builder(text, options.text_outlives_document);
     builder.parser = parser.get();
+    if (options.max_depth)
+        builder.max_depth = *options.max_depth;
+    // Room for the nodes and attributes that the markup can give (each node
+    // but text starts at a '<', each attribute has a '='; entities may add
+    // more), so that the lists are not copied as they grow. Capped by what
+    // the text's size allows, as '<' and '=' also stand in text and values.
+    const auto count = [&](char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); };
+    builder.tree->nodes.reserve(std::min(2 * count('<') + 1, text.size() / 4 + 16));
+    builder.tree->attributes.reserve(std::min(count('='), text.size() / 4 + 16));
 
     XML_SetUserData(parser.get(), &builder);
     XML_SetReturnNSTriplet(parser.get(), XML_TRUE);
@@ -707,7 +993,8 @@ Result<Document> Document::parse(std::string_view text)
     XML_SetExternalEntityRefHandler(parser.get(), on_external_entity);
     XML_SetEntityDeclHandler(parser.get(), on_entity_declaration);
 
-    auto status = XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE);
+    auto status = XML_Parse(parser.get(), builder.text.data(), static_cast<int>(builder.text.size()), XML_TRUE);
+    builder.finish_text();
     if (!builder.failure.empty())
         return error(std::move(builder.failure));
     if (status != XML_STATUS_OK) {
@@ -715,10 +1002,10 @@ Result<Document> Document::parse(std::string_view text)
         return error(fmt::format("{} at line {}, column {}", XML_ErrorString(code),
             XML_GetCurrentLineNumber(parser.get()), XML_GetCurrentColumnNumber(parser.get()) + 1));
     }
-    if (builder.tree.root == no_node)
+    if (builder.tree->root == no_node)
         return error("no element found");
 
-    return Document(std::make_unique<Tree>(std::move(builder.tree)));
+    return Document(std::move(builder.tree));
 }
 
 }

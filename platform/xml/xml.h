@@ -43,11 +43,13 @@ enum class NodeKind : std::uint8_t {
 inline constexpr std::string_view xmlns_namespace = "http://www.w3.org/2000/xmlns/";
 inline constexpr std::string_view xlink_namespace = "http://www.w3.org/1999/xlink";
 
+// A value made on request from the Document's compact records; its texts
+// are views into the Document, valid while it lives.
 struct Attribute {
-    std::string local_name;    // "href" for xlink:href
-    std::string prefix;        // "xlink" for xlink:href; empty when written without one
-    std::string namespace_uri; // empty for an attribute written without a prefix
-    std::string value;         // entities and character references resolved
+    std::string_view local_name;    // "href" for xlink:href
+    std::string_view prefix;        // "xlink" for xlink:href; empty when written without one
+    std::string_view namespace_uri; // empty for an attribute written without a prefix
+    std::string_view value;         // entities and character references resolved
     // From the first byte of the name to just after the closing quote.
     ByteRange range;
     // The raw value text between the quotes (entities not resolved).
@@ -63,6 +65,60 @@ struct Tree;
 }
 
 class Node;
+
+// The attributes of one element, as values, in the order written.
+class AttributeList {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Attribute;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Attribute;
+
+        Iterator() = default;
+        Iterator(const detail::Tree* tree, std::uint32_t index)
+            : m_tree(tree)
+            , m_index(index)
+        {
+        }
+        Attribute operator*() const;
+        Iterator& operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            auto copy = *this;
+            ++m_index;
+            return copy;
+        }
+        bool operator==(const Iterator& other) const { return m_index == other.m_index; }
+
+    private:
+        const detail::Tree* m_tree { nullptr };
+        std::uint32_t m_index { 0 };
+    };
+
+    AttributeList(const detail::Tree* tree, std::uint32_t first, std::uint32_t count)
+        : m_tree(tree)
+        , m_first(first)
+        , m_count(count)
+    {
+    }
+    [[nodiscard]] Iterator begin() const { return Iterator(m_tree, m_first); }
+    [[nodiscard]] Iterator end() const { return Iterator(m_tree, m_first + m_count); }
+    [[nodiscard]] std::size_t size() const { return m_count; }
+    [[nodiscard]] bool empty() const { return m_count == 0; }
+    [[nodiscard]] Attribute operator[](std::size_t index) const;
+
+private:
+    const detail::Tree* m_tree { nullptr };
+    std::uint32_t m_first { 0 };
+    std::uint32_t m_count { 0 };
+};
 
 // Iterates nodes by index; `step` chooses document order or sibling order.
 class NodeIterator {
@@ -149,11 +205,11 @@ public:
     // Element: its attributes in the order written, namespace declarations
     // included (in `xmlns_namespace`). Attributes defaulted by a DTD are not
     // listed: they have no text. Empty for other kinds.
-    [[nodiscard]] std::span<const Attribute> attributes() const;
-    // The attribute written without a prefix of this local name, or nullptr.
-    [[nodiscard]] const Attribute* find_attribute(std::string_view local_name) const;
-    // The attribute of this namespace URI and local name, or nullptr.
-    [[nodiscard]] const Attribute* find_attribute(std::string_view namespace_uri, std::string_view local_name) const;
+    [[nodiscard]] AttributeList attributes() const;
+    // The attribute written without a prefix of this local name, or nullopt.
+    [[nodiscard]] std::optional<Attribute> find_attribute(std::string_view local_name) const;
+    // The attribute of this namespace URI and local name, or nullopt.
+    [[nodiscard]] std::optional<Attribute> find_attribute(std::string_view namespace_uri, std::string_view local_name) const;
     // The value of the attribute written without a prefix, or nullopt.
     [[nodiscard]] std::optional<std::string_view> attribute(std::string_view local_name) const;
 
@@ -189,6 +245,17 @@ private:
 // every other text, a UTF-8 byte-order mark included.
 [[nodiscard]] std::optional<std::string_view> wide_unicode_encoding(std::string_view text);
 
+struct ParseOptions {
+    // The deepest nesting of elements accepted, the document element being
+    // at depth 1 and elements from entities counted where they land; none
+    // means any depth.
+    std::optional<std::size_t> max_depth;
+    // The caller keeps the text alive and unchanged for as long as the
+    // Document lives, so the Document makes no copy of it (a large text
+    // costs a copy's memory at every parse).
+    bool text_outlives_document { false };
+};
+
 class Document {
 public:
     // Parses a whole UTF-8 document (whatever encoding it declares); a UTF-8
@@ -199,8 +266,11 @@ public:
     // line 3, column 5"; also, so that hostile input cannot exhaust memory or
     // the stack, on a reference to an external entity, on entity
     // amplification beyond expat's limits and on entities that refer to each
-    // other more than 64 levels deep.
-    [[nodiscard]] static Result<Document> parse(std::string_view text);
+    // other more than 64 levels deep. With a `max_depth`, the first element
+    // deeper than it fails the parse with "elements nested more than {}
+    // levels deep at line {}, column {}" (the limit and that element's
+    // place).
+    [[nodiscard]] static Result<Document> parse(std::string_view text, const ParseOptions& options = {});
 
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;

@@ -101,8 +101,8 @@ TEST(XmlRanges, RangesCountTheBytesOfTheSourceAsWritten)
         ASSERT_TRUE(document.has_value()) << test.name << ": " << document.error();
         auto g = first_element(*document, "g");
         EXPECT_EQ(slice(test.text, g.range()), test.element) << test.name;
-        const auto* id = g.find_attribute("id");
-        ASSERT_NE(id, nullptr) << test.name;
+        auto id = g.find_attribute("id");
+        ASSERT_TRUE(id.has_value()) << test.name;
         EXPECT_EQ(slice(test.text, id->value_range), test.attribute) << test.name;
         EXPECT_EQ(id->value, test.attribute) << test.name;
     }
@@ -126,14 +126,14 @@ TEST(XmlTree, NamespacesOfElementsAndAttributes)
     EXPECT_EQ(use.prefix(), "svg");
     EXPECT_EQ(use.qualified_name(), "svg:use");
     EXPECT_EQ(use.namespace_uri(), "http://www.w3.org/2000/svg");
-    ASSERT_NE(use.find_attribute(xlink_namespace, "href"), nullptr);
+    ASSERT_TRUE(use.find_attribute(xlink_namespace, "href"));
     EXPECT_EQ(use.find_attribute(xlink_namespace, "href")->value, "#a");
     EXPECT_EQ(use.find_attribute(xlink_namespace, "href")->qualified_name(), "xlink:href");
     // A prefixed attribute never answers for the plain name.
     EXPECT_EQ(use.attribute("href"), "#b");
 
-    const auto* declaration = use.find_attribute(xmlns_namespace, "svg");
-    ASSERT_NE(declaration, nullptr);
+    auto declaration = use.find_attribute(xmlns_namespace, "svg");
+    ASSERT_TRUE(declaration.has_value());
     EXPECT_EQ(declaration->value, "http://www.w3.org/2000/svg");
     EXPECT_EQ(slice(text, declaration->range), "xmlns:svg=\"http://www.w3.org/2000/svg\"");
 
@@ -360,6 +360,53 @@ TEST(XmlHostile, VeryDeepNestingBuildsAndWalksWithoutRecursion)
     for (auto parent = path.parent(); parent; parent = parent->parent())
         ++ancestors;
     EXPECT_EQ(ancestors, depth);
+}
+
+TEST(XmlTree, TextsAreViewsIntoTheCallersTextOnlyWhenItOutlivesTheDocument)
+{
+    const std::string text = "<a v=\"x\">t</a>";
+    auto inside = [&](std::string_view view) {
+        return view.data() >= text.data() && view.data() + view.size() <= text.data() + text.size();
+    };
+    auto borrowed = Document::parse(text, { std::nullopt, true });
+    auto copied = Document::parse(text);
+    ASSERT_TRUE(borrowed.has_value() && copied.has_value());
+    for (const auto* document : { &*borrowed, &*copied }) {
+        EXPECT_EQ(document->root().attribute("v"), "x");
+        EXPECT_EQ((*document->root().children().begin()).text(), "t");
+    }
+    EXPECT_TRUE(inside(*borrowed->root().attribute("v")));
+    EXPECT_TRUE(inside((*borrowed->root().children().begin()).text()));
+    EXPECT_FALSE(inside(*copied->root().attribute("v")));
+}
+
+TEST(XmlLimits, ElementsDeeperThanTheLimitFailWithTheirPlace)
+{
+    // Three levels of elements, the third written inline or through an entity.
+    const std::string inline_text = "<a>\n <b><c/></b></a>";
+    const std::string entity_text = "<!DOCTYPE a [<!ENTITY c \"<c/>\">]>\n<a>\n <b>&c;</b></a>";
+    struct Case {
+        const std::string& text;
+        std::optional<std::size_t> max_depth;
+        const char* failure; // nullptr: parses
+    };
+    const Case cases[] = {
+        { inline_text, std::nullopt, nullptr },
+        { inline_text, 3, nullptr },
+        { inline_text, 2, "elements nested more than 2 levels deep at line 2, column 5" },
+        { entity_text, 3, nullptr },
+        { entity_text, 2, "elements nested more than 2 levels deep at line 3, column 5" },
+    };
+    for (const auto& c : cases) {
+        auto document = Document::parse(c.text, { c.max_depth });
+        const std::string limit = c.max_depth ? std::to_string(*c.max_depth) : "none";
+        if (!c.failure) {
+            EXPECT_TRUE(document.has_value()) << limit << ": " << document.error();
+            continue;
+        }
+        ASSERT_TRUE(document.is_error()) << limit;
+        EXPECT_EQ(document.error(), c.failure);
+    }
 }
 
 }

@@ -59,8 +59,8 @@ std::string attribute_of(xml::Node node, std::string_view name)
 
 std::string href_of(xml::Node node)
 {
-    const xml::Attribute* href = node.find_attribute(xml::xlink_namespace, "href");
-    return href ? href->value : "(absent)";
+    auto href = node.find_attribute(xml::xlink_namespace, "href");
+    return href ? std::string(href->value) : "(absent)";
 }
 
 // The numbers of a text such as "M -99.9 0.025 L 70.05 -29.85" or "0 -1 0.9995 0".
@@ -130,8 +130,8 @@ TEST(VelmoraDrawing, RootHoldsTheFaceInItsOrder)
     const xml::Node root = drawing().root();
     EXPECT_EQ(root.local_name(), "svg");
     EXPECT_EQ(root.namespace_uri(), "http://www.w3.org/2000/svg");
-    const xml::Attribute* xlink = root.find_attribute(xml::xmlns_namespace, "xlink");
-    ASSERT_NE(xlink, nullptr);
+    auto xlink = root.find_attribute(xml::xmlns_namespace, "xlink");
+    ASSERT_TRUE(xlink.has_value());
     EXPECT_EQ(xlink->value, xml::xlink_namespace);
     expect_numbers(numbers_in(attribute_of(root, "viewBox")), { 37.3, 116.7, 462.5, 170.9 }, "viewBox");
     expect_number_attributes(root, { { "width", 462.5 }, { "height", 170.9 } }, "svg");

@@ -7,6 +7,7 @@
 
 #include "core/src/metadata/parser/bounds_rect_internal.h"
 #include "core/src/metadata/parser/test_faces_internal.h"
+#include "platform/svg/svg.h"
 
 namespace horavanta::core {
 namespace {
@@ -61,20 +62,36 @@ TEST(Hostile, ExternalEntityInAnAttributeIsRefused)
     EXPECT_TRUE(metadata.error().starts_with("Failed to parse SVG: ")) << metadata.error();
 }
 
-TEST(Hostile, VeryDeepNestingGivesAClearAnswer)
+TEST(Hostile, NestingDeeperThanTheRendererReadsIsRefusedWithOrWithoutMarkers)
 {
-    // The drawing's parser refuses the depth that the pivot lookup needs.
-    Result<ClockMetadata> pivoted = parse_metadata(deeply_nested(100000, block), {});
-    ASSERT_TRUE(pivoted.is_error());
-    EXPECT_TRUE(pivoted.error().starts_with("Failed to parse SVG for markers: ")) << pivoted.error();
-
-    // Without places to resolve, only the XML tree is walked, to order the
-    // elements.
-    Result<ClockMetadata> ordered = parse_metadata(
-        deeply_nested(100000, R"(<sprite id="s" value="0" glyphs="d"/><rotate id="hand" value="0"/>)"), {});
-    ASSERT_TRUE(ordered.has_value()) << ordered.error();
-    ASSERT_EQ(ordered->elements.size(), 2u);
-    EXPECT_EQ(ordered->elements[0].id, "hand");
+    // deeply_nested puts the groups between the root and the markers, so
+    // the deepest element lies two levels below the last group.
+    const std::size_t deepest_groups = platform::svg::max_nesting_depth - 2;
+    struct Case {
+        std::string_view block;
+        std::size_t groups;
+        bool refused;
+    };
+    constexpr std::string_view unplaced = R"(<sprite id="s" value="0" glyphs="d"/><rotate id="hand" value="0"/>)";
+    const Case cases[] = {
+        { block, deepest_groups, false },
+        { unplaced, deepest_groups, false },
+        { block, deepest_groups + 1, true },
+        { unplaced, deepest_groups + 1, true },
+        { block, 100000, true },
+        { unplaced, 100000, true },
+    };
+    const std::string refusal = fmt::format(
+        "Failed to parse SVG: elements nested more than {} levels deep at line 4, column ", platform::svg::max_nesting_depth);
+    for (const Case& c : cases) {
+        Result<ClockMetadata> metadata = parse_metadata(deeply_nested(c.groups, c.block), {});
+        if (!c.refused) {
+            EXPECT_TRUE(metadata.has_value()) << c.groups << " " << c.block << ": " << metadata.error();
+            continue;
+        }
+        ASSERT_TRUE(metadata.is_error()) << c.groups << " " << c.block;
+        EXPECT_TRUE(metadata.error().starts_with(refusal)) << metadata.error();
+    }
 }
 
 TEST(Hostile, NanBoundsRectNeverReachesTheViewBox)

@@ -9,12 +9,14 @@
 
 #include "core/src/metadata/parser/bounds_rect_internal.h"
 #include "core/src/metadata/parser/elements_internal.h"
+#include "core/src/metadata/parser/marker_drawing_internal.h"
 #include "core/src/metadata/parser/markers_internal.h"
 #include "core/src/metadata/parser/options_internal.h"
 #include "core/src/metadata/parser/readings.h"
 #include "core/src/number_text/number_text.h"
 #include "core/src/svg/bounds/bounds.h"
 #include "platform/log/log.h"
+#include "platform/svg/svg.h"
 #include "platform/unicode/unicode.h"
 #include "platform/xml/xml.h"
 
@@ -121,7 +123,9 @@ Result<ClockMetadata> parse_metadata(std::string_view svg, const Settings& setti
     // Editors save "Unicode" text as UTF-16 with a mark; say so plainly.
     if (std::optional<std::string_view> encoding = platform::xml::wide_unicode_encoding(svg))
         return error(fmt::format("Failed to parse SVG: the face is saved as {}; faces are UTF-8", *encoding));
-    auto parsed = platform::xml::Document::parse(svg);
+    // A drawing nested deeper than the SVG renderer reads would fail only
+    // when it is first drawn.
+    auto parsed = platform::xml::Document::parse(svg, { platform::svg::max_nesting_depth, true });
     if (parsed.is_error())
         return error(fmt::format("Failed to parse SVG: {}", parsed.error()));
     const platform::xml::Document& document = *parsed;
@@ -173,7 +177,20 @@ Result<ClockMetadata> parse_metadata(std::string_view svg, const Settings& setti
     } else {
         HV_TRY(check_declared_size(document));
     }
-    HV_TRY(place_markers(metadata.elements, working));
+    if (needs_markers(metadata.elements)) {
+        // The markers are found on the part of the drawing that their boxes
+        // depend on: the SVG renderer's tree of a large drawing would cost
+        // more than all the rest of the parse.
+        std::string marked;
+        const std::vector<std::string> ids = marker_ids(metadata.elements);
+        if (!metadata.bounds) {
+            marked = marker_drawing(document, svg, ids);
+        } else {
+            auto framed_document = platform::xml::Document::parse(framed);
+            marked = framed_document ? marker_drawing(*framed_document, framed, ids) : framed;
+        }
+        HV_TRY(place_markers(metadata.elements, marked));
+    }
     order_elements(metadata.elements, document);
     return metadata;
 }

@@ -238,7 +238,7 @@ std::string empty_layer(std::string_view text, const Document& document, bool ro
 Result<LayerTexts> split_layers(std::string_view svg, std::span<const std::string> excluded_ids,
     std::span<const std::string> frame_prefixes, std::span<const LayerAnchor> anchors)
 {
-    auto document = Document::parse(svg);
+    auto document = Document::parse(svg, { std::nullopt, true });
     if (document.is_error())
         return error(fmt::format("Failed to parse SVG: {}", document.error()));
     auto excluded = excluded_ranges(*document, excluded_ids, frame_prefixes);

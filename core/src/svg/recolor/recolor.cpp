@@ -180,7 +180,7 @@ void collect_stop_colors(std::string_view svg, const IdIndex& index, std::string
         }
         if (!visited.insert(element->index()).second)
             return;
-        const auto* href = element->find_attribute("href");
+        auto href = element->find_attribute("href");
         if (!href)
             href = element->find_attribute(platform::xml::xlink_namespace, "href");
         std::optional<Node> next;

@@ -17,6 +17,8 @@
 // Last: it brings Xlib, whose macros would break the headers above.
 #include "windows/src/main/end_to_end/end_to_end_testing.h"
 
+#include <sys/stat.h>
+
 namespace horavanta::windows::testing {
 namespace {
 
@@ -175,6 +177,20 @@ TEST_F(EndToEnd, TheMessageScreenWhenTheClockCannotBeSetUp)
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
         "<g id=\"dot\"><circle cx=\"50\" cy=\"50\" r=\"5\"/></g><metadata><horavanta>"
         "<show id=\"dot\" value=\"$hour +\"/></horavanta></metadata></svg>");
+    // A pipe would hold the program in open() for ever without a writer.
+    const std::string pipe = folder + "/pipe.svg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string directory = folder + "/dir.svg";
+    std::filesystem::create_directory(directory);
+    // Deeper than the SVG renderer reads; without markers nothing else
+    // parses the drawing before it is first drawn.
+    std::string deep_groups;
+    for (int i = 0; i < 300; ++i)
+        deep_groups += "<g>";
+    for (int i = 0; i < 300; ++i)
+        deep_groups += "</g>";
+    std::string deep = write_file("deep.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">" + deep_groups + "</svg>");
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -183,6 +199,9 @@ TEST_F(EndToEnd, TheMessageScreenWhenTheClockCannotBeSetUp)
     };
     const Case cases[] = {
         { "metadata errors", { broken }, {}, "Errors in the clock metadata" },
+        { "a pipe", { pipe }, {}, "Failed to load SVG: it is a named pipe, not a regular file" },
+        { "a directory", { directory }, {}, "Failed to load SVG: Is a directory" },
+        { "deep nesting", { deep }, {}, "Failed to parse SVG: elements nested more than 257 levels deep" },
         { "no Vulkan driver", { "/s" },
             { { "VK_ICD_FILENAMES", "/nonexistent/none.json" }, { "VK_DRIVER_FILES", "/nonexistent/none.json" } },
             "Failed to find adapter" },

@@ -403,5 +403,36 @@ TEST(Saturate, FloatsBecomeCountsWithinLimits)
     EXPECT_EQ(round_i32(-0.5f), -1);
 }
 
+TEST(Saturate, NumbersForTheGpuAreFinite)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float max = std::numeric_limits<float>::max();
+    for (float value : { 0.0f, -90.5f, 1e30f, max, -max })
+        EXPECT_EQ(finite_or_zero(value), value);
+    for (float value : { std::numeric_limits<float>::quiet_NaN(), infinity, -infinity })
+        EXPECT_EQ(finite_or_zero(value), 0.0f) << value;
+}
+
+TEST(Saturate, MillisecondsBecomeNanosecondsWithinTheClocksRange)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::nanoseconds;
+    struct Case {
+        milliseconds fade;
+        nanoseconds clock;
+    };
+    const Case cases[] = {
+        { milliseconds(300), nanoseconds(300'000'000) },
+        { milliseconds(0), nanoseconds(0) },
+        { milliseconds(9'223'372'036'854), nanoseconds(9'223'372'036'854'000'000) },
+        { milliseconds(9'223'372'036'855), nanoseconds::max() },
+        { milliseconds(10'000'000'000'000), nanoseconds::max() },
+        { milliseconds::max(), nanoseconds::max() },
+        { milliseconds(-10'000'000'000'000), nanoseconds::min() },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(saturate_nanoseconds(c.fade), c.clock) << c.fade.count();
+}
+
 }
 }

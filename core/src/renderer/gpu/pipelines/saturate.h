@@ -3,7 +3,10 @@
 // Number conversions of the drawing code. Float to integer, for pixel
 // counts, indices and frame numbers: a plain cast of NaN or of a value out
 // of range is undefined behaviour; these give 0 for NaN and the nearest
-// limit otherwise. Durations to 32-bit seconds, for fade shares.
+// limit otherwise. Numbers for the GPU, which has no use for NaN or an
+// infinity, give 0 for them. A face's milliseconds to the clock's
+// nanoseconds, which overflow past about 292 years, saturate likewise, and
+// durations become 32-bit seconds for fade shares.
 
 #include <chrono>
 #include <cmath>
@@ -38,6 +41,27 @@ namespace horavanta::core {
 // Rounds half away from zero in 32-bit floats, then saturates.
 [[nodiscard]] inline std::uint32_t round_u32(float value) { return saturate_u32(std::round(value)); }
 [[nodiscard]] inline std::int32_t round_i32(float value) { return saturate_i32(std::round(value)); }
+
+// NaN and the infinities give 0; finite values stay as they are.
+[[nodiscard]] constexpr float finite_or_zero(float value)
+{
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    if (value != value || value == infinity || value == -infinity)
+        return 0.0f;
+    return value;
+}
+
+// Past the range of the clock's nanoseconds (about 292 years) the nearest
+// limit, so such a fade lasts as long as the clock can count.
+[[nodiscard]] constexpr std::chrono::nanoseconds saturate_nanoseconds(std::chrono::milliseconds duration)
+{
+    constexpr auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds::max());
+    if (duration > longest)
+        return std::chrono::nanoseconds::max();
+    if (duration < -longest)
+        return std::chrono::nanoseconds::min();
+    return duration;
+}
 
 // Whole seconds plus nanoseconds / 1e9, in 32-bit floats.
 [[nodiscard]] inline float seconds_f32(std::chrono::nanoseconds duration)

@@ -44,7 +44,7 @@ Result<CrossfadePipeline> create_crossfade_pipeline(const gpu::Device& device, g
 }
 
 Result<Crossfade> Crossfade::create(const gpu::Device& device, const CrossfadePipeline& pipeline,
-    LayerTextures old_layers, ElementRenderers old_elements, std::chrono::nanoseconds duration, std::uint32_t width,
+    LayerTextures old_layers, ElementRenderers old_elements, std::chrono::milliseconds fade, std::uint32_t width,
     std::uint32_t height, gpu::TextureFormat format, Clock::time_point start)
 {
     Crossfade crossfade;
@@ -56,7 +56,7 @@ Result<Crossfade> Crossfade::create(const gpu::Device& device, const CrossfadePi
     crossfade.m_bind_group = HV_TRY(device.create_bind_group({ "Crossfade Bind Group", pipeline.layout,
         { { 0, crossfade.m_old_frame_view }, { 1, gpu::BufferBinding { crossfade.m_opacity_buffer } } } }));
     crossfade.m_start = start;
-    crossfade.m_duration = duration;
+    crossfade.m_duration = saturate_nanoseconds(fade);
     crossfade.m_old_layers = std::move(old_layers);
     crossfade.m_old_elements = std::move(old_elements);
     return crossfade;

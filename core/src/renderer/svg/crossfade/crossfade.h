@@ -37,10 +37,12 @@ class Crossfade {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // `width` x `height`: the window size in pixels. Fails with the GPU layer's text.
+    // `width` x `height`: the window size in pixels. A `fade` longer than
+    // the clock can count lasts as long as it can. Fails with the GPU
+    // layer's text.
     [[nodiscard]] static Result<Crossfade> create(const platform::gpu::Device& device,
         const CrossfadePipeline& pipeline, LayerTextures old_layers, ElementRenderers old_elements,
-        std::chrono::nanoseconds duration, std::uint32_t width, std::uint32_t height,
+        std::chrono::milliseconds fade, std::uint32_t width, std::uint32_t height,
         platform::gpu::TextureFormat format, Clock::time_point start = Clock::now());
 
     // Draws the old look with `draw_clock` into the old frame, then lays it

@@ -94,6 +94,19 @@ TEST_F(CrossfadeTest, FadeTimeOfZeroHidesTheOldLook)
     EXPECT_TRUE(crossfade.finished(start));
 }
 
+TEST_F(CrossfadeTest, FadeLongerThanTheClockCountsLastsAsLongAsItCan)
+{
+    const auto format = gpu::TextureFormat::Rgba8Unorm;
+    const auto pipeline = create_crossfade_pipeline(m_gpu.device, format).value();
+    const auto start = Crossfade::Clock::now();
+    const auto crossfade
+        = Crossfade::create(m_gpu.device, pipeline, {}, {}, 10'000'000'000'000ms, 4, 4, format, start).value();
+    EXPECT_EQ(crossfade.duration(), std::chrono::nanoseconds::max());
+    const auto a_year_later = start + std::chrono::hours(24 * 365);
+    EXPECT_FALSE(crossfade.finished(a_year_later));
+    EXPECT_GT(crossfade.opacity(a_year_later), 0.99f);
+}
+
 TEST(DimFactor, BrightnessOnLinearAndSrgbTargets)
 {
     EXPECT_EQ(dim_factor(0.3f, false), 0.3f);

@@ -149,7 +149,7 @@ void SvgClockRenderer::swap_in(PreparedStyle prepared, LayerTextures layers, Clo
                 Crossfade::Clock::now());
             if (crossfade) {
                 m_crossfade.emplace(std::move(crossfade).value());
-                HV_DEBUG(target, "The old style fades out in {}", format_duration(*prepared.fade));
+                HV_DEBUG(target, "The old style fades out in {}", format_duration(m_crossfade->duration()));
             } else {
                 HV_ERROR(target, "The old style cannot fade out: {}", crossfade.error());
             }

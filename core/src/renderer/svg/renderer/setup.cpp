@@ -1,13 +1,9 @@
 #include "core/src/renderer/svg/renderer/setup.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
 #include "core/src/metadata/parser/parser.h"
 #include "core/src/renderer/gpu/setup/setup.h"
 #include "core/src/svg/bounds/bounds.h"
+#include "core/src/view/face_file/face_file.h"
 #include "core/src/view/local_time/local_time.h"
 #include "platform/log/log.h"
 
@@ -18,18 +14,6 @@ namespace gpu = platform::gpu;
 namespace {
 
 constexpr const char* target = "horavanta_core::renderer::svg::renderer";
-
-Result<std::string> read_face_file(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return error(std::strerror(errno));
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        return error(std::strerror(errno));
-    return text.str();
-}
 
 }
 

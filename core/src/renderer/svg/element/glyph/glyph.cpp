@@ -310,7 +310,7 @@ GlyphRenderer::GlyphRenderer(ClockElement element, ValueExpression value, GlyphP
     , m_value(std::move(value))
     , m_prefix(std::move(placement.prefix))
     , m_marker(std::move(placement.marker))
-    , m_fade(placement.fade)
+    , m_fade(placement.fade ? std::optional(saturate_nanoseconds(*placement.fade)) : std::nullopt)
     , m_position(placement.position.value_or(DrawingPoint {}))
 {
 }

@@ -191,7 +191,8 @@ private:
     ValueExpression m_value;
     std::string m_prefix;
     std::string m_marker;
-    std::optional<FadeTime> m_fade;
+    // The face's fade time on the clock's scale, saturated.
+    std::optional<std::chrono::nanoseconds> m_fade;
     DrawingPoint m_position;
     std::vector<GlyphRect> m_rects;
     std::vector<platform::gpu::Buffer> m_vertex_buffers;

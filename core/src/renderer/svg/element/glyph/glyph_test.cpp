@@ -129,6 +129,22 @@ TEST_F(GlyphTest, ChangeDuringAFadeStartsANewOneFromTheShownGlyph)
     EXPECT_EQ(glyph->digit(), 0u);
 }
 
+TEST_F(GlyphTest, FadeLongerThanTheClockCountsLastsAsLongAsItCan)
+{
+    auto drawing = testing::parse_drawing(glyph_drawing()).value();
+    ElementRenderers elements;
+    // Ten thousand million seconds: past the clock's nanoseconds.
+    elements.push_back(prepared(glyph_element("seconds", FadeTime(10'000'000'000'000)), *drawing));
+    auto& glyph = static_cast<GlyphRenderer&>(*elements[0]);
+    const auto start = GlyphRenderer::Clock::now();
+    glyph.update_at(m_gpu.queue, at_second(0), start);
+    glyph.update_at(m_gpu.queue, at_second(1), start);
+    glyph.update_at(m_gpu.queue, at_second(1), start + std::chrono::hours(24 * 365));
+    EXPECT_TRUE(glyph.is_animating());
+    // A year into a fade of centuries the old glyph still covers the new one.
+    EXPECT_TRUE(testing::near_rgba(draw(elements)[4 * 10 + 4], red));
+}
+
 TEST_F(GlyphTest, FadeTimeOfZeroShowsTheNewGlyphAtOnce)
 {
     auto drawing = testing::parse_drawing(glyph_drawing()).value();

@@ -77,8 +77,9 @@ PixelRect turned_texels(PixelRect part, DrawingPoint pivot, float degrees, Pixel
 std::array<float, 20> rotation_uniform(float degrees, DrawingPoint pivot, float aspect)
 {
     // The 32-bit float nearest to -pi / 180: positive angles turn clockwise
-    // on the screen, whose y points down.
-    const float radians = degrees * -0.017453292f;
+    // on the screen, whose y points down. An angle that is no finite number
+    // leaves the group unrotated.
+    const float radians = finite_or_zero(degrees) * -0.017453292f;
     const float c = std::cos(radians);
     const float s = std::sin(radians);
     return {

@@ -142,6 +142,10 @@ TEST_F(SpriteTest, RotatingGroupTurnsClockwiseAboutItsPivot)
         { "90", clear, red, clear, clear },
         { "180", clear, clear, red, clear },
         { "$second * 6", clear, clear, clear, red }, // 45 s: 270 degrees
+        // Angles that are no finite 32-bit number leave the hand as drawn.
+        { "1e39", red, clear, clear, clear },
+        { "-1e39", red, clear, clear, clear },
+        { "1e400 - 1e400", red, clear, clear, clear },
     };
     for (const auto& c : cases) {
         auto renderer = RotateRenderer::create(rotate_element("hand", c.angle)).value();
@@ -199,6 +203,9 @@ TEST(RotationUniform, IdentityAtZeroAndPivotAfterTheMatrix)
     const auto uniform = rotation_uniform(0, { 0.25f, 0.75f }, 2.0f);
     const std::array<float, 20> expected = { 1, -0.0f, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0.25f, 0.75f, 2.0f, 0 };
     EXPECT_EQ(uniform, expected);
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (float angle : { std::numeric_limits<float>::quiet_NaN(), infinity, -infinity })
+        EXPECT_EQ(rotation_uniform(angle, { 0.25f, 0.75f }, 2.0f), expected) << angle;
 }
 
 TEST(FrameIndex, ValuesAreClampedToTheFrames)
