@@ -1,0 +1,631 @@
+#include "platform/registry/hive_format.h"
+
+#include <optional>
+#include <span>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "platform/unicode/unicode.h"
+
+namespace horavanta::platform::registry::hive {
+
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim_start(std::string_view text)
+{
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+std::string_view trim_end(std::string_view text)
+{
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = ascii_lower(c);
+    return out;
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = ascii_lower(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::uint32_t> parse_hex_number(std::string_view text, std::size_t max_digits)
+{
+    if (text.empty() || text.size() > max_digits)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        int digit = hex_digit(c);
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+// Nothing but blanks and a comment.
+bool is_line_end(std::string_view rest)
+{
+    rest = trim_start(rest);
+    return rest.empty() || rest.front() == ';';
+}
+
+void append_utf16le(std::vector<std::uint8_t>& out, std::string_view utf8)
+{
+    std::u16string units = unicode::utf8_to_utf16(utf8);
+    for (char16_t unit : units) {
+        out.push_back(static_cast<std::uint8_t>(unit & 0xff));
+        out.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+}
+
+// ---- Reading --------------------------------------------------------------
+
+// The file's text as UTF-8, by its byte-order mark.
+std::string file_text(std::string_view bytes)
+{
+    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    if (bytes.size() >= 2 && byte(0) == 0xff && byte(1) == 0xfe)
+        return decode_utf16le(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, bytes.size() - 2));
+    if (bytes.size() >= 2 && byte(0) == 0xfe && byte(1) == 0xff) {
+        std::vector<std::uint8_t> swapped((bytes.size() - 2) & ~std::size_t { 1 });
+        for (std::size_t i = 0; i < swapped.size(); i += 2) {
+            swapped[i] = byte(i + 3);
+            swapped[i + 1] = byte(i + 2);
+        }
+        return decode_utf16le(swapped);
+    }
+    if (bytes.starts_with("\xef\xbb\xbf"))
+        bytes.remove_prefix(3);
+    return std::string(bytes);
+}
+
+class Lines {
+public:
+    explicit Lines(std::string_view text)
+        : m_text(text)
+    {
+    }
+
+    // The next line without its line end; false after the last one.
+    bool next(std::string_view& line)
+    {
+        if (m_position >= m_text.size())
+            return false;
+        std::size_t end = m_text.find('\n', m_position);
+        if (end == std::string_view::npos)
+            end = m_text.size();
+        line = m_text.substr(m_position, end - m_position);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        m_position = end + 1;
+        ++m_number;
+        return true;
+    }
+
+    [[nodiscard]] std::size_t number() const { return m_number; }
+
+private:
+    std::string_view m_text;
+    std::size_t m_position { 0 };
+    std::size_t m_number { 0 };
+};
+
+// "A\\B\" is the key A\B, as the editor creates it.
+std::string normalized_path(std::string_view path)
+{
+    std::string out;
+    out.reserve(path.size());
+    while (!path.empty()) {
+        std::size_t slash = path.find('\\');
+        std::string_view part = path.substr(0, slash);
+        if (!part.empty()) {
+            if (!out.empty())
+                out += '\\';
+            out += part;
+        }
+        if (slash == std::string_view::npos)
+            break;
+        path.remove_prefix(slash + 1);
+    }
+    return out;
+}
+
+struct Data {
+    bool remove { false }; // "name"=-
+    ValueType type { ValueType::None };
+    std::vector<std::uint8_t> bytes;
+};
+
+class Reader {
+public:
+    explicit Reader(bool regedit4)
+        : m_regedit4(regedit4)
+    {
+    }
+
+    void read(Lines& lines)
+    {
+        std::string_view line;
+        while (lines.next(line)) {
+            line = trim_start(line);
+            if (line.empty() || line.front() == ';')
+                continue;
+            if (line.front() == '[')
+                key_line(line, lines.number());
+            else if (line.front() == '"' || line.front() == '@')
+                value_line(line, lines);
+            else
+                note(lines.number(), "skipped: neither a key in brackets nor a value");
+        }
+    }
+
+    ReadHive finish() &&
+    {
+        ReadHive out;
+        out.notes = std::move(m_notes);
+        out.hive.keys.reserve(m_sections.size());
+        for (Section& section : m_sections) {
+            if (!section.alive || deleted_since(section))
+                continue;
+            KeySection key { std::move(section.path), {} };
+            key.values.reserve(section.values.size());
+            for (auto& value : section.values) {
+                if (value)
+                    key.values.push_back(std::move(*value));
+            }
+            out.hive.keys.push_back(std::move(key));
+        }
+        return out;
+    }
+
+private:
+    struct Section {
+        std::string path;
+        std::string lowered_path;
+        std::size_t opened { 0 }; // the key line that made it
+        bool alive { true };
+        std::vector<std::optional<Value>> values; // nothing: deleted
+        std::unordered_map<std::string, std::size_t> by_name; // lowered name to index
+    };
+
+    // Where the values of the following lines go.
+    enum class Target {
+        BeforeFirstKey,
+        Dropped, // a deleted or unnamed key: the editor drops its values without a word
+        Section,
+    };
+
+    void note(std::size_t line, std::string reason) { m_notes.push_back({ line, std::move(reason) }); }
+
+    // Whether a [-key] line since the section was made removed it or a key
+    // above it.
+    [[nodiscard]] bool deleted_since(const Section& section) const
+    {
+        if (m_deleted.empty())
+            return false;
+        const std::string& path = section.lowered_path;
+        for (std::size_t end = path.find('\\');; end = path.find('\\', end + 1)) {
+            auto found = m_deleted.find(path.substr(0, end));
+            if (found != m_deleted.end() && found->second > section.opened)
+                return true;
+            if (end == std::string::npos)
+                return false;
+        }
+    }
+
+    void key_line(std::string_view line, std::size_t number)
+    {
+        // The last bracket closes, so a key name may hold "]"; what follows
+        // it is ignored, as by the editor.
+        std::size_t close = line.rfind(']');
+        if (close == std::string_view::npos) {
+            // The editor keeps the values below with the key before.
+            note(number, "skipped: the key has no closing ]");
+            return;
+        }
+        std::string_view inner = line.substr(1, close - 1);
+        bool remove = inner.starts_with('-');
+        if (remove)
+            inner.remove_prefix(1);
+        std::string path = normalized_path(inner);
+        ++m_sequence;
+        if (path.empty()) {
+            note(number, "skipped: the key has no name, and so are the values below it");
+            m_target = Target::Dropped;
+            return;
+        }
+        std::string lower = lowered(path);
+        if (remove) {
+            m_deleted[std::move(lower)] = m_sequence;
+            m_target = Target::Dropped;
+            return;
+        }
+        m_target = Target::Section;
+        auto found = m_index.find(lower);
+        if (found != m_index.end()) {
+            if (!deleted_since(m_sections[found->second])) {
+                m_current = found->second;
+                return;
+            }
+            m_sections[found->second].alive = false;
+            m_index.erase(found);
+        }
+        m_current = m_sections.size();
+        m_index.emplace(lower, m_current);
+        m_sections.push_back(Section { std::move(path), std::move(lower), m_sequence, true, {}, {} });
+    }
+
+    void value_line(std::string_view line, Lines& lines)
+    {
+        std::size_t number = lines.number();
+        std::string name;
+        std::string_view rest = line;
+        if (rest.front() == '@') {
+            rest.remove_prefix(1);
+        } else {
+            auto quoted = read_quoted(rest, number);
+            if (!quoted) {
+                note(number, "skipped: the value name has no closing quote");
+                return;
+            }
+            name = std::move(*quoted);
+        }
+        rest = trim_start(rest);
+        if (!rest.starts_with('=')) {
+            note(number, "skipped: no = after the value name");
+            return;
+        }
+        rest = trim_start(rest.substr(1));
+        auto data = read_data(rest, lines);
+        if (!data) {
+            m_notes.push_back(std::move(data).error());
+            return;
+        }
+        if (m_target == Target::BeforeFirstKey) {
+            note(number, "skipped: a value before the first key");
+            return;
+        }
+        if (m_target == Target::Dropped)
+            return;
+        Section& section = m_sections[m_current];
+        std::string lower = lowered(name);
+        auto found = section.by_name.find(lower);
+        if (data->remove) {
+            if (found != section.by_name.end()) {
+                section.values[found->second].reset();
+                section.by_name.erase(found);
+            }
+            return;
+        }
+        if (found != section.by_name.end()) {
+            // The first spelling of the name stays, as in the registry.
+            Value& value = *section.values[found->second];
+            value.type = data->type;
+            value.data = std::move(data->bytes);
+            return;
+        }
+        section.by_name.emplace(std::move(lower), section.values.size());
+        section.values.emplace_back(Value { std::move(name), data->type, std::move(data->bytes) });
+    }
+
+    // A quoted text at text[0] == '"' with the editor's escapes \\, \", \n
+    // and \r; the editor reads any other backslash as nothing, and so does
+    // this. Moves `text` past the closing quote.
+    std::optional<std::string> read_quoted(std::string_view& text, std::size_t number)
+    {
+        std::string out;
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            char c = text[i];
+            if (c == '"') {
+                text.remove_prefix(i + 1);
+                return out;
+            }
+            if (c != '\\' || i + 1 == text.size()) {
+                out.push_back(c);
+                continue;
+            }
+            char escaped = text[++i];
+            switch (escaped) {
+            case '\\':
+            case '"': out.push_back(escaped); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            default:
+                note(number, fmt::format("the unknown escape \\{0} is read as {0}", escaped));
+                out.push_back(escaped);
+            }
+        }
+        return std::nullopt;
+    }
+
+    Result<Data, LineNote> read_data(std::string_view text, Lines& lines)
+    {
+        std::size_t number = lines.number();
+        auto skipped = [&](std::string_view why) { return Error { LineNote { number, fmt::format("skipped: {}", why) } }; };
+        if (text.starts_with('-')) {
+            if (!is_line_end(text.substr(1)))
+                return skipped("text after the - that deletes the value");
+            return Data { true, ValueType::None, {} };
+        }
+        if (text.starts_with('"')) {
+            auto quoted = read_quoted(text, number);
+            if (!quoted)
+                return skipped("the text has no closing quote");
+            if (!is_line_end(text))
+                return skipped("text after the closing quote");
+            return Data { false, ValueType::String, string_value_data(*quoted) };
+        }
+        // The editor knows the data kinds in lower case only.
+        if (text.starts_with("dword:")) {
+            std::string_view digits = trim_start(text.substr(6));
+            std::size_t end = 0;
+            while (end < digits.size() && hex_digit(digits[end]) >= 0)
+                ++end;
+            auto number_value = parse_hex_number(digits.substr(0, end), 8);
+            if (!number_value || !is_line_end(digits.substr(end)))
+                return skipped("a dword needs one to eight hex digits");
+            std::uint32_t v = *number_value;
+            return Data { false, ValueType::Dword,
+                { static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+                    static_cast<std::uint8_t>(v >> 24) } };
+        }
+        ValueType type = ValueType::Binary;
+        if (text.starts_with("hex:")) {
+            text.remove_prefix(4);
+        } else if (text.starts_with("hex(")) {
+            std::size_t close = text.find("):");
+            auto number_value = close == std::string_view::npos ? std::nullopt : parse_hex_number(text.substr(4, close - 4), 8);
+            if (!number_value)
+                return skipped("the type in hex(...) needs one to eight hex digits");
+            type = static_cast<ValueType>(*number_value);
+            text.remove_prefix(close + 2);
+        } else {
+            return skipped("value data of no known kind");
+        }
+        Data data { false, type, {} };
+        // Long data go on over lines that end in a backslash; blank and
+        // comment lines between them are passed over, as by the editor.
+        while (true) {
+            std::string_view segment = text.substr(0, text.find(';'));
+            segment = trim_end(segment);
+            bool continued = segment.ends_with('\\');
+            if (continued)
+                segment.remove_suffix(1);
+            if (!read_hex_bytes(segment, data.bytes))
+                return Error { LineNote { lines.number(), "skipped: hex data must be bytes of one or two hex digits separated by commas" } };
+            if (!continued)
+                break;
+            std::string_view next;
+            bool more = false;
+            while (lines.next(next)) {
+                next = trim_start(next);
+                if (!next.empty() && next.front() != ';') {
+                    more = true;
+                    break;
+                }
+            }
+            // A file that ends here keeps the bytes so far, as the editor
+            // does.
+            if (!more)
+                break;
+            text = next;
+        }
+        if (m_regedit4 && (type == ValueType::String || type == ValueType::ExpandString || type == ValueType::MultiString)) {
+            std::vector<std::uint8_t> wide;
+            wide.reserve(data.bytes.size() * 2);
+            append_utf16le(wide, std::string_view(reinterpret_cast<const char*>(data.bytes.data()), data.bytes.size()));
+            data.bytes = std::move(wide);
+        }
+        return data;
+    }
+
+    // "01,2,ff," into `out`: a comma may end the list, blanks may follow
+    // a comma but not come before one.
+    static bool read_hex_bytes(std::string_view text, std::vector<std::uint8_t>& out)
+    {
+        text = trim_start(text);
+        if (text.empty())
+            return true;
+        while (true) {
+            std::size_t comma = text.find(',');
+            auto number = parse_hex_number(text.substr(0, comma), 2);
+            if (!number)
+                return false;
+            out.push_back(static_cast<std::uint8_t>(*number));
+            if (comma == std::string_view::npos)
+                return true;
+            text = trim_start(text.substr(comma + 1));
+            if (text.empty())
+                return true;
+        }
+    }
+
+    bool m_regedit4 { false };
+    std::vector<Section> m_sections;
+    std::unordered_map<std::string, std::size_t> m_index; // lowered path to its live section
+    std::unordered_map<std::string, std::size_t> m_deleted; // lowered path to its last [-key] line
+    std::size_t m_sequence { 0 };
+    Target m_target { Target::BeforeFirstKey };
+    std::size_t m_current { 0 };
+    std::vector<LineNote> m_notes;
+};
+
+// ---- Writing ----------------------------------------------------------------
+
+// The quoted form; the editor reads \n and \r back as line breaks.
+void append_quoted(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    out += '"';
+}
+
+// The text of a REG_SZ when the quoted form gives back exactly these bytes:
+// one terminating NUL, no other NUL, well-formed UTF-16.
+std::optional<std::string> quotable_string(const Value& value)
+{
+    if (value.type != ValueType::String || value.data.size() < 2 || value.data.size() % 2 != 0)
+        return std::nullopt;
+    std::string text = decode_utf16le(std::span(value.data).first(value.data.size() - 2));
+    if (text.find('\0') != std::string::npos)
+        return std::nullopt;
+    if (string_value_data(text) != value.data)
+        return std::nullopt;
+    return text;
+}
+
+// Columns as the editor counts them: UTF-16 units.
+std::size_t columns(std::string_view utf8)
+{
+    std::size_t count = 0;
+    for (std::size_t offset = 0; offset < utf8.size();) {
+        auto decoded = unicode::decode_next(utf8, offset);
+        count += decoded.code_point >= 0x10000 ? 2 : 1;
+        offset += decoded.length;
+    }
+    return count;
+}
+
+// Hex data wrapped as the editor exports them: lines of at most 80 columns,
+// the backslash included, continued after two blanks.
+void append_hex(std::string& out, std::size_t column, const std::vector<std::uint8_t>& data)
+{
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        bool last = i + 1 == data.size();
+        // A piece that ends in a comma keeps room for the backslash after it.
+        std::size_t width = last ? 2 : 4;
+        if (column + width > 80 && column > 2) {
+            out += "\\\r\n  ";
+            column = 2;
+        }
+        out += fmt::format("{:02x}", data[i]);
+        if (!last)
+            out += ',';
+        column += last ? 2 : 3;
+    }
+}
+
+void append_value(std::string& out, const Value& value)
+{
+    std::size_t line_start = out.size();
+    if (value.name.empty())
+        out += '@';
+    else
+        append_quoted(out, value.name);
+    out += '=';
+    if (auto text = quotable_string(value)) {
+        append_quoted(out, *text);
+    } else if (value.type == ValueType::Dword && value.data.size() == 4) {
+        std::uint32_t v = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16)
+            | (static_cast<std::uint32_t>(value.data[3]) << 24);
+        out += fmt::format("dword:{:08x}", v);
+    } else {
+        if (value.type == ValueType::Binary)
+            out += "hex:";
+        else
+            out += fmt::format("hex({:x}):", static_cast<std::uint32_t>(value.type));
+        append_hex(out, columns(std::string_view(out).substr(line_start)), value.data);
+    }
+    out += "\r\n";
+}
+
+}
+
+bool same_name(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+KeySection* find_key(Hive& hive, std::string_view path)
+{
+    for (KeySection& key : hive.keys) {
+        if (same_name(key.path, path))
+            return &key;
+    }
+    return nullptr;
+}
+
+Value* find_value(KeySection& key, std::string_view name)
+{
+    for (Value& value : key.values) {
+        if (same_name(value.name, name))
+            return &value;
+    }
+    return nullptr;
+}
+
+Result<ReadHive> parse_hive(std::string_view bytes)
+{
+    std::string text = file_text(bytes);
+    Lines lines(text);
+    std::string_view first;
+    if (!lines.next(first))
+        return error("the file is empty");
+    // The editor allows blanks before the header, nothing else around it.
+    first = trim_start(first);
+    if (first != HEADER && first != HEADER_REGEDIT4)
+        return error(fmt::format("the first line is not \"{}\" or \"{}\"", HEADER, HEADER_REGEDIT4));
+    Reader reader(first == HEADER_REGEDIT4);
+    reader.read(lines);
+    return std::move(reader).finish();
+}
+
+std::string format_hive(const Hive& hive)
+{
+    std::string text;
+    text += HEADER;
+    text += "\r\n\r\n";
+    for (const KeySection& key : hive.keys) {
+        text += '[';
+        text += key.path;
+        text += "]\r\n";
+        for (const Value& value : key.values)
+            append_value(text, value);
+        text += "\r\n";
+    }
+    std::u16string units = unicode::utf8_to_utf16(text);
+    std::string out;
+    out.reserve(2 + units.size() * 2);
+    out += "\xff\xfe";
+    for (char16_t unit : units) {
+        out.push_back(static_cast<char>(unit & 0xff));
+        out.push_back(static_cast<char>(unit >> 8));
+    }
+    return out;
+}
+
+}
