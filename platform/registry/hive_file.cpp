@@ -88,10 +88,16 @@ Result<std::optional<std::string>, SystemError> read_hive_file(const std::string
             return std::optional<std::string> {};
         return Error { error_from_errno(errno) };
     }
-    std::string text;
-    char buffer[8192];
+    // Read into room for the whole file, so a large hive is not copied
+    // again each time the text grows.
+    struct stat status {};
+    std::size_t expected = ::fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    std::string text(expected + 1, '\0');
+    std::size_t length = 0;
     while (true) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (length == text.size())
+            text.resize(text.size() * 2);
+        ssize_t count = ::read(fd, text.data() + length, text.size() - length);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -101,9 +107,10 @@ Result<std::optional<std::string>, SystemError> read_hive_file(const std::string
         }
         if (count == 0)
             break;
-        text.append(buffer, static_cast<std::size_t>(count));
+        length += static_cast<std::size_t>(count);
     }
     ::close(fd);
+    text.resize(length);
     return std::optional<std::string> { std::move(text) };
 }
 

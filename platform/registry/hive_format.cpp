@@ -1,5 +1,7 @@
 #include "platform/registry/hive_format.h"
 
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -67,15 +69,6 @@ bool is_line_end(std::string_view rest)
 {
     rest = trim_start(rest);
     return rest.empty() || rest.front() == ';';
-}
-
-void append_utf16le(std::vector<std::uint8_t>& out, std::string_view utf8)
-{
-    std::u16string units = unicode::utf8_to_utf16(utf8);
-    for (char16_t unit : units) {
-        out.push_back(static_cast<std::uint8_t>(unit & 0xff));
-        out.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
 }
 
 // ---- Reading --------------------------------------------------------------
@@ -187,11 +180,14 @@ public:
         for (Section& section : m_sections) {
             if (!section.alive || deleted_since(section))
                 continue;
-            KeySection key { std::move(section.path), {} };
-            key.values.reserve(section.values.size());
-            for (auto& value : section.values) {
-                if (value)
-                    key.values.push_back(std::move(*value));
+            if (section.removed.empty()) {
+                out.hive.keys.push_back(std::move(section.key));
+                continue;
+            }
+            KeySection key { std::move(section.key.path), {} };
+            for (std::size_t i = 0; i < section.key.values.size(); ++i) {
+                if (!section.removed[i])
+                    key.values.push_back(std::move(section.key.values[i]));
             }
             out.hive.keys.push_back(std::move(key));
         }
@@ -200,12 +196,14 @@ public:
 
 private:
     struct Section {
-        std::string path;
-        std::string lowered_path;
+        KeySection key;
         std::size_t opened { 0 }; // the key line that made it
         bool alive { true };
-        std::vector<std::optional<Value>> values; // nothing: deleted
-        std::unordered_map<std::string, std::size_t> by_name; // lowered name to index
+        std::vector<bool> removed; // beside key.values, once one is deleted
+        // Lowered name to index, once the key holds a dozen values.
+        std::unique_ptr<std::unordered_map<std::string, std::size_t>> by_name;
+
+        [[nodiscard]] bool is_removed(std::size_t i) const { return i < removed.size() && removed[i]; }
     };
 
     // Where the values of the following lines go.
@@ -223,7 +221,7 @@ private:
     {
         if (m_deleted.empty())
             return false;
-        const std::string& path = section.lowered_path;
+        const std::string path = lowered(section.key.path);
         for (std::size_t end = path.find('\\');; end = path.find('\\', end + 1)) {
             auto found = m_deleted.find(path.substr(0, end));
             if (found != m_deleted.end() && found->second > section.opened)
@@ -271,8 +269,8 @@ private:
             m_index.erase(found);
         }
         m_current = m_sections.size();
-        m_index.emplace(lower, m_current);
-        m_sections.push_back(Section { std::move(path), std::move(lower), m_sequence, true, {}, {} });
+        m_index.emplace(std::move(lower), m_current);
+        m_sections.push_back(Section { KeySection { std::move(path), {} }, m_sequence, true, {}, nullptr });
     }
 
     void value_line(std::string_view line, Lines& lines)
@@ -283,12 +281,10 @@ private:
         if (rest.front() == '@') {
             rest.remove_prefix(1);
         } else {
-            auto quoted = read_quoted(rest, number);
-            if (!quoted) {
+            if (!read_quoted(rest, number, name)) {
                 note(number, "skipped: the value name has no closing quote");
                 return;
             }
-            name = std::move(*quoted);
         }
         rest = trim_start(rest);
         if (!rest.starts_with('=')) {
@@ -308,42 +304,72 @@ private:
         if (m_target == Target::Dropped)
             return;
         Section& section = m_sections[m_current];
-        std::string lower = lowered(name);
-        auto found = section.by_name.find(lower);
+        std::vector<Value>& values = section.key.values;
+        std::optional<std::size_t> found = find_value(section, name);
         if (data->remove) {
-            if (found != section.by_name.end()) {
-                section.values[found->second].reset();
-                section.by_name.erase(found);
+            if (found) {
+                section.removed.resize(values.size());
+                section.removed[*found] = true;
+                if (section.by_name)
+                    section.by_name->erase(lowered(name));
             }
             return;
         }
-        if (found != section.by_name.end()) {
+        if (found) {
             // The first spelling of the name stays, as in the registry.
-            Value& value = *section.values[found->second];
-            value.type = data->type;
-            value.data = std::move(data->bytes);
+            values[*found].type = data->type;
+            values[*found].data = std::move(data->bytes);
             return;
         }
-        section.by_name.emplace(std::move(lower), section.values.size());
-        section.values.emplace_back(Value { std::move(name), data->type, std::move(data->bytes) });
+        if (section.by_name)
+            section.by_name->emplace(lowered(name), values.size());
+        values.push_back(Value { std::move(name), data->type, std::move(data->bytes) });
+    }
+
+    // A few values are searched one by one; from a dozen on, the key keeps an
+    // index of their names.
+    static std::optional<std::size_t> find_value(Section& section, std::string_view name)
+    {
+        constexpr std::size_t indexed_from = 12;
+        const std::vector<Value>& values = section.key.values;
+        if (!section.by_name && values.size() >= indexed_from) {
+            section.by_name = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (!section.is_removed(i))
+                    section.by_name->emplace(lowered(values[i].name), i);
+            }
+        }
+        if (section.by_name) {
+            auto found = section.by_name->find(lowered(name));
+            if (found == section.by_name->end())
+                return std::nullopt;
+            return found->second;
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!section.is_removed(i) && same_name(values[i].name, name))
+                return i;
+        }
+        return std::nullopt;
     }
 
     // A quoted text at text[0] == '"' with the editor's escapes \\, \", \n
-    // and \r; the editor reads any other backslash as nothing, and so does
-    // this. Moves `text` past the closing quote.
-    std::optional<std::string> read_quoted(std::string_view& text, std::size_t number)
+    // and \r, into `out`; the editor reads any other backslash as nothing,
+    // and so does this. Moves `text` past the closing quote.
+    bool read_quoted(std::string_view& text, std::size_t number, std::string& out)
     {
-        std::string out;
+        out.clear();
         for (std::size_t i = 1; i < text.size(); ++i) {
-            char c = text[i];
-            if (c == '"') {
+            std::size_t special = text.find_first_of("\"\\", i);
+            if (special == std::string_view::npos)
+                break;
+            out.append(text.substr(i, special - i));
+            i = special;
+            if (text[i] == '"') {
                 text.remove_prefix(i + 1);
-                return out;
+                return true;
             }
-            if (c != '\\' || i + 1 == text.size()) {
-                out.push_back(c);
-                continue;
-            }
+            if (i + 1 == text.size())
+                break;
             char escaped = text[++i];
             switch (escaped) {
             case '\\':
@@ -355,7 +381,7 @@ private:
                 out.push_back(escaped);
             }
         }
-        return std::nullopt;
+        return false;
     }
 
     Result<Data, LineNote> read_data(std::string_view text, Lines& lines)
@@ -368,12 +394,11 @@ private:
             return Data { true, ValueType::None, {} };
         }
         if (text.starts_with('"')) {
-            auto quoted = read_quoted(text, number);
-            if (!quoted)
+            if (!read_quoted(text, number, m_text))
                 return skipped("the text has no closing quote");
             if (!is_line_end(text))
                 return skipped("text after the closing quote");
-            return Data { false, ValueType::String, string_value_data(*quoted) };
+            return Data { false, ValueType::String, string_value_data(m_text) };
         }
         // The editor knows the data kinds in lower case only.
         if (text.starts_with("dword:")) {
@@ -468,6 +493,7 @@ private:
     Target m_target { Target::BeforeFirstKey };
     std::size_t m_current { 0 };
     std::vector<LineNote> m_notes;
+    std::string m_text; // room for quoted data, used again line after line
 };
 
 // ---- Writing ----------------------------------------------------------------
@@ -526,7 +552,9 @@ void append_hex(std::string& out, std::size_t column, const std::vector<std::uin
             out += "\\\r\n  ";
             column = 2;
         }
-        out += fmt::format("{:02x}", data[i]);
+        constexpr std::string_view digits = "0123456789abcdef";
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 0xf];
         if (!last)
             out += ',';
         column += last ? 2 : 3;
@@ -546,12 +574,12 @@ void append_value(std::string& out, const Value& value)
     } else if (value.type == ValueType::Dword && value.data.size() == 4) {
         std::uint32_t v = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16)
             | (static_cast<std::uint32_t>(value.data[3]) << 24);
-        out += fmt::format("dword:{:08x}", v);
+        fmt::format_to(std::back_inserter(out), "dword:{:08x}", v);
     } else {
         if (value.type == ValueType::Binary)
             out += "hex:";
         else
-            out += fmt::format("hex({:x}):", static_cast<std::uint32_t>(value.type));
+            fmt::format_to(std::back_inserter(out), "hex({:x}):", static_cast<std::uint32_t>(value.type));
         append_hex(out, columns(std::string_view(out).substr(line_start)), value.data);
     }
     out += "\r\n";
@@ -606,7 +634,16 @@ Result<ReadHive> parse_hive(std::string_view bytes)
 
 std::string format_hive(const Hive& hive)
 {
+    // Room for the text, so a large hive is not copied again as it grows: a
+    // byte of hex data takes three characters.
+    std::size_t size = HEADER.size() + 4;
+    for (const KeySection& key : hive.keys) {
+        size += key.path.size() + 6;
+        for (const Value& value : key.values)
+            size += value.name.size() + value.data.size() * 3 + value.data.size() / 8 + 24;
+    }
     std::string text;
+    text.reserve(size);
     text += HEADER;
     text += "\r\n\r\n";
     for (const KeySection& key : hive.keys) {
@@ -617,14 +654,10 @@ std::string format_hive(const Hive& hive)
             append_value(text, value);
         text += "\r\n";
     }
-    std::u16string units = unicode::utf8_to_utf16(text);
     std::string out;
-    out.reserve(2 + units.size() * 2);
+    out.reserve(2 + text.size() * 2);
     out += "\xff\xfe";
-    for (char16_t unit : units) {
-        out.push_back(static_cast<char>(unit & 0xff));
-        out.push_back(static_cast<char>(unit >> 8));
-    }
+    append_utf16le(out, text);
     return out;
 }
 

@@ -144,6 +144,11 @@ struct ValueInfo {
 // written as U+FFFD.
 [[nodiscard]] std::vector<std::uint8_t> string_value_data(std::string_view text);
 
+// Appends the UTF-16LE bytes of `text`, without a NUL; malformed UTF-8 is
+// written as U+FFFD.
+void append_utf16le(std::vector<std::uint8_t>& out, std::string_view text);
+void append_utf16le(std::string& out, std::string_view text);
+
 // UTF-8 of UTF-16LE bytes, every unit kept (NULs too); an unpaired surrogate
 // becomes U+FFFD and an odd last byte is dropped.
 [[nodiscard]] std::string decode_utf16le(std::span<const std::uint8_t> data);
