@@ -26,7 +26,7 @@ std::vector<std::uint8_t> dword(std::uint32_t v)
 
 // What the editor itself exported (wine's regedit /E): the face's values
 // beside a key with non-ASCII names, a line break, a multi-string and data
-// long enough to wrap.
+// long enough to wrap: after a long name, and right before the last byte.
 TEST(HiveFile, AnExportOfTheEditorReadsWholeAndIsWrittenBackByteForByte)
 {
     std::string exported = fixture("editor_export.reg");
@@ -42,12 +42,15 @@ TEST(HiveFile, AnExportOfTheEditorReadsWholeAndIsWrittenBackByteForByte)
             { "HKEY_CURRENT_USER\\Software\\Horavanta", {} },
             { "HKEY_CURRENT_USER\\Software\\Horavanta\\Grüße 😀",
                 {
+                    { "a name long enough to push its data along to the end of the first line", ValueType::Binary,
+                        { 0, 1, 2 } },
                     { "bytes", ValueType::Binary, counting },
                     { "lines", ValueType::String, string_value_data("first\nsecond") },
                     { "list", ValueType::MultiString,
                         { 'a', 0, 0, 0, 'b', 0, ' ', 0, 'c', 0, 0, 0, 0, 0 } },
                     { "path", ValueType::ExpandString, string_value_data("%HOME%") },
                     { "Straße", ValueType::String, string_value_data("grüß € 😀") },
+                    { "wrapped", ValueType::Binary, std::vector<std::uint8_t>(counting.begin(), counting.begin() + 22) },
                 } },
             { "HKEY_CURRENT_USER\\Software\\Horavanta\\Velmora",
                 {

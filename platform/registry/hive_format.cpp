@@ -540,24 +540,25 @@ std::size_t columns(std::string_view utf8)
     return count;
 }
 
-// Hex data wrapped as the editor exports them: lines of at most 80 columns,
-// the backslash included, continued after two blanks.
+// Hex data wrapped as the editor exports them: after a byte and its comma
+// that end past column 76 the line goes on after a backslash, on the next
+// one after two blanks. A line so holds at most 80 columns, unless the
+// value's name alone fills it.
 void append_hex(std::string& out, std::size_t column, const std::vector<std::uint8_t>& data)
 {
+    constexpr std::string_view digits = "0123456789abcdef";
     for (std::size_t i = 0; i < data.size(); ++i) {
-        bool last = i + 1 == data.size();
-        // A piece that ends in a comma keeps room for the backslash after it.
-        std::size_t width = last ? 2 : 4;
-        if (column + width > 80 && column > 2) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 0xf];
+        column += 2;
+        if (i + 1 == data.size())
+            break;
+        out += ',';
+        column += 1;
+        if (column > 76) {
             out += "\\\r\n  ";
             column = 2;
         }
-        constexpr std::string_view digits = "0123456789abcdef";
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 0xf];
-        if (!last)
-            out += ',';
-        column += last ? 2 : 3;
     }
 }
 
