@@ -186,7 +186,7 @@ public:
             }
             KeySection key { std::move(section.key.path), {} };
             for (std::size_t i = 0; i < section.key.values.size(); ++i) {
-                if (!section.removed[i])
+                if (!section.is_removed(i))
                     key.values.push_back(std::move(section.key.values[i]));
             }
             out.hive.keys.push_back(std::move(key));
@@ -248,7 +248,7 @@ private:
         std::string path = normalized_path(inner);
         ++m_sequence;
         if (path.empty()) {
-            note(number, "skipped: the key has no name, and so are the values below it");
+            note(number, "skipped with the values below it: the key has no name");
             m_target = Target::Dropped;
             return;
         }

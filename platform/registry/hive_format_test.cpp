@@ -126,8 +126,8 @@ TEST(HiveFormat, EveryEncodingAndLineEndReadsAlike)
     const Hive expected { { { "HKEY_CURRENT_USER\\Software\\Grüß",
         { { "text", ValueType::String, string_value_data("€ 😀") }, { "data", ValueType::Binary, bytes({ 1, 2 }) } } } } };
     auto utf16 = [](std::string_view utf8, bool big_endian) {
-        std::vector<std::uint8_t> units = string_value_data(utf8);
-        units.resize(units.size() - 2);
+        std::vector<std::uint8_t> units;
+        append_utf16le(units, utf8);
         std::string out = big_endian ? "\xfe\xff" : "\xff\xfe";
         for (std::size_t i = 0; i < units.size(); i += 2) {
             out += static_cast<char>(units[i + (big_endian ? 1 : 0)]);
@@ -239,7 +239,10 @@ TEST(HiveFormat, ReadsAsTheEditorImports)
                        "[-HKEY_CURRENT_USER\\Software\\C]\n"
                        "[HKEY_CURRENT_USER\\Software\\C\\D]\n"                   // made anew, without "old"
                        "\"new\"=dword:1\n"
-                       "[]\n"                                                   // 24
+                       "\"gone\"=dword:1\n"
+                       "\"gone\"=-\n"
+                       "\"after\"=dword:2\n"
+                       "[]\n"                                                   // 27
                        "\"nameless\"=dword:1\n"
                        "[HKEY_CURRENT_USER\\Software\\E]\n"
                        "\"cut\"=hex:05,\\";                                      // the file ends here
@@ -250,7 +253,7 @@ TEST(HiveFormat, ReadsAsTheEditorImports)
             { 2, "skipped: a value before the first key" },
             { 5, "the unknown escape \\t is read as t" },
             { 12, "skipped: hex data must be bytes of one or two hex digits separated by commas" },
-            { 24, "skipped: the key has no name, and so are the values below it" },
+            { 27, "skipped with the values below it: the key has no name" },
         }))
         << describe(parsed->notes);
     EXPECT_EQ(parsed->hive.keys,
@@ -262,9 +265,32 @@ TEST(HiveFormat, ReadsAsTheEditorImports)
                     { "long", ValueType::Binary, bytes({ 1, 2, 3 }) },
                     { "y", ValueType::Dword, dword(1) },
                 } },
-            { "HKEY_CURRENT_USER\\Software\\C\\D", { { "new", ValueType::Dword, dword(1) } } },
+            { "HKEY_CURRENT_USER\\Software\\C\\D",
+                { { "new", ValueType::Dword, dword(1) }, { "after", ValueType::Dword, dword(2) } } },
             { "HKEY_CURRENT_USER\\Software\\E", { { "cut", ValueType::Binary, bytes({ 5 }) } } },
         }));
+}
+
+// Past a dozen values a key looks their names up in an index; it must
+// answer as the search of a few does.
+TEST(HiveFormat, AKeyOfManyValuesReadsAsOneOfFew)
+{
+    for (int count : { 3, 30 }) {
+        std::string text = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n";
+        std::vector<Value> expected;
+        for (int i = 0; i < count; ++i) {
+            text += "\"v" + std::to_string(i) + "\"=dword:1\n";
+            expected.push_back({ "v" + std::to_string(i), ValueType::Dword, dword(1) });
+        }
+        text += "\"V1\"=dword:2\n\"v2\"=-\n\"v0\"=-\n\"V0\"=dword:3\n\"v2\"=-\n";
+        expected[1].data = dword(2);
+        expected.erase(expected.begin() + 2);
+        expected.erase(expected.begin());
+        expected.push_back({ "V0", ValueType::Dword, dword(3) });
+        auto parsed = parse_hive(text);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->hive.keys.at(0).values, expected) << count << " values";
+    }
 }
 
 // The editor's older form is 8-bit text, and so are its hex data of string

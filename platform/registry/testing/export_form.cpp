@@ -38,9 +38,9 @@ std::string export_bytes(std::string_view text)
             crlf += '\r';
         crlf += c;
     }
-    std::vector<std::uint8_t> units = string_value_data(crlf);
-    units.resize(units.size() - 2); // a file ends without a NUL
-    return "\xff\xfe" + std::string(units.begin(), units.end());
+    std::string bytes = "\xff\xfe";
+    append_utf16le(bytes, crlf);
+    return bytes;
 }
 
 }
