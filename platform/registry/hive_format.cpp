@@ -1,10 +1,12 @@
 #include "platform/registry/hive_format.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -252,25 +254,61 @@ private:
             m_target = Target::Dropped;
             return;
         }
-        std::string lower = lowered(path);
         if (remove) {
-            m_deleted[std::move(lower)] = m_sequence;
+            m_deleted[lowered(path)] = m_sequence;
             m_target = Target::Dropped;
             return;
         }
         m_target = Target::Section;
-        auto found = m_index.find(lower);
-        if (found != m_index.end()) {
-            if (!deleted_since(m_sections[found->second])) {
-                m_current = found->second;
+        std::size_t& slot = find_slot(path);
+        if (slot != no_section) {
+            if (!deleted_since(m_sections[slot])) {
+                m_current = slot;
                 return;
             }
-            m_sections[found->second].alive = false;
-            m_index.erase(found);
+            m_sections[slot].alive = false;
+        } else {
+            ++m_used_slots;
         }
         m_current = m_sections.size();
-        m_index.emplace(std::move(lower), m_current);
+        slot = m_current;
         m_sections.push_back(Section { KeySection { std::move(path), {} }, m_sequence, true, {}, nullptr });
+    }
+
+    // The live sections by path, without regard to ASCII case, in a table
+    // of section numbers with open addressing: no allocation for each key.
+    static constexpr std::size_t no_section = static_cast<std::size_t>(-1);
+
+    static std::size_t path_hash(std::string_view path)
+    {
+        std::uint64_t hash = 14695981039346656037u; // FNV-1a
+        for (char c : path)
+            hash = (hash ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211u;
+        return static_cast<std::size_t>(hash);
+    }
+
+    // The slot that holds the section of `path`, or the empty one where it
+    // goes.
+    std::size_t& find_slot(std::string_view path)
+    {
+        if ((m_used_slots + 1) * 2 > m_slots.size()) {
+            std::vector<std::size_t> old = std::exchange(m_slots, std::vector<std::size_t>(std::max<std::size_t>(64, m_slots.size() * 2), no_section));
+            for (std::size_t section : old) {
+                if (section != no_section)
+                    probe(m_sections[section].key.path) = section;
+            }
+        }
+        return probe(path);
+    }
+
+    std::size_t& probe(std::string_view path)
+    {
+        std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = path_hash(path) & mask;; i = (i + 1) & mask) {
+            std::size_t& slot = m_slots[i];
+            if (slot == no_section || same_name(m_sections[slot].key.path, path))
+                return slot;
+        }
     }
 
     void value_line(std::string_view line, Lines& lines)
@@ -487,7 +525,8 @@ private:
 
     bool m_regedit4 { false };
     std::vector<Section> m_sections;
-    std::unordered_map<std::string, std::size_t> m_index; // lowered path to its live section
+    std::vector<std::size_t> m_slots; // a power of two of them, at most half used
+    std::size_t m_used_slots { 0 };
     std::unordered_map<std::string, std::size_t> m_deleted; // lowered path to its last [-key] line
     std::size_t m_sequence { 0 };
     Target m_target { Target::BeforeFirstKey };

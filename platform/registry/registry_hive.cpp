@@ -2,7 +2,8 @@
 #ifndef _WIN32
 
 #include <algorithm>
-#include <cstring>
+#include <optional>
+#include <utility>
 
 #include "platform/log/log.h"
 #include "platform/registry/hive_file.h"
