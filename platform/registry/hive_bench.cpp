@@ -1,9 +1,14 @@
 // Reading and saving large hive files, as the program does at every start
 // (one read of the face's key) and after OK in the settings dialog (a read,
 // then a save). Run by hand: hv_platform_registry_bench. Time should grow
-// with the file alone: 40,000 keys take about ten times as long as 4,000.
+// with the file alone: 40,000 keys take about ten times as long as 4,000,
+// and a round of the settings dialog on them well under a second.
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -74,42 +79,77 @@ enum class Steps {
     ReadAndSave, // the whole of OK in the settings dialog
 };
 
-void run(benchmark::State& state, Steps steps, std::size_t keys, std::size_t values_in_one_key)
+bool round(Steps steps)
+{
+    std::vector<std::uint8_t> buffer(2048);
+    if (steps != Steps::Save) {
+        auto key = registry::open_key(FACE_KEY);
+        if (!key)
+            return false;
+        for (std::string_view name : OPTIONS)
+            benchmark::DoNotOptimize(registry::query_value(*key, name, buffer));
+    }
+    if (steps != Steps::Read) {
+        auto key = registry::create_key(FACE_KEY);
+        if (!key)
+            return false;
+        for (std::string_view name : OPTIONS)
+            (void)registry::set_dword(*key, name, 1);
+        return registry::flush_key(*key).has_value();
+    }
+    return true;
+}
+
+// Rounds in this process, whose allocator keeps some memory from one to the
+// next, or each in a new one, as the program runs: with fresh memory, which
+// costs a page fault for each page on first use.
+enum class Process {
+    This,
+    New,
+};
+
+void run(benchmark::State& state, Steps steps, std::size_t keys, std::size_t values_in_one_key, Process process)
 {
     registry::testing::TemporaryHive temporary;
     registry::testing::TemporaryHive::write_file(temporary.file(), hive_file(keys, values_in_one_key));
-    std::vector<std::uint8_t> buffer(2048);
     for (auto _ : state) {
-        if (steps != Steps::Save) {
-            auto key = registry::open_key(FACE_KEY);
-            for (std::string_view name : OPTIONS)
-                benchmark::DoNotOptimize(registry::query_value(key.value(), name, buffer));
+        if (process == Process::This) {
+            if (!round(steps))
+                state.SkipWithError("the round failed");
+            continue;
         }
-        if (steps != Steps::Read) {
-            auto key = registry::create_key(FACE_KEY);
-            for (std::string_view name : OPTIONS)
-                (void)registry::set_dword(key.value(), name, 1);
-            if (registry::flush_key(key.value()).is_error())
-                state.SkipWithError("the save failed");
-        }
+        auto start = std::chrono::steady_clock::now();
+        pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(round(steps) ? 0 : 1);
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("the round failed");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 
-void read_keys(benchmark::State& state) { run(state, Steps::Read, static_cast<std::size_t>(state.range(0)), 0); }
+void read_keys(benchmark::State& state) { run(state, Steps::Read, static_cast<std::size_t>(state.range(0)), 0, Process::This); }
 BENCHMARK(read_keys)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
-void save_keys(benchmark::State& state) { run(state, Steps::Save, static_cast<std::size_t>(state.range(0)), 0); }
+void save_keys(benchmark::State& state) { run(state, Steps::Save, static_cast<std::size_t>(state.range(0)), 0, Process::This); }
 BENCHMARK(save_keys)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 void read_and_save_keys(benchmark::State& state)
 {
-    run(state, Steps::ReadAndSave, static_cast<std::size_t>(state.range(0)), 0);
+    run(state, Steps::ReadAndSave, static_cast<std::size_t>(state.range(0)), 0, Process::This);
 }
 BENCHMARK(read_and_save_keys)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+void read_and_save_keys_in_a_new_process(benchmark::State& state)
+{
+    run(state, Steps::ReadAndSave, static_cast<std::size_t>(state.range(0)), 0, Process::New);
+}
+BENCHMARK(read_and_save_keys_in_a_new_process)->Arg(4000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void read_and_save_values_in_one_key(benchmark::State& state)
 {
-    run(state, Steps::ReadAndSave, 0, static_cast<std::size_t>(state.range(0)));
+    run(state, Steps::ReadAndSave, 0, static_cast<std::size_t>(state.range(0)), Process::This);
 }
 BENCHMARK(read_and_save_values_in_one_key)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -114,6 +114,37 @@ Result<std::optional<std::string>, SystemError> read_hive_file(const std::string
     return std::optional<std::string> { std::move(text) };
 }
 
+Result<bool, SystemError> file_holds(const std::string& path, const std::optional<std::string>& bytes)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return !bytes;
+        return Error { error_from_errno(errno) };
+    }
+    struct stat status {};
+    bool same = bytes && ::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) == bytes->size();
+    std::size_t offset = 0;
+    char piece[65536];
+    while (same) {
+        ssize_t count = ::read(fd, piece, sizeof piece);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            int saved = errno;
+            ::close(fd);
+            return Error { error_from_errno(saved) };
+        }
+        if (count == 0)
+            break;
+        auto length = static_cast<std::size_t>(count);
+        same = offset + length <= bytes->size() && bytes->compare(offset, length, piece, length) == 0;
+        offset += length;
+    }
+    ::close(fd);
+    return same && offset == bytes->size();
+}
+
 Result<std::string, SystemError> follow_links(const std::string& path)
 {
     std::string current = path;
@@ -147,6 +178,12 @@ bool owner_may_write(std::uint32_t permissions) { return (permissions & S_IWUSR)
 
 Status<SystemError> write_temporary(const std::string& path, std::string_view text, std::uint32_t permissions)
 {
+    return write_temporary(path, [&](const ByteSink& sink) { sink(text); }, permissions);
+}
+
+Status<SystemError> write_temporary(const std::string& path, const std::function<void(const ByteSink&)>& produce,
+    std::uint32_t permissions)
+{
     std::string temporary = path + ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -155,8 +192,10 @@ Status<SystemError> write_temporary(const std::string& path, std::string_view te
     Status<SystemError> written = Ok {};
     if (::fchmod(fd, static_cast<mode_t>(permissions)) != 0)
         written = Error { error_from_errno(errno) };
-    if (written)
-        written = write_all(fd, text);
+    produce([&](std::string_view bytes) {
+        if (written)
+            written = write_all(fd, bytes);
+    });
     // Without fsync a crash after the rename could leave an empty file under
     // the old name.
     if (written && ::fsync(fd) != 0)

@@ -5,6 +5,7 @@
 // can be read and carried over by hand. These are its file operations.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ namespace horavanta::platform::registry::hive {
 
 // The file's text; nothing when there is no file.
 [[nodiscard]] Result<std::optional<std::string>, SystemError> read_hive_file(const std::string& path);
+
+// Whether the file holds exactly `bytes` (nothing: whether there is no
+// file), read piece by piece so that a large file is not held twice.
+[[nodiscard]] Result<bool, SystemError> file_holds(const std::string& path, const std::optional<std::string>& bytes);
 
 // The file that `path` stands for once symbolic links are followed, so that
 // a save replaces the link's target and the link stays; `path` itself when
@@ -48,6 +53,12 @@ inline constexpr std::uint32_t NEW_FILE_PERMISSIONS = 0600;
 // is complete.
 [[nodiscard]] Status<SystemError> write_temporary(const std::string& path, std::string_view text,
     std::uint32_t permissions = NEW_FILE_PERMISSIONS);
+
+// The same with the text made as it is written: `produce` hands its pieces
+// in order to the sink it is given.
+using ByteSink = std::function<void(std::string_view bytes)>;
+[[nodiscard]] Status<SystemError> write_temporary(const std::string& path,
+    const std::function<void(const ByteSink&)>& produce, std::uint32_t permissions = NEW_FILE_PERMISSIONS);
 [[nodiscard]] Status<SystemError> replace_with_temporary(const std::string& path);
 
 // Renames a file that could not be parsed to `path` + ".damaged" (or

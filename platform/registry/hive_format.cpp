@@ -1,6 +1,7 @@
 #include "platform/registry/hive_format.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -75,44 +76,57 @@ bool is_line_end(std::string_view rest)
 
 // ---- Reading --------------------------------------------------------------
 
-// The file's text as UTF-8, by its byte-order mark.
-std::string file_text(std::string_view bytes)
-{
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-    if (bytes.size() >= 2 && byte(0) == 0xff && byte(1) == 0xfe)
-        return decode_utf16le(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, bytes.size() - 2));
-    if (bytes.size() >= 2 && byte(0) == 0xfe && byte(1) == 0xff) {
-        std::vector<std::uint8_t> swapped((bytes.size() - 2) & ~std::size_t { 1 });
-        for (std::size_t i = 0; i < swapped.size(); i += 2) {
-            swapped[i] = byte(i + 3);
-            swapped[i + 1] = byte(i + 2);
-        }
-        return decode_utf16le(swapped);
-    }
-    if (bytes.starts_with("\xef\xbb\xbf"))
-        bytes.remove_prefix(3);
-    return std::string(bytes);
-}
-
+// The lines of a file as UTF-8, by its byte-order mark: UTF-16 is decoded
+// one line at a time, so that a large hive is never held as text twice.
 class Lines {
 public:
-    explicit Lines(std::string_view text)
-        : m_text(text)
+    explicit Lines(std::string_view bytes)
     {
+        auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+        if (bytes.size() >= 2 && byte(0) == 0xff && byte(1) == 0xfe) {
+            m_utf16 = bytes.substr(2);
+        } else if (bytes.size() >= 2 && byte(0) == 0xfe && byte(1) == 0xff) {
+            m_swapped.resize((bytes.size() - 2) & ~std::size_t { 1 });
+            for (std::size_t i = 0; i < m_swapped.size(); i += 2) {
+                m_swapped[i] = bytes[i + 3];
+                m_swapped[i + 1] = bytes[i + 2];
+            }
+            m_utf16 = m_swapped;
+        } else {
+            if (bytes.starts_with("\xef\xbb\xbf"))
+                bytes.remove_prefix(3);
+            m_utf8 = bytes;
+            m_is_utf8 = true;
+        }
     }
 
-    // The next line without its line end; false after the last one.
+    // The next line without its line end; false after the last one. The
+    // line stays valid until the next call but one.
     bool next(std::string_view& line)
     {
-        if (m_position >= m_text.size())
-            return false;
-        std::size_t end = m_text.find('\n', m_position);
-        if (end == std::string_view::npos)
-            end = m_text.size();
-        line = m_text.substr(m_position, end - m_position);
+        if (m_is_utf8) {
+            if (m_position >= m_utf8.size())
+                return false;
+            std::size_t end = m_utf8.find('\n', m_position);
+            if (end == std::string_view::npos)
+                end = m_utf8.size();
+            line = m_utf8.substr(m_position, end - m_position);
+            m_position = end + 1;
+        } else {
+            std::size_t units = m_utf16.size() / 2;
+            if (m_position >= units)
+                return false;
+            std::size_t end = m_position;
+            while (end < units && !(m_utf16[2 * end] == '\n' && m_utf16[2 * end + 1] == '\0'))
+                ++end;
+            std::string& decoded = m_decoded[m_number % 2];
+            decoded = decode_utf16le(std::span(reinterpret_cast<const std::uint8_t*>(m_utf16.data()) + 2 * m_position,
+                2 * (end - m_position)));
+            line = decoded;
+            m_position = end + 1;
+        }
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        m_position = end + 1;
         ++m_number;
         return true;
     }
@@ -120,8 +134,12 @@ public:
     [[nodiscard]] std::size_t number() const { return m_number; }
 
 private:
-    std::string_view m_text;
-    std::size_t m_position { 0 };
+    bool m_is_utf8 { false };
+    std::string_view m_utf8;
+    std::string_view m_utf16; // little-endian, without its mark
+    std::string m_swapped; // a big-endian file, turned
+    std::string m_decoded[2]; // the last two lines of UTF-16
+    std::size_t m_position { 0 }; // in bytes of UTF-8 or in units of UTF-16
     std::size_t m_number { 0 };
 };
 
@@ -145,6 +163,12 @@ std::string normalized_path(std::string_view path)
     return out;
 }
 
+bool is_key_or_below(std::string_view path, std::string_view key)
+{
+    return path.size() >= key.size() && same_name(path.substr(0, key.size()), key)
+        && (path.size() == key.size() || path[key.size()] == '\\');
+}
+
 struct Data {
     bool remove { false }; // "name"=-
     ValueType type { ValueType::None };
@@ -153,8 +177,9 @@ struct Data {
 
 class Reader {
 public:
-    explicit Reader(bool regedit4)
+    Reader(bool regedit4, std::optional<std::string_view> only_key)
         : m_regedit4(regedit4)
+        , m_only_key(only_key)
     {
     }
 
@@ -256,6 +281,10 @@ private:
         }
         if (remove) {
             m_deleted[lowered(path)] = m_sequence;
+            m_target = Target::Dropped;
+            return;
+        }
+        if (m_only_key && !is_key_or_below(path, *m_only_key)) {
             m_target = Target::Dropped;
             return;
         }
@@ -524,6 +553,7 @@ private:
     }
 
     bool m_regedit4 { false };
+    std::optional<std::string_view> m_only_key;
     std::vector<Section> m_sections;
     std::vector<std::size_t> m_slots; // a power of two of them, at most half used
     std::size_t m_used_slots { 0 };
@@ -656,10 +686,11 @@ Value* find_value(KeySection& key, std::string_view name)
     return nullptr;
 }
 
-Result<ReadHive> parse_hive(std::string_view bytes)
+namespace {
+
+Result<ReadHive> read_hive(std::string_view bytes, std::optional<std::string_view> only_key)
 {
-    std::string text = file_text(bytes);
-    Lines lines(text);
+    Lines lines(bytes);
     std::string_view first;
     if (!lines.next(first))
         return error("the file is empty");
@@ -667,37 +698,51 @@ Result<ReadHive> parse_hive(std::string_view bytes)
     first = trim_start(first);
     if (first != HEADER && first != HEADER_REGEDIT4)
         return error(fmt::format("the first line is not \"{}\" or \"{}\"", HEADER, HEADER_REGEDIT4));
-    Reader reader(first == HEADER_REGEDIT4);
+    Reader reader(first == HEADER_REGEDIT4, only_key);
     reader.read(lines);
     return std::move(reader).finish();
 }
 
-std::string format_hive(const Hive& hive)
+}
+
+Result<ReadHive> parse_hive(std::string_view bytes) { return read_hive(bytes, std::nullopt); }
+
+Result<ReadHive> parse_hive(std::string_view bytes, std::string_view only_key) { return read_hive(bytes, only_key); }
+
+void format_hive(const Hive& hive, const std::function<void(std::string_view)>& sink)
 {
-    // Room for the text, so a large hive is not copied again as it grows: a
-    // byte of hex data takes three characters.
-    std::size_t size = HEADER.size() + 4;
-    for (const KeySection& key : hive.keys) {
-        size += key.path.size() + 6;
-        for (const Value& value : key.values)
-            size += value.name.size() + value.data.size() * 3 + value.data.size() / 8 + 24;
-    }
+    // Lines gather as UTF-8 and leave as UTF-16 some 64 KB at a time.
+    constexpr std::size_t piece = 32768;
     std::string text;
-    text.reserve(size);
+    std::string bytes = "\xff\xfe";
+    auto hand_on = [&](bool last) {
+        if (text.size() < piece && !last)
+            return;
+        append_utf16le(bytes, text);
+        sink(bytes);
+        text.clear();
+        bytes.clear();
+    };
     text += HEADER;
     text += "\r\n\r\n";
     for (const KeySection& key : hive.keys) {
         text += '[';
         text += key.path;
         text += "]\r\n";
-        for (const Value& value : key.values)
+        for (const Value& value : key.values) {
             append_value(text, value);
+            hand_on(false);
+        }
         text += "\r\n";
+        hand_on(false);
     }
+    hand_on(true);
+}
+
+std::string format_hive(const Hive& hive)
+{
     std::string out;
-    out.reserve(2 + text.size() * 2);
-    out += "\xff\xfe";
-    append_utf16le(out, text);
+    format_hive(hive, [&](std::string_view bytes) { out += bytes; });
     return out;
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,9 +79,18 @@ struct ReadHive {
 // proportional to the text.
 [[nodiscard]] Result<ReadHive> parse_hive(std::string_view bytes);
 
+// As parse_hive, keeping only the key `only_key` (a path from the root)
+// and the keys below it; every line is read and noted all the same. For a
+// look at one key of a large hive.
+[[nodiscard]] Result<ReadHive> parse_hive(std::string_view bytes, std::string_view only_key);
+
 // The bytes of the editor's export form of `hive`: UTF-16LE with a
 // byte-order mark, CRLF line ends, hex data wrapped at 80 columns.
 [[nodiscard]] std::string format_hive(const Hive& hive);
+
+// The same bytes in pieces that end at line ends, handed to `sink` in
+// order, so that a large hive is written without being held whole.
+void format_hive(const Hive& hive, const std::function<void(std::string_view)>& sink);
 
 // Names compare without regard to ASCII case.
 [[nodiscard]] bool same_name(std::string_view a, std::string_view b);

@@ -293,6 +293,26 @@ TEST(HiveFormat, AKeyOfManyValuesReadsAsOneOfFew)
     }
 }
 
+TEST(HiveFormat, ReadingOneKeyKeepsItAndTheKeysBelowIt)
+{
+    const std::string text = "Windows Registry Editor Version 5.00\n"
+                             "[HKEY_CURRENT_USER\\A]\n\"a\"=dword:1\n"
+                             "[HKEY_CURRENT_USER\\AB]\n\"ab\"=dword:1\n"
+                             "[HKEY_CURRENT_USER\\C]\n\"c\"=dwrd:1\n"                   // 7: still noted
+                             "[HKEY_CURRENT_USER\\a\\B]\n\"b\"=dword:1\n"
+                             "[-HKEY_CURRENT_USER\\A\\B]\n"
+                             "[HKEY_CURRENT_USER\\A\\D]\n"
+                             "[HKEY_CURRENT_USER\\A]\n\"a2\"=dword:2\n";
+    auto parsed = parse_hive(text, "HKEY_CURRENT_USER\\A");
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->hive.keys,
+        (std::vector<KeySection> {
+            { "HKEY_CURRENT_USER\\A", { { "a", ValueType::Dword, dword(1) }, { "a2", ValueType::Dword, dword(2) } } },
+            { "HKEY_CURRENT_USER\\A\\D", {} },
+        }));
+    EXPECT_EQ(parsed->notes, (std::vector<LineNote> { { 7, "skipped: value data of no known kind" } }));
+}
+
 // The editor's older form is 8-bit text, and so are its hex data of string
 // types; in the newer form they are UTF-16 already, whatever the file's
 // encoding.

@@ -60,22 +60,35 @@ Status<SystemError> set_string(const Key& key, std::string_view name, std::strin
 
 namespace {
 
-// Most registry text is ASCII: those bytes skip the decoder.
+// The exact length first, then the units through a pointer: a large hive
+// is written in one pass, not byte by byte. Most registry text is ASCII, and
+// those bytes skip the decoder.
 template<typename Bytes>
 void append_utf16le_to(Bytes& out, std::string_view text)
 {
-    using Byte = typename Bytes::value_type;
-    // Never more UTF-16 units than UTF-8 bytes.
-    out.reserve(out.size() + text.size() * 2);
+    std::size_t units = 0;
+    for (std::size_t offset = 0; offset < text.size();) {
+        if (static_cast<unsigned char>(text[offset]) < 0x80) {
+            ++units;
+            ++offset;
+            continue;
+        }
+        auto decoded = unicode::decode_next(text, offset);
+        offset += decoded.length;
+        units += decoded.code_point >= 0x10000 ? 2 : 1;
+    }
+    std::size_t start = out.size();
+    out.resize(start + units * 2);
+    auto* write = reinterpret_cast<unsigned char*>(out.data()) + start;
     auto put = [&](char32_t unit) {
-        out.push_back(static_cast<Byte>(unit & 0xff));
-        out.push_back(static_cast<Byte>(unit >> 8));
+        *write++ = static_cast<unsigned char>(unit & 0xff);
+        *write++ = static_cast<unsigned char>(unit >> 8);
     };
     for (std::size_t offset = 0; offset < text.size();) {
         auto lead = static_cast<unsigned char>(text[offset]);
         if (lead < 0x80) {
-            out.push_back(static_cast<Byte>(lead));
-            out.push_back(Byte { 0 });
+            *write++ = lead;
+            *write++ = 0;
             ++offset;
             continue;
         }
@@ -111,9 +124,26 @@ std::vector<std::uint8_t> string_value_data(std::string_view text)
 std::string decode_utf16le(std::span<const std::uint8_t> data)
 {
     std::size_t count = data.size() / 2;
-    // At most three bytes of UTF-8 for each unit: a pair of four-byte code
-    // points takes two units.
-    std::string text(count * 3, '\0');
+    auto unit_at = [&](std::size_t i) { return static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8)); };
+    auto is_high = [](char16_t unit) { return unit >= 0xd800 && unit <= 0xdbff; };
+    auto is_low = [](char16_t unit) { return unit >= 0xdc00 && unit <= 0xdfff; };
+    // The exact length first, so that the text of a large hive takes no
+    // room it does not fill.
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        char16_t unit = unit_at(i);
+        if (unit < 0x80) {
+            length += 1;
+        } else if (unit < 0x800) {
+            length += 2;
+        } else if (is_high(unit) && i + 1 < count && is_low(unit_at(i + 1))) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3; // U+FFFD for an unpaired surrogate
+        }
+    }
+    std::string text(length, '\0');
     char* out = text.data();
     auto put = [&](char32_t c) {
         if (c < 0x80) {
@@ -132,22 +162,15 @@ std::string decode_utf16le(std::span<const std::uint8_t> data)
             *out++ = static_cast<char>(0x80 | (c & 0x3f));
         }
     };
-    auto unit_at = [&](std::size_t i) { return static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8)); };
     for (std::size_t i = 0; i < count; ++i) {
         char16_t unit = unit_at(i);
-        bool high = unit >= 0xd800 && unit <= 0xdbff;
-        bool low = unit >= 0xdc00 && unit <= 0xdfff;
-        if (high && i + 1 < count) {
-            char16_t next = unit_at(i + 1);
-            if (next >= 0xdc00 && next <= 0xdfff) {
-                put(0x10000 + ((char32_t(unit) - 0xd800) << 10) + (char32_t(next) - 0xdc00));
-                ++i;
-                continue;
-            }
+        if (is_high(unit) && i + 1 < count && is_low(unit_at(i + 1))) {
+            put(0x10000 + ((char32_t(unit) - 0xd800) << 10) + (char32_t(unit_at(i + 1)) - 0xdc00));
+            ++i;
+            continue;
         }
-        put((high || low) ? U'\uFFFD' : char32_t(unit));
+        put((is_high(unit) || is_low(unit)) ? U'\uFFFD' : char32_t(unit));
     }
-    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 

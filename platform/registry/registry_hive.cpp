@@ -72,14 +72,16 @@ bool is_key_or_ancestor(std::string_view path, std::string_view candidate)
 }
 
 // Reads the file's bytes as the editor imports them, with a warning for each
-// line skipped and for a file that is no registry file at all.
-FileSnapshot parse_snapshot(const std::string& file, std::optional<std::string> bytes)
+// line skipped and for a file that is no registry file at all; with
+// `only_key`, only that key and those below it.
+FileSnapshot parse_snapshot(
+    const std::string& file, std::optional<std::string> bytes, std::optional<std::string_view> only_key = std::nullopt)
 {
     FileSnapshot snapshot;
     snapshot.bytes = std::move(bytes);
     if (!snapshot.bytes)
         return snapshot;
-    auto parsed = hive::parse_hive(*snapshot.bytes);
+    auto parsed = only_key ? hive::parse_hive(*snapshot.bytes, *only_key) : hive::parse_hive(*snapshot.bytes);
     if (!parsed) {
         HV_WARN(log_target, "{} is not a registry file ({}): it reads as empty and is set aside at the next save",
             file, parsed.error());
@@ -92,10 +94,10 @@ FileSnapshot parse_snapshot(const std::string& file, std::optional<std::string> 
     return snapshot;
 }
 
-Result<FileSnapshot, SystemError> read_snapshot(const std::string& file)
+Result<FileSnapshot, SystemError> read_snapshot(const std::string& file, std::optional<std::string_view> only_key)
 {
     auto bytes = HV_TRY(hive::read_hive_file(file));
-    return parse_snapshot(file, std::move(bytes));
+    return parse_snapshot(file, std::move(bytes), only_key);
 }
 
 hive::KeySection& ensure_key(hive::Hive& hive, std::string_view path)
@@ -139,10 +141,9 @@ Status<SystemError> commit(Key::State& state)
     hive::FileMode mode = HV_TRY(hive::file_mode(file));
     if (mode.exists && !hive::owner_may_write(mode.permissions))
         return Error { SystemError { error_code::access_denied } };
-    auto bytes = HV_TRY(hive::read_hive_file(file));
     std::optional<FileSnapshot> snapshot = std::exchange(state.snapshot, std::nullopt);
-    if (!snapshot || snapshot->bytes != bytes)
-        snapshot = parse_snapshot(file, std::move(bytes));
+    if (!snapshot || !HV_TRY(hive::file_holds(file, snapshot->bytes)))
+        snapshot = parse_snapshot(file, HV_TRY(hive::read_hive_file(file)));
     if (!snapshot->registry_file) {
         // Never overwrite what cannot be read: it may be a hand edit gone
         // wrong that the user wants back.
@@ -151,12 +152,13 @@ Status<SystemError> commit(Key::State& state)
     }
     hive::Hive& hive = snapshot->hive;
     apply_changes(ensure_key(hive, state.path), state.pending);
-    std::string text = hive::format_hive(hive);
-    HV_TRY(hive::write_temporary(file, text, mode.exists ? mode.permissions : hive::NEW_FILE_PERMISSIONS));
+    HV_TRY(hive::write_temporary(file, [&](const hive::ByteSink& sink) { hive::format_hive(hive, sink); },
+        mode.exists ? mode.permissions : hive::NEW_FILE_PERMISSIONS));
     HV_TRY(hive::replace_with_temporary(file));
+    // A later store of this key reads the file again: keeping the text
+    // written would hold a large hive twice.
     state.pending.clear();
     state.unstored = false;
-    state.snapshot = FileSnapshot { std::move(text), std::move(hive), true };
     return Ok {};
 }
 
@@ -167,7 +169,10 @@ Result<Key, SystemError> open(std::string_view path, bool create)
     auto state = std::make_unique<Key::State>();
     state->path = full_path(path);
     state->writable = create;
-    auto snapshot = HV_TRY(read_snapshot(hive::hive_path()));
+    // Reading needs only the key; a key opened for writing keeps the whole
+    // hive for the save.
+    auto snapshot = HV_TRY(read_snapshot(hive::hive_path(),
+        create ? std::nullopt : std::optional<std::string_view>(state->path)));
     if (!snapshot.registry_file) {
         // Set aside when the key is stored; until then a created key reads
         // as empty.
