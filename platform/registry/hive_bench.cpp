@@ -65,11 +65,15 @@ void parse(benchmark::State& state)
 }
 BENCHMARK(parse)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// As a save writes: piece by piece.
 void format(benchmark::State& state)
 {
     auto parsed = hive::parse_hive(hive_file(static_cast<std::size_t>(state.range(0))));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(hive::format_hive(parsed->hive));
+    for (auto _ : state) {
+        std::size_t size = 0;
+        hive::format_hive(parsed->hive, [&](std::string_view bytes) { size += bytes.size(); });
+        benchmark::DoNotOptimize(size);
+    }
 }
 BENCHMARK(format)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
@@ -151,6 +155,6 @@ void read_and_save_values_in_one_key(benchmark::State& state)
 {
     run(state, Steps::ReadAndSave, 0, static_cast<std::size_t>(state.range(0)), Process::This);
 }
-BENCHMARK(read_and_save_values_in_one_key)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_and_save_values_in_one_key)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -169,6 +168,57 @@ bool is_key_or_below(std::string_view path, std::string_view key)
         && (path.size() == key.size() || path[key.size()] == '\\');
 }
 
+// Names to numbers without regard to ASCII case, by open addressing over
+// the numbers alone: no allocation for each name, which counts in hives of
+// many keys or values. `name_of` gives the name of a number.
+class NameTable {
+public:
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+    [[nodiscard]] bool empty() const { return m_used == 0; }
+
+    // The slot that holds the number of `name`, or the empty one where it
+    // goes; the caller that fills an empty one calls filled().
+    template<typename NameOf>
+    std::size_t& slot(std::string_view name, const NameOf& name_of)
+    {
+        if ((m_used + 1) * 2 > m_slots.size()) {
+            std::vector<std::size_t> old
+                = std::exchange(m_slots, std::vector<std::size_t>(std::max<std::size_t>(16, m_slots.size() * 2), none));
+            for (std::size_t number : old) {
+                if (number != none)
+                    probe(name_of(number), name_of) = number;
+            }
+        }
+        return probe(name, name_of);
+    }
+
+    void filled() { ++m_used; }
+
+private:
+    static std::size_t hash(std::string_view name)
+    {
+        std::uint64_t hash = 14695981039346656037u; // FNV-1a
+        for (char c : name)
+            hash = (hash ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211u;
+        return static_cast<std::size_t>(hash);
+    }
+
+    template<typename NameOf>
+    std::size_t& probe(std::string_view name, const NameOf& name_of)
+    {
+        std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+            std::size_t& slot = m_slots[i];
+            if (slot == none || same_name(name_of(slot), name))
+                return slot;
+        }
+    }
+
+    std::vector<std::size_t> m_slots; // a power of two of them, at most half used
+    std::size_t m_used { 0 };
+};
+
 struct Data {
     bool remove { false }; // "name"=-
     ValueType type { ValueType::None };
@@ -227,8 +277,9 @@ private:
         std::size_t opened { 0 }; // the key line that made it
         bool alive { true };
         std::vector<bool> removed; // beside key.values, once one is deleted
-        // Lowered name to index, once the key holds a dozen values.
-        std::unique_ptr<std::unordered_map<std::string, std::size_t>> by_name;
+        // The values by name, once the key holds a dozen; a deleted value's
+        // number stays until the name is given again.
+        NameTable by_name;
 
         [[nodiscard]] bool is_removed(std::size_t i) const { return i < removed.size() && removed[i]; }
     };
@@ -289,55 +340,20 @@ private:
             return;
         }
         m_target = Target::Section;
-        std::size_t& slot = find_slot(path);
-        if (slot != no_section) {
+        auto path_of = [&](std::size_t number) -> std::string_view { return m_sections[number].key.path; };
+        std::size_t& slot = m_keys.slot(path, path_of);
+        if (slot != NameTable::none) {
             if (!deleted_since(m_sections[slot])) {
                 m_current = slot;
                 return;
             }
             m_sections[slot].alive = false;
         } else {
-            ++m_used_slots;
+            m_keys.filled();
         }
         m_current = m_sections.size();
         slot = m_current;
-        m_sections.push_back(Section { KeySection { std::move(path), {} }, m_sequence, true, {}, nullptr });
-    }
-
-    // The live sections by path, without regard to ASCII case, in a table
-    // of section numbers with open addressing: no allocation for each key.
-    static constexpr std::size_t no_section = static_cast<std::size_t>(-1);
-
-    static std::size_t path_hash(std::string_view path)
-    {
-        std::uint64_t hash = 14695981039346656037u; // FNV-1a
-        for (char c : path)
-            hash = (hash ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211u;
-        return static_cast<std::size_t>(hash);
-    }
-
-    // The slot that holds the section of `path`, or the empty one where it
-    // goes.
-    std::size_t& find_slot(std::string_view path)
-    {
-        if ((m_used_slots + 1) * 2 > m_slots.size()) {
-            std::vector<std::size_t> old = std::exchange(m_slots, std::vector<std::size_t>(std::max<std::size_t>(64, m_slots.size() * 2), no_section));
-            for (std::size_t section : old) {
-                if (section != no_section)
-                    probe(m_sections[section].key.path) = section;
-            }
-        }
-        return probe(path);
-    }
-
-    std::size_t& probe(std::string_view path)
-    {
-        std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = path_hash(path) & mask;; i = (i + 1) & mask) {
-            std::size_t& slot = m_slots[i];
-            if (slot == no_section || same_name(m_sections[slot].key.path, path))
-                return slot;
-        }
+        m_sections.push_back(Section { KeySection { std::move(path), {} }, m_sequence, true, {}, {} });
     }
 
     void value_line(std::string_view line, Lines& lines)
@@ -372,13 +388,35 @@ private:
             return;
         Section& section = m_sections[m_current];
         std::vector<Value>& values = section.key.values;
-        std::optional<std::size_t> found = find_value(section, name);
+        auto name_of = [&](std::size_t number) -> std::string_view { return values[number].name; };
+        // A few values are searched one by one; from a dozen on, the key
+        // keeps a table of their names.
+        constexpr std::size_t table_from = 12;
+        if (section.by_name.empty() && values.size() >= table_from) {
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                std::size_t& slot = section.by_name.slot(values[i].name, name_of);
+                if (slot == NameTable::none)
+                    section.by_name.filled();
+                if (slot == NameTable::none || !section.is_removed(i))
+                    slot = i;
+            }
+        }
+        std::size_t* slot = nullptr;
+        std::optional<std::size_t> found;
+        if (!section.by_name.empty()) {
+            slot = &section.by_name.slot(name, name_of);
+            if (*slot != NameTable::none && !section.is_removed(*slot))
+                found = *slot;
+        } else {
+            for (std::size_t i = 0; i < values.size() && !found; ++i) {
+                if (!section.is_removed(i) && same_name(values[i].name, name))
+                    found = i;
+            }
+        }
         if (data->remove) {
             if (found) {
                 section.removed.resize(values.size());
                 section.removed[*found] = true;
-                if (section.by_name)
-                    section.by_name->erase(lowered(name));
             }
             return;
         }
@@ -388,35 +426,12 @@ private:
             values[*found].data = std::move(data->bytes);
             return;
         }
-        if (section.by_name)
-            section.by_name->emplace(lowered(name), values.size());
+        if (slot) {
+            if (*slot == NameTable::none)
+                section.by_name.filled();
+            *slot = values.size();
+        }
         values.push_back(Value { std::move(name), data->type, std::move(data->bytes) });
-    }
-
-    // A few values are searched one by one; from a dozen on, the key keeps an
-    // index of their names.
-    static std::optional<std::size_t> find_value(Section& section, std::string_view name)
-    {
-        constexpr std::size_t indexed_from = 12;
-        const std::vector<Value>& values = section.key.values;
-        if (!section.by_name && values.size() >= indexed_from) {
-            section.by_name = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-            for (std::size_t i = 0; i < values.size(); ++i) {
-                if (!section.is_removed(i))
-                    section.by_name->emplace(lowered(values[i].name), i);
-            }
-        }
-        if (section.by_name) {
-            auto found = section.by_name->find(lowered(name));
-            if (found == section.by_name->end())
-                return std::nullopt;
-            return found->second;
-        }
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (!section.is_removed(i) && same_name(values[i].name, name))
-                return i;
-        }
-        return std::nullopt;
     }
 
     // A quoted text at text[0] == '"' with the editor's escapes \\, \", \n
@@ -555,8 +570,7 @@ private:
     bool m_regedit4 { false };
     std::optional<std::string_view> m_only_key;
     std::vector<Section> m_sections;
-    std::vector<std::size_t> m_slots; // a power of two of them, at most half used
-    std::size_t m_used_slots { 0 };
+    NameTable m_keys; // the live sections by path
     std::unordered_map<std::string, std::size_t> m_deleted; // lowered path to its last [-key] line
     std::size_t m_sequence { 0 };
     Target m_target { Target::BeforeFirstKey };

@@ -184,7 +184,8 @@ Result<Key, SystemError> open(std::string_view path, bool create)
     }
     hive::Hive& hive = snapshot.hive;
     if (hive::KeySection* key = hive::find_key(hive, state->path)) {
-        state->values = key->values;
+        // A key for writing leaves the snapshot whole for the save.
+        state->values = create ? key->values : std::move(key->values);
     } else if (create) {
         state->unstored = true;
     } else if (std::none_of(hive.keys.begin(), hive.keys.end(),
