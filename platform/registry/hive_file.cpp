@@ -3,10 +3,12 @@
 
 #include "platform/registry/hive_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -53,6 +55,46 @@ Status<SystemError> write_all(int fd, std::string_view text)
     return Ok {};
 }
 
+// A hash of bytes that come in pieces, eight at a time whatever the pieces.
+class Digester {
+public:
+    void add(std::string_view bytes)
+    {
+        m_size += bytes.size();
+        while (!bytes.empty()) {
+            std::size_t take = std::min(bytes.size(), sizeof m_word - m_filled);
+            std::memcpy(m_word + m_filled, bytes.data(), take);
+            m_filled += take;
+            bytes.remove_prefix(take);
+            if (m_filled == sizeof m_word) {
+                mix();
+                m_filled = 0;
+            }
+        }
+    }
+
+    [[nodiscard]] FileDigest digest()
+    {
+        std::memset(m_word + m_filled, 0, sizeof m_word - m_filled);
+        mix();
+        return { m_size, m_hash };
+    }
+
+private:
+    void mix()
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, m_word, sizeof word);
+        m_hash = (m_hash ^ word) * 0x9e3779b97f4a7c15u;
+        m_hash ^= m_hash >> 29;
+    }
+
+    char m_word[8] {};
+    std::size_t m_filled { 0 };
+    std::uint64_t m_size { 0 };
+    std::uint64_t m_hash { 0x243f6a8885a308d3u };
+};
+
 std::string parent_folder(const std::string& path)
 {
     std::size_t slash = path.rfind('/');
@@ -80,69 +122,42 @@ std::string hive_path()
     return folder + "/horavanta/registry.reg";
 }
 
-Result<std::optional<std::string>, SystemError> read_hive_file(const std::string& path)
+Result<std::optional<FileDigest>, SystemError> read_hive_file(
+    const std::string& path, const std::function<void(const ByteSource&)>& read)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
-            return std::optional<std::string> {};
+            return std::optional<FileDigest> {};
         return Error { error_from_errno(errno) };
     }
-    // Read into room for the whole file, so a large hive is not copied
-    // again each time the text grows.
-    struct stat status {};
-    std::size_t expected = ::fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
-    std::string text(expected + 1, '\0');
-    std::size_t length = 0;
-    while (true) {
-        if (length == text.size())
-            text.resize(text.size() * 2);
-        ssize_t count = ::read(fd, text.data() + length, text.size() - length);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            int saved = errno;
-            ::close(fd);
-            return Error { error_from_errno(saved) };
+    Digester digester;
+    int failure = 0;
+    ByteSource source = [&](std::span<char> buffer) -> std::size_t {
+        while (failure == 0) {
+            ssize_t count = ::read(fd, buffer.data(), buffer.size());
+            if (count >= 0) {
+                digester.add(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+                return static_cast<std::size_t>(count);
+            }
+            if (errno != EINTR)
+                failure = errno;
         }
-        if (count == 0)
-            break;
-        length += static_cast<std::size_t>(count);
-    }
+        return 0;
+    };
+    read(source);
+    // The digest covers what the reader left unread too.
+    char rest[65536];
+    while (source(rest) > 0) { }
     ::close(fd);
-    text.resize(length);
-    return std::optional<std::string> { std::move(text) };
+    if (failure != 0)
+        return Error { error_from_errno(failure) };
+    return std::optional<FileDigest> { digester.digest() };
 }
 
-Result<bool, SystemError> file_holds(const std::string& path, const std::optional<std::string>& bytes)
+Result<std::optional<FileDigest>, SystemError> file_digest(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return !bytes;
-        return Error { error_from_errno(errno) };
-    }
-    struct stat status {};
-    bool same = bytes && ::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) == bytes->size();
-    std::size_t offset = 0;
-    char piece[65536];
-    while (same) {
-        ssize_t count = ::read(fd, piece, sizeof piece);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            int saved = errno;
-            ::close(fd);
-            return Error { error_from_errno(saved) };
-        }
-        if (count == 0)
-            break;
-        auto length = static_cast<std::size_t>(count);
-        same = offset + length <= bytes->size() && bytes->compare(offset, length, piece, length) == 0;
-        offset += length;
-    }
-    ::close(fd);
-    return same && offset == bytes->size();
+    return read_hive_file(path, [](const ByteSource&) { });
 }
 
 Result<std::string, SystemError> follow_links(const std::string& path)

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/base/result.h"
+#include "platform/registry/hive_format.h"
 #include "platform/registry/registry.h"
 
 namespace horavanta::platform::registry::hive {
@@ -20,12 +21,24 @@ namespace horavanta::platform::registry::hive {
 // absolute path. Tests point XDG_CONFIG_HOME at a folder of their own.
 [[nodiscard]] std::string hive_path();
 
-// The file's text; nothing when there is no file.
-[[nodiscard]] Result<std::optional<std::string>, SystemError> read_hive_file(const std::string& path);
+// What tells whether a file changed since it was read: its size and a
+// 64-bit hash of its bytes.
+struct FileDigest {
+    std::uint64_t size { 0 };
+    std::uint64_t hash { 0 };
 
-// Whether the file holds exactly `bytes` (nothing: whether there is no
-// file), read piece by piece so that a large file is not held twice.
-[[nodiscard]] Result<bool, SystemError> file_holds(const std::string& path, const std::optional<std::string>& bytes);
+    bool operator==(const FileDigest&) const = default;
+};
+
+// Reads the file piece by piece: `read` gets a source of its bytes and may
+// pull them all or stop. Gives the digest of the whole file, or nothing when
+// there is no file (`read` is then not called). A large hive so never has
+// to be held whole.
+[[nodiscard]] Result<std::optional<FileDigest>, SystemError> read_hive_file(
+    const std::string& path, const std::function<void(const ByteSource&)>& read);
+
+// The digest of the file as it is now; nothing when there is no file.
+[[nodiscard]] Result<std::optional<FileDigest>, SystemError> file_digest(const std::string& path);
 
 // The file that `path` stands for once symbolic links are followed, so that
 // a save replaces the link's target and the link stays; `path` itself when

@@ -75,54 +75,49 @@ bool is_line_end(std::string_view rest)
 
 // ---- Reading --------------------------------------------------------------
 
-// The lines of a file as UTF-8, by its byte-order mark: UTF-16 is decoded
-// one line at a time, so that a large hive is never held as text twice.
+// The lines of a file as UTF-8, by its byte-order mark, from its whole text
+// or pulled piece by piece from a source: UTF-16 is decoded one line at a
+// time, so that a large hive is never held as text twice.
 class Lines {
 public:
     explicit Lines(std::string_view bytes)
+        : m_data(bytes)
+        , m_end(true)
     {
-        auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-        if (bytes.size() >= 2 && byte(0) == 0xff && byte(1) == 0xfe) {
-            m_utf16 = bytes.substr(2);
-        } else if (bytes.size() >= 2 && byte(0) == 0xfe && byte(1) == 0xff) {
-            m_swapped.resize((bytes.size() - 2) & ~std::size_t { 1 });
-            for (std::size_t i = 0; i < m_swapped.size(); i += 2) {
-                m_swapped[i] = bytes[i + 3];
-                m_swapped[i + 1] = bytes[i + 2];
-            }
-            m_utf16 = m_swapped;
-        } else {
-            if (bytes.starts_with("\xef\xbb\xbf"))
-                bytes.remove_prefix(3);
-            m_utf8 = bytes;
-            m_is_utf8 = true;
-        }
+        begin();
+    }
+
+    explicit Lines(const ByteSource& source)
+        : m_source(&source)
+    {
+        while (m_data.size() < 3 && pull()) { }
+        begin();
     }
 
     // The next line without its line end; false after the last one. The
     // line stays valid until the next call but one.
     bool next(std::string_view& line)
     {
-        if (m_is_utf8) {
-            if (m_position >= m_utf8.size())
+        std::size_t end = 0;
+        while ((end = line_end()) == std::string_view::npos && pull()) { }
+        std::size_t rest = m_data.size() - m_position;
+        if (end == std::string_view::npos) {
+            if (rest < (m_encoding == Encoding::Utf8 ? 1 : 2))
                 return false;
-            std::size_t end = m_utf8.find('\n', m_position);
-            if (end == std::string_view::npos)
-                end = m_utf8.size();
-            line = m_utf8.substr(m_position, end - m_position);
-            m_position = end + 1;
+            end = m_data.size();
+        }
+        std::string_view bytes = m_data.substr(m_position, end - m_position);
+        m_position = std::min(m_data.size(), end + (m_encoding == Encoding::Utf8 ? 1 : 2));
+        std::string& kept = m_lines[m_number % 2];
+        if (m_encoding != Encoding::Utf8) {
+            kept = decode_utf16le(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() & ~std::size_t { 1 }));
+            line = kept;
+        } else if (m_source) {
+            // The text pulled so far moves as more comes.
+            kept.assign(bytes);
+            line = kept;
         } else {
-            std::size_t units = m_utf16.size() / 2;
-            if (m_position >= units)
-                return false;
-            std::size_t end = m_position;
-            while (end < units && !(m_utf16[2 * end] == '\n' && m_utf16[2 * end + 1] == '\0'))
-                ++end;
-            std::string& decoded = m_decoded[m_number % 2];
-            decoded = decode_utf16le(std::span(reinterpret_cast<const std::uint8_t*>(m_utf16.data()) + 2 * m_position,
-                2 * (end - m_position)));
-            line = decoded;
-            m_position = end + 1;
+            line = bytes;
         }
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
@@ -133,12 +128,85 @@ public:
     [[nodiscard]] std::size_t number() const { return m_number; }
 
 private:
-    bool m_is_utf8 { false };
-    std::string_view m_utf8;
-    std::string_view m_utf16; // little-endian, without its mark
-    std::string m_swapped; // a big-endian file, turned
-    std::string m_decoded[2]; // the last two lines of UTF-16
-    std::size_t m_position { 0 }; // in bytes of UTF-8 or in units of UTF-16
+    enum class Encoding {
+        Utf8,
+        Utf16LittleEndian,
+        Utf16BigEndian, // turned to little-endian as it comes
+    };
+
+    void begin()
+    {
+        auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(m_data[i]); };
+        if (m_data.size() >= 2 && byte(0) == 0xff && byte(1) == 0xfe) {
+            m_encoding = Encoding::Utf16LittleEndian;
+            m_position = 2;
+        } else if (m_data.size() >= 2 && byte(0) == 0xfe && byte(1) == 0xff) {
+            m_encoding = Encoding::Utf16BigEndian;
+            m_position = 2;
+            if (!m_source) {
+                m_storage.assign(m_data);
+                m_data = m_storage;
+            }
+            turn();
+        } else if (m_data.starts_with("\xef\xbb\xbf")) {
+            m_position = 3;
+        }
+    }
+
+    // Where the line from m_position ends (its \n), if it is there yet.
+    [[nodiscard]] std::size_t line_end() const
+    {
+        if (m_encoding == Encoding::Utf8)
+            return m_data.find('\n', m_position);
+        // m_position is even: the text after the mark comes in pairs.
+        for (std::size_t i = m_position; i + 1 < m_data.size(); i += 2) {
+            if (m_data[i] == '\n' && m_data[i + 1] == '\0')
+                return i;
+        }
+        return std::string_view::npos;
+    }
+
+    // Pulls the next piece of the source behind what is still unread;
+    // false at its end.
+    bool pull()
+    {
+        if (m_end || !m_source)
+            return false;
+        // Dropping an even count of bytes keeps UTF-16 in its pairs.
+        std::size_t dropped = m_position & ~std::size_t { 1 };
+        m_storage.erase(0, dropped);
+        m_position -= dropped;
+        m_turned -= std::min(m_turned, dropped);
+        std::size_t old = m_storage.size();
+        constexpr std::size_t piece = 65536;
+        m_storage.resize(old + piece);
+        std::size_t count = (*m_source)(std::span(m_storage.data() + old, piece));
+        m_storage.resize(old + count);
+        m_data = m_storage;
+        if (count == 0) {
+            m_end = true;
+            return false;
+        }
+        turn();
+        return true;
+    }
+
+    void turn()
+    {
+        if (m_encoding != Encoding::Utf16BigEndian)
+            return;
+        for (; m_turned + 1 < m_storage.size(); m_turned += 2)
+            std::swap(m_storage[m_turned], m_storage[m_turned + 1]);
+    }
+
+    const ByteSource* m_source { nullptr };
+    std::string m_storage; // the bytes pulled and not yet read, or a turned text
+    std::string_view m_data; // the whole text, or m_storage
+    std::size_t m_position { 0 };
+    std::size_t m_turned { 0 }; // bytes of m_storage turned so far
+    bool m_end { false };
+    Encoding m_encoding { Encoding::Utf8 };
+    std::string m_lines[2]; // the last two lines, where they must be kept
     std::size_t m_number { 0 };
 };
 
@@ -702,9 +770,8 @@ Value* find_value(KeySection& key, std::string_view name)
 
 namespace {
 
-Result<ReadHive> read_hive(std::string_view bytes, std::optional<std::string_view> only_key)
+Result<ReadHive> read_hive(Lines& lines, std::optional<std::string_view> only_key)
 {
-    Lines lines(bytes);
     std::string_view first;
     if (!lines.next(first))
         return error("the file is empty");
@@ -719,9 +786,23 @@ Result<ReadHive> read_hive(std::string_view bytes, std::optional<std::string_vie
 
 }
 
-Result<ReadHive> parse_hive(std::string_view bytes) { return read_hive(bytes, std::nullopt); }
+Result<ReadHive> parse_hive(std::string_view bytes)
+{
+    Lines lines(bytes);
+    return read_hive(lines, std::nullopt);
+}
 
-Result<ReadHive> parse_hive(std::string_view bytes, std::string_view only_key) { return read_hive(bytes, only_key); }
+Result<ReadHive> parse_hive(std::string_view bytes, std::string_view only_key)
+{
+    Lines lines(bytes);
+    return read_hive(lines, only_key);
+}
+
+Result<ReadHive> parse_hive(const ByteSource& source, std::optional<std::string_view> only_key)
+{
+    Lines lines(source);
+    return read_hive(lines, only_key);
+}
 
 void format_hive(const Hive& hive, const std::function<void(std::string_view)>& sink)
 {

@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +85,14 @@ struct ReadHive {
 // and the keys below it; every line is read and noted all the same. For a
 // look at one key of a large hive.
 [[nodiscard]] Result<ReadHive> parse_hive(std::string_view bytes, std::string_view only_key);
+
+// Fills the buffer it is given with the next bytes of a file and gives
+// their count; 0 at the end.
+using ByteSource = std::function<std::size_t(std::span<char> buffer)>;
+
+// As parse_hive, with the bytes pulled from `source` as they are read, so
+// that a large file is never held whole.
+[[nodiscard]] Result<ReadHive> parse_hive(const ByteSource& source, std::optional<std::string_view> only_key);
 
 // The bytes of the editor's export form of `hive`: UTF-16LE with a
 // byte-order mark, CRLF line ends, hex data wrapped at 80 columns.

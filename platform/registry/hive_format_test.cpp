@@ -1,5 +1,7 @@
 #include "platform/registry/hive_format.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/registry/testing/export_form.h"
@@ -22,6 +24,18 @@ std::vector<std::uint8_t> dword(std::uint32_t v)
 {
     return bytes({ static_cast<int>(v & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>((v >> 16) & 0xff),
         static_cast<int>(v >> 24) });
+}
+
+// The text pulled from a source `piece` bytes at a time, as from a file.
+Result<ReadHive> parse_in_pieces(std::string_view text, std::size_t piece)
+{
+    ByteSource source = [&](std::span<char> buffer) {
+        std::size_t count = std::min({ piece, buffer.size(), text.size() });
+        std::copy_n(text.data(), count, buffer.data());
+        text.remove_prefix(count);
+        return count;
+    };
+    return parse_hive(source, std::nullopt);
 }
 
 // The notes as "line: reason" lines, for readable failures.
@@ -145,6 +159,12 @@ TEST(HiveFormat, EveryEncodingAndLineEndReadsAlike)
             ASSERT_TRUE(parsed.has_value()) << parsed.error();
             EXPECT_EQ(parsed->hive, expected) << file;
             EXPECT_TRUE(parsed->notes.empty()) << describe(parsed->notes);
+            // Pieces that split lines, characters and UTF-16 pairs.
+            for (std::size_t piece : { 1, 3, 7 }) {
+                auto pulled = parse_in_pieces(file, piece);
+                ASSERT_TRUE(pulled.has_value()) << pulled.error();
+                EXPECT_EQ(pulled->hive, expected) << piece << " bytes at a time: " << file;
+            }
         }
     }
 }
@@ -246,29 +266,33 @@ TEST(HiveFormat, ReadsAsTheEditorImports)
                        "\"nameless\"=dword:1\n"
                        "[HKEY_CURRENT_USER\\Software\\E]\n"
                        "\"cut\"=hex:05,\\";                                      // the file ends here
-    auto parsed = parse_hive(text);
-    ASSERT_TRUE(parsed.has_value()) << parsed.error();
-    EXPECT_EQ(parsed->notes,
-        (std::vector<LineNote> {
-            { 2, "skipped: a value before the first key" },
-            { 5, "the unknown escape \\t is read as t" },
-            { 12, "skipped: hex data must be bytes of one or two hex digits separated by commas" },
-            { 27, "skipped with the values below it: the key has no name" },
-        }))
-        << describe(parsed->notes);
-    EXPECT_EQ(parsed->hive.keys,
-        (std::vector<KeySection> {
-            { "HKEY_CURRENT_USER\\Software\\A",
-                {
-                    { "spaced", ValueType::Dword, dword(2) },
-                    { "escapes", ValueType::String, string_value_data("\\ \" \n \r t") },
-                    { "long", ValueType::Binary, bytes({ 1, 2, 3 }) },
-                    { "y", ValueType::Dword, dword(1) },
-                } },
-            { "HKEY_CURRENT_USER\\Software\\C\\D",
-                { { "new", ValueType::Dword, dword(1) }, { "after", ValueType::Dword, dword(2) } } },
-            { "HKEY_CURRENT_USER\\Software\\E", { { "cut", ValueType::Binary, bytes({ 5 }) } } },
-        }));
+    // Whole, and pulled in pieces that split lines and continuations.
+    auto whole = parse_hive(text);
+    auto pulled = parse_in_pieces(text, 5);
+    for (auto* parsed : { &whole, &pulled }) {
+        ASSERT_TRUE(parsed->has_value()) << parsed->error();
+        EXPECT_EQ((*parsed)->notes,
+            (std::vector<LineNote> {
+                { 2, "skipped: a value before the first key" },
+                { 5, "the unknown escape \\t is read as t" },
+                { 12, "skipped: hex data must be bytes of one or two hex digits separated by commas" },
+                { 27, "skipped with the values below it: the key has no name" },
+            }))
+            << describe((*parsed)->notes);
+        EXPECT_EQ((*parsed)->hive.keys,
+            (std::vector<KeySection> {
+                { "HKEY_CURRENT_USER\\Software\\A",
+                    {
+                        { "spaced", ValueType::Dword, dword(2) },
+                        { "escapes", ValueType::String, string_value_data("\\ \" \n \r t") },
+                        { "long", ValueType::Binary, bytes({ 1, 2, 3 }) },
+                        { "y", ValueType::Dword, dword(1) },
+                    } },
+                { "HKEY_CURRENT_USER\\Software\\C\\D",
+                    { { "new", ValueType::Dword, dword(1) }, { "after", ValueType::Dword, dword(2) } } },
+                { "HKEY_CURRENT_USER\\Software\\E", { { "cut", ValueType::Binary, bytes({ 5 }) } } },
+            }));
+    }
 }
 
 // Past a dozen values a key looks their names up in an index; it must

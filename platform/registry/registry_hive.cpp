@@ -18,7 +18,7 @@ constexpr std::string_view log_target = "horavanta_platform::registry";
 
 // What the hive file held when it was read.
 struct FileSnapshot {
-    std::optional<std::string> bytes; // nothing: there was no file
+    std::optional<hive::FileDigest> digest; // nothing: there was no file
     hive::Hive hive; // empty when there was no file or no registry file
     bool registry_file { true }; // false: the bytes are no registry file at all
 };
@@ -71,33 +71,27 @@ bool is_key_or_ancestor(std::string_view path, std::string_view candidate)
             && hive::same_name(candidate.substr(0, path.size()), path));
 }
 
-// Reads the file's bytes as the editor imports them, with a warning for each
-// line skipped and for a file that is no registry file at all; with
-// `only_key`, only that key and those below it.
-FileSnapshot parse_snapshot(
-    const std::string& file, std::optional<std::string> bytes, std::optional<std::string_view> only_key = std::nullopt)
+// Reads the file as the editor imports it, with a warning for each line
+// skipped and for a file that is no registry file at all; with `only_key`,
+// keeps only that key and those below it.
+Result<FileSnapshot, SystemError> read_snapshot(const std::string& file, std::optional<std::string_view> only_key)
 {
     FileSnapshot snapshot;
-    snapshot.bytes = std::move(bytes);
-    if (!snapshot.bytes)
+    std::optional<Result<hive::ReadHive>> parsed;
+    snapshot.digest = HV_TRY(
+        hive::read_hive_file(file, [&](const hive::ByteSource& source) { parsed = hive::parse_hive(source, only_key); }));
+    if (!snapshot.digest)
         return snapshot;
-    auto parsed = only_key ? hive::parse_hive(*snapshot.bytes, *only_key) : hive::parse_hive(*snapshot.bytes);
-    if (!parsed) {
+    if (parsed->is_error()) {
         HV_WARN(log_target, "{} is not a registry file ({}): it reads as empty and is set aside at the next save",
-            file, parsed.error());
+            file, parsed->error());
         snapshot.registry_file = false;
         return snapshot;
     }
-    for (const hive::LineNote& note : parsed->notes)
+    for (const hive::LineNote& note : parsed->value().notes)
         HV_WARN(log_target, "{}, line {}: {}", file, note.line, note.reason);
-    snapshot.hive = std::move(parsed->hive);
+    snapshot.hive = std::move(parsed->value().hive);
     return snapshot;
-}
-
-Result<FileSnapshot, SystemError> read_snapshot(const std::string& file, std::optional<std::string_view> only_key)
-{
-    auto bytes = HV_TRY(hive::read_hive_file(file));
-    return parse_snapshot(file, std::move(bytes), only_key);
 }
 
 hive::KeySection& ensure_key(hive::Hive& hive, std::string_view path)
@@ -142,8 +136,8 @@ Status<SystemError> commit(Key::State& state)
     if (mode.exists && !hive::owner_may_write(mode.permissions))
         return Error { SystemError { error_code::access_denied } };
     std::optional<FileSnapshot> snapshot = std::exchange(state.snapshot, std::nullopt);
-    if (!snapshot || !HV_TRY(hive::file_holds(file, snapshot->bytes)))
-        snapshot = parse_snapshot(file, HV_TRY(hive::read_hive_file(file)));
+    if (!snapshot || HV_TRY(hive::file_digest(file)) != snapshot->digest)
+        snapshot = HV_TRY(read_snapshot(file, std::nullopt));
     if (!snapshot->registry_file) {
         // Never overwrite what cannot be read: it may be a hand edit gone
         // wrong that the user wants back.

@@ -282,6 +282,29 @@ TEST_F(HiveBackendTest, AnEditorExportSavedWithoutChangesComesBackByteForByte)
     EXPECT_EQ(hive.read_file(hive.file()), exported) << testing::export_text(hive.read_file(hive.file()));
 }
 
+// A key keeps what it read for its save, but only while nobody changed the
+// file since.
+TEST_F(HiveBackendTest, ASaveKeepsWhatWasStoredAfterItsKeyWasOpened)
+{
+    auto first = create_key("Software\\First");
+    ASSERT_TRUE(first.has_value());
+    {
+        auto second = create_key("Software\\Second");
+        ASSERT_TRUE(second.has_value());
+        ASSERT_TRUE(set_dword(*second, "b", 2).has_value());
+        ASSERT_TRUE(flush_key(*second).has_value());
+    }
+    ASSERT_TRUE(set_dword(*first, "a", 1).has_value());
+    ASSERT_TRUE(flush_key(*first).has_value());
+    auto parsed = hive::parse_hive(hive.read_file(hive.file()));
+    ASSERT_TRUE(parsed.has_value());
+    for (std::string_view path : { "HKEY_CURRENT_USER\\Software\\First", "HKEY_CURRENT_USER\\Software\\Second" }) {
+        hive::KeySection* key = hive::find_key(parsed->hive, path);
+        ASSERT_NE(key, nullptr) << path;
+        EXPECT_EQ(key->values.size(), 1u) << path;
+    }
+}
+
 TEST_F(HiveBackendTest, ConcurrentWritersLeaveOneCompleteResult)
 {
     auto writer = [](std::uint32_t mark) {
