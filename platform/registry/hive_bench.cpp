@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,7 +85,7 @@ enum class Steps {
     ReadAndSave, // the whole of OK in the settings dialog
 };
 
-bool round(Steps steps)
+bool one_round(Steps steps)
 {
     std::vector<std::uint8_t> buffer(2048);
     if (steps != Steps::Save) {
@@ -105,8 +107,9 @@ bool round(Steps steps)
 }
 
 // Rounds in this process, whose allocator keeps some memory from one to the
-// next, or each in a new one, as the program runs: with fresh memory, which
-// costs a page fault for each page on first use.
+// next, or each in a new one as the program runs, with all memory fresh:
+// this benchmark started again with --one-round (its start, some
+// milliseconds, is in the time).
 enum class Process {
     This,
     New,
@@ -118,16 +121,18 @@ void run(benchmark::State& state, Steps steps, std::size_t keys, std::size_t val
     registry::testing::TemporaryHive::write_file(temporary.file(), hive_file(keys, values_in_one_key));
     for (auto _ : state) {
         if (process == Process::This) {
-            if (!round(steps))
+            if (!one_round(steps))
                 state.SkipWithError("the round failed");
             continue;
         }
         auto start = std::chrono::steady_clock::now();
-        pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(round(steps) ? 0 : 1);
+        char self[] = "/proc/self/exe";
+        char one_round[] = "--one-round";
+        char* arguments[] = { self, one_round, nullptr };
+        pid_t child = 0;
         int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (::posix_spawn(&child, self, nullptr, nullptr, arguments, environ) != 0
+            || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("the round failed");
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
@@ -157,4 +162,14 @@ void read_and_save_values_in_one_key(benchmark::State& state)
 }
 BENCHMARK(read_and_save_values_in_one_key)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--one-round") == 0)
+        return one_round(Steps::ReadAndSave) ? 0 : 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
