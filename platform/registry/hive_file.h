@@ -46,6 +46,7 @@ struct FileDigest {
 // path_not_found.
 [[nodiscard]] Result<std::string, SystemError> follow_links(const std::string& path);
 
+// Whether the file is there, and its permission bits.
 struct FileMode {
     bool exists { false };
     std::uint32_t permissions { 0 }; // mode & 07777 of an existing file
