@@ -3,9 +3,12 @@
 
 #include "platform/registry/hive_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -17,214 +20,6 @@
 namespace horavanta::platform::registry::hive {
 
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string_view trim_blanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool starts_with_ascii_case(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && same_name(text.substr(0, prefix.size()), prefix);
-}
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = ascii_lower(c);
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-std::optional<std::uint32_t> parse_hex_number(std::string_view text, std::size_t max_digits)
-{
-    if (text.empty() || text.size() > max_digits)
-        return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : text) {
-        int digit = hex_digit(c);
-        if (digit < 0)
-            return std::nullopt;
-        value = value * 16 + static_cast<std::uint32_t>(digit);
-    }
-    return value;
-}
-
-// A quoted text starting at `text[0] == '"'`, with \\ and \" escaped. Gives
-// the unescaped text and what follows the closing quote.
-std::optional<std::pair<std::string, std::string_view>> read_quoted(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '"')
-            return std::pair { std::move(out), text.substr(i + 1) };
-        if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == '"')) {
-            out.push_back(text[++i]);
-            continue;
-        }
-        out.push_back(c);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::vector<std::uint8_t>> parse_hex_bytes(std::string_view text)
-{
-    std::vector<std::uint8_t> bytes;
-    text = trim_blanks(text);
-    if (text.empty())
-        return bytes;
-    while (true) {
-        std::size_t comma = text.find(',');
-        auto number = parse_hex_number(trim_blanks(text.substr(0, comma)), 2);
-        if (!number)
-            return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(*number));
-        if (comma == std::string_view::npos)
-            return bytes;
-        text.remove_prefix(comma + 1);
-    }
-}
-
-std::optional<Value> parse_data(std::string name, std::string_view data)
-{
-    data = trim_blanks(data);
-    if (!data.empty() && data.front() == '"') {
-        auto quoted = read_quoted(data);
-        if (!quoted || !trim_blanks(quoted->second).empty())
-            return std::nullopt;
-        return Value { std::move(name), ValueType::String, string_value_data(quoted->first) };
-    }
-    if (starts_with_ascii_case(data, "dword:")) {
-        auto number = parse_hex_number(data.substr(6), 8);
-        if (!number)
-            return std::nullopt;
-        std::uint32_t v = *number;
-        return Value { std::move(name), ValueType::Dword,
-            { static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-                static_cast<std::uint8_t>(v >> 24) } };
-    }
-    ValueType type = ValueType::Binary;
-    std::string_view rest;
-    if (starts_with_ascii_case(data, "hex:")) {
-        rest = data.substr(4);
-    } else if (starts_with_ascii_case(data, "hex(")) {
-        std::size_t close = data.find("):");
-        if (close == std::string_view::npos)
-            return std::nullopt;
-        auto number = parse_hex_number(data.substr(4, close - 4), 8);
-        if (!number)
-            return std::nullopt;
-        type = static_cast<ValueType>(*number);
-        rest = data.substr(close + 2);
-    } else {
-        return std::nullopt;
-    }
-    auto bytes = parse_hex_bytes(rest);
-    if (!bytes)
-        return std::nullopt;
-    return Value { std::move(name), type, std::move(*bytes) };
-}
-
-// The text as UTF-8: a UTF-16LE file (as the registry editor writes) is
-// converted, a UTF-8 byte-order mark dropped.
-std::string as_utf8(std::string_view text)
-{
-    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xff && static_cast<unsigned char>(text[1]) == 0xfe) {
-        auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()) + 2, text.size() - 2);
-        return decode_utf16le(bytes);
-    }
-    if (text.starts_with("\xef\xbb\xbf"))
-        text.remove_prefix(3);
-    return std::string(text);
-}
-
-std::vector<std::string_view> split_lines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
-
-bool is_under(std::string_view path, std::string_view ancestor)
-{
-    return path.size() > ancestor.size() && path[ancestor.size()] == '\\'
-        && same_name(path.substr(0, ancestor.size()), ancestor);
-}
-
-void put_value(KeySection& key, Value value)
-{
-    if (Value* existing = find_value(key, value.name))
-        *existing = std::move(value);
-    else
-        key.values.push_back(std::move(value));
-}
-
-void remove_value(KeySection& key, std::string_view name)
-{
-    std::erase_if(key.values, [&](const Value& value) { return same_name(value.name, name); });
-}
-
-std::string quote(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"')
-            out.push_back('\\');
-        out.push_back(c);
-    }
-    out.push_back('"');
-    return out;
-}
-
-// The text of a REG_SZ when the quoted form gives back exactly these bytes:
-// one terminating NUL, no other NUL, no line break, well-formed UTF-16.
-std::optional<std::string> quotable_string(const Value& value)
-{
-    if (value.type != ValueType::String || value.data.size() < 2 || value.data.size() % 2 != 0)
-        return std::nullopt;
-    std::string text = decode_utf16le(std::span(value.data).first(value.data.size() - 2));
-    if (text.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
-        return std::nullopt;
-    if (string_value_data(text) != value.data)
-        return std::nullopt;
-    return text;
-}
-
-// Hex data wrapped as the registry editor does: lines of at most 80
-// characters, continued with a backslash and two blanks.
-void append_hex(std::string& out, std::size_t line_start, const std::vector<std::uint8_t>& data)
-{
-    std::size_t column = out.size() - line_start;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        bool last = i + 1 == data.size();
-        std::string piece = fmt::format("{:02x}{}", data[i], last ? "" : ",");
-        // A piece that ends in a comma keeps room for the backslash after it.
-        if (column + piece.size() + (last ? 0 : 1) > 80 && column > 2) {
-            out += "\\\n  ";
-            column = 2;
-        }
-        out += piece;
-        column += piece.size();
-    }
-}
 
 SystemError error_from_errno(int error)
 {
@@ -260,6 +55,46 @@ Status<SystemError> write_all(int fd, std::string_view text)
     return Ok {};
 }
 
+// A hash of bytes that come in pieces, eight at a time whatever the pieces.
+class Digester {
+public:
+    void add(std::string_view bytes)
+    {
+        m_size += bytes.size();
+        while (!bytes.empty()) {
+            std::size_t take = std::min(bytes.size(), sizeof m_word - m_filled);
+            std::memcpy(m_word + m_filled, bytes.data(), take);
+            m_filled += take;
+            bytes.remove_prefix(take);
+            if (m_filled == sizeof m_word) {
+                mix();
+                m_filled = 0;
+            }
+        }
+    }
+
+    [[nodiscard]] FileDigest digest()
+    {
+        std::memset(m_word + m_filled, 0, sizeof m_word - m_filled);
+        mix();
+        return { m_size, m_hash };
+    }
+
+private:
+    void mix()
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, m_word, sizeof word);
+        m_hash = (m_hash ^ word) * 0x9e3779b97f4a7c15u;
+        m_hash ^= m_hash >> 29;
+    }
+
+    char m_word[8] {};
+    std::size_t m_filled { 0 };
+    std::uint64_t m_size { 0 };
+    std::uint64_t m_hash { 0x243f6a8885a308d3u };
+};
+
 std::string parent_folder(const std::string& path)
 {
     std::size_t slash = path.rfind('/');
@@ -268,145 +103,6 @@ std::string parent_folder(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-KeySection* find_key(Hive& hive, std::string_view path)
-{
-    for (KeySection& key : hive.keys) {
-        if (same_name(key.path, path))
-            return &key;
-    }
-    return nullptr;
-}
-
-Value* find_value(KeySection& key, std::string_view name)
-{
-    for (Value& value : key.values) {
-        if (same_name(value.name, name))
-            return &value;
-    }
-    return nullptr;
-}
-
-Result<Hive> parse_hive(std::string_view file_text)
-{
-    std::string text = as_utf8(file_text);
-    std::vector<std::string_view> lines = split_lines(text);
-    Hive hive;
-    bool seen_header = false;
-    constexpr std::size_t no_key = static_cast<std::size_t>(-1);
-    std::size_t current = no_key; // index into hive.keys
-    bool in_deleted_key = false;
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        std::size_t number = index + 1;
-        std::string line(trim_blanks(lines[index]));
-        // Long hex data continue on the next line after a backslash.
-        while (!line.empty() && line.back() == '\\' && index + 1 < lines.size()) {
-            line.pop_back();
-            line += trim_blanks(lines[++index]);
-        }
-        if (line.empty() || line.front() == ';')
-            continue;
-        if (!seen_header) {
-            if (line != HEADER)
-                return error(fmt::format("line {}: not a registry file (no \"{}\" header)", number, HEADER));
-            seen_header = true;
-            continue;
-        }
-        if (line.front() == '[') {
-            if (line.back() != ']' || line.size() < 3)
-                return error(fmt::format("line {}: a key line must end with ]", number));
-            std::string_view path = std::string_view(line).substr(1, line.size() - 2);
-            current = no_key;
-            in_deleted_key = path.front() == '-';
-            if (in_deleted_key) {
-                path.remove_prefix(1);
-                std::erase_if(hive.keys,
-                    [&](const KeySection& key) { return same_name(key.path, path) || is_under(key.path, path); });
-                continue;
-            }
-            if (KeySection* existing = find_key(hive, path)) {
-                current = static_cast<std::size_t>(existing - hive.keys.data());
-            } else {
-                hive.keys.push_back(KeySection { std::string(path), {} });
-                current = hive.keys.size() - 1;
-            }
-            continue;
-        }
-        std::string name;
-        std::string_view rest;
-        if (line.front() == '@') {
-            rest = std::string_view(line).substr(1);
-        } else if (line.front() == '"') {
-            auto quoted = read_quoted(line);
-            if (!quoted)
-                return error(fmt::format("line {}: the value name has no closing quote", number));
-            name = std::move(quoted->first);
-            rest = quoted->second;
-        } else {
-            return error(fmt::format("line {}: expected a key in brackets or a value", number));
-        }
-        rest = trim_blanks(rest);
-        if (rest.empty() || rest.front() != '=')
-            return error(fmt::format("line {}: expected = after the value name", number));
-        rest.remove_prefix(1);
-        if (in_deleted_key)
-            continue;
-        if (current == no_key)
-            return error(fmt::format("line {}: a value before the first key", number));
-        KeySection& key = hive.keys[current];
-        if (trim_blanks(rest) == "-") {
-            remove_value(key, name);
-            continue;
-        }
-        auto value = parse_data(std::move(name), rest);
-        if (!value)
-            return error(fmt::format("line {}: value data that cannot be read", number));
-        put_value(key, std::move(*value));
-    }
-    if (!seen_header)
-        return error(fmt::format("not a registry file (no \"{}\" header)", HEADER));
-    return hive;
-}
-
-std::string format_hive(const Hive& hive)
-{
-    std::string out = fmt::format("{}\n\n", HEADER);
-    for (const KeySection& key : hive.keys) {
-        out += fmt::format("[{}]\n", key.path);
-        for (const Value& value : key.values) {
-            std::size_t line_start = out.size();
-            out += value.name.empty() ? std::string("@") : quote(value.name);
-            out += '=';
-            if (auto text = quotable_string(value)) {
-                out += quote(*text);
-            } else if (value.type == ValueType::Dword && value.data.size() == 4) {
-                std::uint32_t v = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16)
-                    | (static_cast<std::uint32_t>(value.data[3]) << 24);
-                out += fmt::format("dword:{:08x}", v);
-            } else {
-                if (value.type == ValueType::Binary)
-                    out += "hex:";
-                else
-                    out += fmt::format("hex({:x}):", static_cast<std::uint32_t>(value.type));
-                append_hex(out, line_start, value.data);
-            }
-            out += '\n';
-        }
-        out += '\n';
-    }
-    return out;
 }
 
 std::string hive_path()
@@ -426,40 +122,95 @@ std::string hive_path()
     return folder + "/horavanta/registry.reg";
 }
 
-Result<std::optional<std::string>, SystemError> read_hive_file(const std::string& path)
+Result<std::optional<FileDigest>, SystemError> read_hive_file(
+    const std::string& path, const std::function<void(const ByteSource&)>& read)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
-            return std::optional<std::string> {};
+            return std::optional<FileDigest> {};
         return Error { error_from_errno(errno) };
     }
-    std::string text;
-    char buffer[8192];
-    while (true) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            int saved = errno;
-            ::close(fd);
-            return Error { error_from_errno(saved) };
+    Digester digester;
+    int failure = 0;
+    ByteSource source = [&](std::span<char> buffer) -> std::size_t {
+        while (failure == 0) {
+            ssize_t count = ::read(fd, buffer.data(), buffer.size());
+            if (count >= 0) {
+                digester.add(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+                return static_cast<std::size_t>(count);
+            }
+            if (errno != EINTR)
+                failure = errno;
         }
-        if (count == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
+        return 0;
+    };
+    read(source);
+    // The digest covers what the reader left unread too.
+    char rest[65536];
+    while (source(rest) > 0) { }
     ::close(fd);
-    return std::optional<std::string> { std::move(text) };
+    if (failure != 0)
+        return Error { error_from_errno(failure) };
+    return std::optional<FileDigest> { digester.digest() };
 }
 
-Status<SystemError> write_temporary(const std::string& path, std::string_view text)
+Result<std::optional<FileDigest>, SystemError> file_digest(const std::string& path)
+{
+    return read_hive_file(path, [](const ByteSource&) { });
+}
+
+Result<std::string, SystemError> follow_links(const std::string& path)
+{
+    std::string current = path;
+    // As many links as the system itself follows before it gives up.
+    for (int hop = 0; hop < 40; ++hop) {
+        std::string target(PATH_MAX, '\0');
+        ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) {
+            if (errno == EINVAL || errno == ENOENT)
+                return current; // no link, or nothing there yet
+            return Error { error_from_errno(errno) };
+        }
+        target.resize(static_cast<std::size_t>(length));
+        current = target.starts_with('/') ? target : parent_folder(current) + "/" + target;
+    }
+    return Error { SystemError { error_code::path_not_found } };
+}
+
+Result<FileMode, SystemError> file_mode(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return FileMode {};
+        return Error { error_from_errno(errno) };
+    }
+    return FileMode { true, static_cast<std::uint32_t>(status.st_mode & 07777) };
+}
+
+bool owner_may_write(std::uint32_t permissions) { return (permissions & S_IWUSR) != 0; }
+
+Status<SystemError> write_temporary(const std::string& path, std::string_view text, std::uint32_t permissions)
+{
+    return write_temporary(path, [&](const ByteSink& sink) { sink(text); }, permissions);
+}
+
+Status<SystemError> write_temporary(const std::string& path, const std::function<void(const ByteSink&)>& produce,
+    std::uint32_t permissions)
 {
     std::string temporary = path + ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return Error { error_from_errno(errno) };
-    auto written = write_all(fd, text);
+    // Set after creating, so the umask takes nothing from the old file's bits.
+    Status<SystemError> written = Ok {};
+    if (::fchmod(fd, static_cast<mode_t>(permissions)) != 0)
+        written = Error { error_from_errno(errno) };
+    produce([&](std::string_view bytes) {
+        if (written)
+            written = write_all(fd, bytes);
+    });
     // Without fsync a crash after the rename could leave an empty file under
     // the old name.
     if (written && ::fsync(fd) != 0)

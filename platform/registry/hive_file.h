@@ -1,78 +1,78 @@
 #pragma once
 
-// The user's hive where there is no system registry: one text file in the
-// format the Windows registry editor exports, so that it can be read and
-// carried over by hand:
-//
-//   Windows Registry Editor Version 5.00
-//
-//   [HKEY_CURRENT_USER\Software\Horavanta\Velmora]
-//   "size"=dword:0000005a
-//   "color"="#00ff00"
-//   "path"=hex(2):25,00,00,00
-//
-// Written as UTF-8; read as UTF-8 (with or without a byte-order mark) or as
-// UTF-16LE with its mark, with LF or CRLF line ends. Every value keeps its
-// bytes and type exactly; strings that the quoted form cannot carry whole are
-// written as hex(1):.
+// The user's hive where there is no system registry: one file in the
+// format the Windows registry editor exports (see hive_format.h), so that it
+// can be read and carried over by hand. These are its file operations.
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/base/result.h"
+#include "platform/registry/hive_format.h"
 #include "platform/registry/registry.h"
 
 namespace horavanta::platform::registry::hive {
-
-inline constexpr std::string_view HEADER = "Windows Registry Editor Version 5.00";
-inline constexpr std::string_view CURRENT_USER = "HKEY_CURRENT_USER";
-
-struct Value {
-    std::string name; // "" for the default value, written "@"
-    ValueType type { ValueType::None };
-    std::vector<std::uint8_t> data;
-
-    bool operator==(const Value&) const = default;
-};
-
-struct KeySection {
-    std::string path; // from the root: "HKEY_CURRENT_USER\Software\..."
-    std::vector<Value> values;
-
-    bool operator==(const KeySection&) const = default;
-};
-
-// Keys and values in file order.
-struct Hive {
-    std::vector<KeySection> keys;
-
-    bool operator==(const Hive&) const = default;
-};
-
-// Fails with a text naming the first bad line.
-[[nodiscard]] Result<Hive> parse_hive(std::string_view text);
-
-[[nodiscard]] std::string format_hive(const Hive& hive);
-
-// Names compare without regard to ASCII case.
-[[nodiscard]] bool same_name(std::string_view a, std::string_view b);
-[[nodiscard]] KeySection* find_key(Hive& hive, std::string_view path);
-[[nodiscard]] Value* find_value(KeySection& key, std::string_view name);
 
 // The hive file: $XDG_CONFIG_HOME/horavanta/registry.reg, or
 // ~/.config/horavanta/registry.reg when that variable is unset or not an
 // absolute path. Tests point XDG_CONFIG_HOME at a folder of their own.
 [[nodiscard]] std::string hive_path();
 
-// The file's text; nothing when there is no file.
-[[nodiscard]] Result<std::optional<std::string>, SystemError> read_hive_file(const std::string& path);
+// What tells whether a file changed since it was read: its size and a
+// 64-bit hash of its bytes.
+struct FileDigest {
+    std::uint64_t size { 0 };
+    std::uint64_t hash { 0 };
 
-// The two steps of replacing the file: the new text goes to `path` + ".tmp",
-// written and flushed to the disk; only then is it renamed over `path`, so
-// the old file stays whole until the new one is complete.
-[[nodiscard]] Status<SystemError> write_temporary(const std::string& path, std::string_view text);
+    bool operator==(const FileDigest&) const = default;
+};
+
+// Reads the file piece by piece: `read` gets a source of its bytes and may
+// pull them all or stop. Gives the digest of the whole file, or nothing when
+// there is no file (`read` is then not called). A large hive so never has
+// to be held whole.
+[[nodiscard]] Result<std::optional<FileDigest>, SystemError> read_hive_file(
+    const std::string& path, const std::function<void(const ByteSource&)>& read);
+
+// The digest of the file as it is now; nothing when there is no file.
+[[nodiscard]] Result<std::optional<FileDigest>, SystemError> file_digest(const std::string& path);
+
+// The file that `path` stands for once symbolic links are followed, so that
+// a save replaces the link's target and the link stays; `path` itself when
+// it is no link. The file need not exist. A loop of links gives
+// path_not_found.
+[[nodiscard]] Result<std::string, SystemError> follow_links(const std::string& path);
+
+// Whether the file is there, and its permission bits.
+struct FileMode {
+    bool exists { false };
+    std::uint32_t permissions { 0 }; // mode & 07777 of an existing file
+};
+
+[[nodiscard]] Result<FileMode, SystemError> file_mode(const std::string& path);
+
+// Whether the bits let the file's owner write it: a file without that right
+// is not replaced, by root neither.
+[[nodiscard]] bool owner_may_write(std::uint32_t permissions);
+
+// A new hive file is the user's alone.
+inline constexpr std::uint32_t NEW_FILE_PERMISSIONS = 0600;
+
+// The two steps of replacing the file: the new text goes to `path` + ".tmp"
+// with the permission bits given, written and flushed to the disk; only then
+// is it renamed over `path`, so the old file stays whole until the new one
+// is complete.
+[[nodiscard]] Status<SystemError> write_temporary(const std::string& path, std::string_view text,
+    std::uint32_t permissions = NEW_FILE_PERMISSIONS);
+
+// The same with the text made as it is written: `produce` hands its pieces
+// in order to the sink it is given.
+using ByteSink = std::function<void(std::string_view bytes)>;
+[[nodiscard]] Status<SystemError> write_temporary(const std::string& path,
+    const std::function<void(const ByteSink&)>& produce, std::uint32_t permissions = NEW_FILE_PERMISSIONS);
 [[nodiscard]] Status<SystemError> replace_with_temporary(const std::string& path);
 
 // Renames a file that could not be parsed to `path` + ".damaged" (or

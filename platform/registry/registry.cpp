@@ -58,46 +58,118 @@ Status<SystemError> set_string(const Key& key, std::string_view name, std::strin
     return set_value(key, name, ValueType::String, string_value_data(text));
 }
 
+namespace {
+
+// The exact length first, then the units through a pointer: a large hive
+// is written in one pass, not byte by byte. Most registry text is ASCII, and
+// those bytes skip the decoder.
+template<typename Bytes>
+void append_utf16le_to(Bytes& out, std::string_view text)
+{
+    std::size_t units = 0;
+    for (std::size_t offset = 0; offset < text.size();) {
+        if (static_cast<unsigned char>(text[offset]) < 0x80) {
+            ++units;
+            ++offset;
+            continue;
+        }
+        auto decoded = unicode::decode_next(text, offset);
+        offset += decoded.length;
+        units += decoded.code_point >= 0x10000 ? 2 : 1;
+    }
+    std::size_t start = out.size();
+    out.resize(start + units * 2);
+    auto* write = reinterpret_cast<unsigned char*>(out.data()) + start;
+    auto put = [&](char32_t unit) {
+        *write++ = static_cast<unsigned char>(unit & 0xff);
+        *write++ = static_cast<unsigned char>(unit >> 8);
+    };
+    for (std::size_t offset = 0; offset < text.size();) {
+        auto lead = static_cast<unsigned char>(text[offset]);
+        if (lead < 0x80) {
+            *write++ = lead;
+            *write++ = 0;
+            ++offset;
+            continue;
+        }
+        auto decoded = unicode::decode_next(text, offset);
+        offset += decoded.length;
+        char32_t code_point = decoded.code_point;
+        if (code_point >= 0x10000) {
+            code_point -= 0x10000;
+            put(0xd800 + (code_point >> 10));
+            put(0xdc00 + (code_point & 0x3ff));
+        } else {
+            put(code_point);
+        }
+    }
+}
+
+}
+
+void append_utf16le(std::vector<std::uint8_t>& out, std::string_view text) { append_utf16le_to(out, text); }
+
+void append_utf16le(std::string& out, std::string_view text) { append_utf16le_to(out, text); }
+
 std::vector<std::uint8_t> string_value_data(std::string_view text)
 {
     std::vector<std::uint8_t> data;
     data.reserve(text.size() * 2 + 2);
-    auto put = [&](char16_t unit) {
-        data.push_back(static_cast<std::uint8_t>(unit & 0xff));
-        data.push_back(static_cast<std::uint8_t>(unit >> 8));
-    };
-    for (char32_t code_point : unicode::decode_utf8(text)) {
-        if (code_point >= 0x10000) {
-            code_point -= 0x10000;
-            put(static_cast<char16_t>(0xd800 + (code_point >> 10)));
-            put(static_cast<char16_t>(0xdc00 + (code_point & 0x3ff)));
-        } else {
-            put(static_cast<char16_t>(code_point));
-        }
-    }
-    put(0);
+    append_utf16le(data, text);
+    data.push_back(0);
+    data.push_back(0);
     return data;
 }
 
 std::string decode_utf16le(std::span<const std::uint8_t> data)
 {
-    std::string text;
-    text.reserve(data.size() / 2);
     std::size_t count = data.size() / 2;
     auto unit_at = [&](std::size_t i) { return static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8)); };
+    auto is_high = [](char16_t unit) { return unit >= 0xd800 && unit <= 0xdbff; };
+    auto is_low = [](char16_t unit) { return unit >= 0xdc00 && unit <= 0xdfff; };
+    // The exact length first, so that the text of a large hive takes no
+    // room it does not fill.
+    std::size_t length = 0;
     for (std::size_t i = 0; i < count; ++i) {
         char16_t unit = unit_at(i);
-        bool high = unit >= 0xd800 && unit <= 0xdbff;
-        bool low = unit >= 0xdc00 && unit <= 0xdfff;
-        if (high && i + 1 < count) {
-            char16_t next = unit_at(i + 1);
-            if (next >= 0xdc00 && next <= 0xdfff) {
-                unicode::append_utf8(text, 0x10000 + ((char32_t(unit) - 0xd800) << 10) + (char32_t(next) - 0xdc00));
-                ++i;
-                continue;
-            }
+        if (unit < 0x80) {
+            length += 1;
+        } else if (unit < 0x800) {
+            length += 2;
+        } else if (is_high(unit) && i + 1 < count && is_low(unit_at(i + 1))) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3; // U+FFFD for an unpaired surrogate
         }
-        unicode::append_utf8(text, (high || low) ? U'\uFFFD' : char32_t(unit));
+    }
+    std::string text(length, '\0');
+    char* out = text.data();
+    auto put = [&](char32_t c) {
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *out++ = static_cast<char>(0xc0 | (c >> 6));
+            *out++ = static_cast<char>(0x80 | (c & 0x3f));
+        } else if (c < 0x10000) {
+            *out++ = static_cast<char>(0xe0 | (c >> 12));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            *out++ = static_cast<char>(0x80 | (c & 0x3f));
+        } else {
+            *out++ = static_cast<char>(0xf0 | (c >> 18));
+            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            *out++ = static_cast<char>(0x80 | (c & 0x3f));
+        }
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        char16_t unit = unit_at(i);
+        if (is_high(unit) && i + 1 < count && is_low(unit_at(i + 1))) {
+            put(0x10000 + ((char32_t(unit) - 0xd800) << 10) + (char32_t(unit_at(i + 1)) - 0xdc00));
+            ++i;
+            continue;
+        }
+        put((is_high(unit) || is_low(unit)) ? U'\uFFFD' : char32_t(unit));
     }
     return text;
 }

@@ -5,9 +5,15 @@
 // so callers decide on the same numbers everywhere.
 //
 // On Windows this is the system registry. Elsewhere the user's hive is one
-// text file in the registry editor's export format (see hive_file.h); writes
-// to a key are kept with the key and stored together when it is flushed or
-// closed, so one key's changes land whole or not at all.
+// text file in the registry editor's export format (see hive_format.h),
+// read as the editor imports it: lines it cannot read are skipped with a
+// warning of the target horavanta_platform::registry. Writes to a key are
+// kept with the key and stored together when it is flushed or closed, so one
+// key's changes land whole or not at all. Storing writes through a symbolic
+// link, keeps the file's permission bits, and refuses (access_denied) to
+// replace a file whose owner may not write it. A file that is no registry
+// file at all reads as empty and is kept aside as "<file>.damaged" before a
+// store replaces it.
 //
 // Key paths are relative to HKEY_CURRENT_USER, parts separated by "\"
 // ("Software\Horavanta\Velmora"). Paths, value names and string values are
@@ -137,6 +143,11 @@ struct ValueInfo {
 // UTF-16LE bytes of `text` followed by one NUL unit; malformed UTF-8 is
 // written as U+FFFD.
 [[nodiscard]] std::vector<std::uint8_t> string_value_data(std::string_view text);
+
+// Appends the UTF-16LE bytes of `text`, without a NUL; malformed UTF-8 is
+// written as U+FFFD.
+void append_utf16le(std::vector<std::uint8_t>& out, std::string_view text);
+void append_utf16le(std::string& out, std::string_view text);
 
 // UTF-8 of UTF-16LE bytes, every unit kept (NULs too); an unpaired surrogate
 // becomes U+FFFD and an odd last byte is dropped.

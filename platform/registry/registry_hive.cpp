@@ -2,15 +2,31 @@
 #ifndef _WIN32
 
 #include <algorithm>
-#include <cstring>
+#include <optional>
+#include <utility>
 
+#include "platform/log/log.h"
 #include "platform/registry/hive_file.h"
+#include "platform/registry/hive_format.h"
 #include "platform/registry/registry.h"
 
 namespace horavanta::platform::registry {
 
+namespace {
+
+constexpr std::string_view log_target = "horavanta_platform::registry";
+
+// What the hive file held when it was read.
+struct FileSnapshot {
+    std::optional<hive::FileDigest> digest; // nothing: there was no file
+    hive::Hive hive; // empty when there was no file or no registry file
+    bool registry_file { true }; // false: the bytes are no registry file at all
+};
+
+}
+
 // A snapshot of the key's values, and the writes to it that are not yet in
-// the file. Writes are replayed on a fresh read of the file when stored, so
+// the file. Writes are replayed on the file as it is when they are stored, so
 // changes that other processes made meanwhile to other keys and values stay.
 struct Key::State {
     std::string path;
@@ -24,13 +40,19 @@ struct Key::State {
     // A created key that the file does not hold yet: it is stored even
     // without values, as a created key exists on Windows.
     bool unstored { false };
+    // For a key opened for writing: the file as it was read, so that storing
+    // reads it again only when it has changed since.
+    std::optional<FileSnapshot> snapshot;
 };
 
 namespace {
 
 constexpr SystemError not_found { error_code::file_not_found };
 
-bool valid_name(std::string_view name) { return name.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos; }
+// Value names may hold line breaks (the file escapes them); key names,
+// written bare in brackets, may not.
+bool valid_key_path(std::string_view path) { return path.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos; }
+bool valid_value_name(std::string_view name) { return name.find('\0') == std::string_view::npos; }
 
 std::string full_path(std::string_view path)
 {
@@ -49,16 +71,27 @@ bool is_key_or_ancestor(std::string_view path, std::string_view candidate)
             && hive::same_name(candidate.substr(0, path.size()), path));
 }
 
-// The file's hive; a file that does not parse counts as damaged.
-Result<hive::Hive, SystemError> load_hive(const std::string& file)
+// Reads the file as the editor imports it, with a warning for each line
+// skipped and for a file that is no registry file at all; with `only_key`,
+// keeps only that key and those below it.
+Result<FileSnapshot, SystemError> read_snapshot(const std::string& file, std::optional<std::string_view> only_key)
 {
-    auto text = HV_TRY(hive::read_hive_file(file));
-    if (!text)
-        return hive::Hive {};
-    auto parsed = hive::parse_hive(*text);
-    if (!parsed)
-        return Error { SystemError { error_code::registry_corrupt } };
-    return std::move(parsed).value();
+    FileSnapshot snapshot;
+    std::optional<Result<hive::ReadHive>> parsed;
+    snapshot.digest = HV_TRY(
+        hive::read_hive_file(file, [&](const hive::ByteSource& source) { parsed = hive::parse_hive(source, only_key); }));
+    if (!snapshot.digest)
+        return snapshot;
+    if (parsed->is_error()) {
+        HV_WARN(log_target, "{} is not a registry file ({}): it reads as empty and is set aside at the next save",
+            file, parsed->error());
+        snapshot.registry_file = false;
+        return snapshot;
+    }
+    for (const hive::LineNote& note : parsed->value().notes)
+        HV_WARN(log_target, "{}, line {}: {}", file, note.line, note.reason);
+    snapshot.hive = std::move(parsed->value().hive);
+    return snapshot;
 }
 
 hive::KeySection& ensure_key(hive::Hive& hive, std::string_view path)
@@ -77,26 +110,9 @@ hive::KeySection& ensure_key(hive::Hive& hive, std::string_view path)
     return hive.keys.back();
 }
 
-Status<SystemError> commit(Key::State& state)
+void apply_changes(hive::KeySection& key, const std::vector<Key::State::Change>& changes)
 {
-    if (state.pending.empty() && !state.unstored)
-        return Ok {};
-    std::string file = hive::hive_path();
-    HV_TRY(hive::make_parent_folders(file));
-    auto lock = HV_TRY(hive::HiveLock::acquire(file));
-    auto loaded = load_hive(file);
-    hive::Hive hive;
-    if (loaded) {
-        hive = std::move(loaded).value();
-    } else if (loaded.error().code == error_code::registry_corrupt) {
-        // Never overwrite what cannot be read: it may be a hand edit gone
-        // wrong that the user wants back.
-        HV_TRY(hive::keep_damaged(file));
-    } else {
-        return Error { loaded.error() };
-    }
-    hive::KeySection& key = ensure_key(hive, state.path);
-    for (auto& change : state.pending) {
+    for (const auto& change : changes) {
         if (change.value) {
             if (hive::Value* existing = hive::find_value(key, change.name))
                 *existing = *change.value;
@@ -106,8 +122,35 @@ Status<SystemError> commit(Key::State& state)
             std::erase_if(key.values, [&](const hive::Value& value) { return hive::same_name(value.name, change.name); });
         }
     }
-    HV_TRY(hive::write_temporary(file, hive::format_hive(hive)));
+}
+
+Status<SystemError> commit(Key::State& state)
+{
+    if (state.pending.empty() && !state.unstored)
+        return Ok {};
+    std::string link = hive::hive_path();
+    HV_TRY(hive::make_parent_folders(link));
+    auto lock = HV_TRY(hive::HiveLock::acquire(link));
+    std::string file = HV_TRY(hive::follow_links(link));
+    hive::FileMode mode = HV_TRY(hive::file_mode(file));
+    if (mode.exists && !hive::owner_may_write(mode.permissions))
+        return Error { SystemError { error_code::access_denied } };
+    std::optional<FileSnapshot> snapshot = std::exchange(state.snapshot, std::nullopt);
+    if (!snapshot || HV_TRY(hive::file_digest(file)) != snapshot->digest)
+        snapshot = HV_TRY(read_snapshot(file, std::nullopt));
+    if (!snapshot->registry_file) {
+        // Never overwrite what cannot be read: it may be a hand edit gone
+        // wrong that the user wants back.
+        std::string kept = HV_TRY(hive::keep_damaged(file));
+        HV_WARN(log_target, "{} is not a registry file: kept it as {} before saving", file, kept);
+    }
+    hive::Hive& hive = snapshot->hive;
+    apply_changes(ensure_key(hive, state.path), state.pending);
+    HV_TRY(hive::write_temporary(file, [&](const hive::ByteSink& sink) { hive::format_hive(hive, sink); },
+        mode.exists ? mode.permissions : hive::NEW_FILE_PERMISSIONS));
     HV_TRY(hive::replace_with_temporary(file));
+    // A later store of this key reads the file again: keeping the text
+    // written would hold a large hive twice.
     state.pending.clear();
     state.unstored = false;
     return Ok {};
@@ -115,29 +158,36 @@ Status<SystemError> commit(Key::State& state)
 
 Result<Key, SystemError> open(std::string_view path, bool create)
 {
-    if (!valid_name(path))
+    if (!valid_key_path(path))
         return Error { SystemError { error_code::invalid_parameter } };
     auto state = std::make_unique<Key::State>();
     state->path = full_path(path);
     state->writable = create;
-    auto loaded = load_hive(hive::hive_path());
-    if (!loaded) {
-        // A damaged file is set aside when the key is stored; until then the
-        // key reads as empty.
-        if (!create || loaded.error().code != error_code::registry_corrupt)
-            return Error { loaded.error() };
+    // Reading needs only the key; a key opened for writing keeps the whole
+    // hive for the save.
+    auto snapshot = HV_TRY(read_snapshot(hive::hive_path(),
+        create ? std::nullopt : std::optional<std::string_view>(state->path)));
+    if (!snapshot.registry_file) {
+        // Set aside when the key is stored; until then a created key reads
+        // as empty.
+        if (!create)
+            return Error { SystemError { error_code::registry_corrupt } };
         state->unstored = true;
+        state->snapshot = std::move(snapshot);
         return Key(std::move(state));
     }
-    hive::Hive& hive = loaded.value();
+    hive::Hive& hive = snapshot.hive;
     if (hive::KeySection* key = hive::find_key(hive, state->path)) {
-        state->values = key->values;
+        // A key for writing leaves the snapshot whole for the save.
+        state->values = create ? key->values : std::move(key->values);
     } else if (create) {
         state->unstored = true;
     } else if (std::none_of(hive.keys.begin(), hive.keys.end(),
             [&](const hive::KeySection& key) { return is_key_or_ancestor(state->path, key.path); })) {
         return Error { not_found };
     }
+    if (create)
+        state->snapshot = std::move(snapshot);
     return Key(std::move(state));
 }
 
@@ -189,7 +239,7 @@ Status<SystemError> set_value(const Key& key, std::string_view name, ValueType t
     Key::State& state = key.state();
     if (!state.writable)
         return Error { SystemError { error_code::access_denied } };
-    if (!valid_name(name))
+    if (!valid_value_name(name))
         return Error { SystemError { error_code::invalid_parameter } };
     hive::Value value { std::string(name), type, std::vector<std::uint8_t>(data.begin(), data.end()) };
     auto existing = std::find_if(state.values.begin(), state.values.end(),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -393,5 +394,57 @@ TEST_F(EndToEnd, AnInstalledOrCopiedProgramOpensItsOwnDialog)
     }
 }
 
+// A hive whose owner may not write it: OK in the dialog saves nothing, and
+// the user is told in a box that waits for an answer.
+TEST_F(EndToEnd, ASaveTheFileRefusesIsShownAndChangesNothing)
+{
+    const std::string hive = folder + "/horavanta/registry.reg";
+    std::filesystem::create_directories(folder + "/horavanta");
+    const std::string text = "Windows Registry Editor Version 5.00\n\n"
+                             "[HKEY_CURRENT_USER\\Software\\Horavanta\\Velmora]\n"
+                             "\"seconds\"=dword:00000001\n";
+    std::ofstream(hive, std::ios::binary) << text;
+    std::filesystem::permissions(hive, std::filesystem::perms::owner_read);
+
+    // The visible windows of the dialog's title (the error box bears it too).
+    auto titled = [&] {
+        std::string command = "DISPLAY=" + server->display()
+            + " xdotool search --onlyvisible --name '^Velmora Settings$' 2>/dev/null";
+        std::vector<std::string> ids;
+        if (FILE* out = ::popen(command.c_str(), "r")) {
+            char line[64];
+            while (std::fgets(line, sizeof line, out))
+                ids.emplace_back(line);
+            ::pclose(out);
+        }
+        return ids;
+    };
+    auto wait_for_one_other_than = [&](const std::string& old) {
+        for (auto deadline = Clock::now() + 30s; Clock::now() < deadline; std::this_thread::sleep_for(50ms)) {
+            auto ids = titled();
+            if (ids.size() == 1 && ids[0] != old)
+                return ids[0];
+        }
+        return std::string();
+    };
+
+    auto dialog = start({ "/c" });
+    std::string shown = wait_for_one_other_than("");
+    ASSERT_FALSE(shown.empty()) << dialog->log();
+    std::string focus = "DISPLAY=" + server->display() + " xdotool windowfocus --sync " + shown + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(focus.c_str()), 0);
+    tap(XK_Return);
+    ASSERT_TRUE(dialog->wait_for_record("Cannot save settings", 30s)) << dialog->log();
+    EXPECT_THAT(dialog->log(), HasSubstr("ERROR horavanta_windows] Cannot save settings: Access is denied (error 5)\n"));
+    std::string box = wait_for_one_other_than(shown);
+    ASSERT_FALSE(box.empty()) << "no error box";
+    EXPECT_TRUE(dialog->running()) << "the box waits for an answer";
+    focus = "DISPLAY=" + server->display() + " xdotool windowfocus --sync " + box + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(focus.c_str()), 0);
+    tap(XK_Return);
+    EXPECT_EQ(dialog->wait_for_exit(), 0) << dialog->log() << dialog->error_output();
+    EXPECT_EQ(read_file(hive), text);
+    EXPECT_EQ(std::filesystem::status(hive).permissions() & std::filesystem::perms::mask, std::filesystem::perms::owner_read);
+}
 }
 }
