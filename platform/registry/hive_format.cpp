@@ -153,17 +153,25 @@ private:
         }
     }
 
-    // Where the line from m_position ends (its \n), if it is there yet.
-    [[nodiscard]] std::size_t line_end() const
+    // Where the line from m_position ends (its \n), if it is there yet. The
+    // search goes on where the last one stopped, so a line that comes in
+    // many pieces is still looked through once.
+    [[nodiscard]] std::size_t line_end()
     {
-        if (m_encoding == Encoding::Utf8)
-            return m_data.find('\n', m_position);
-        // m_position is even: the text after the mark comes in pairs.
-        for (std::size_t i = m_position; i + 1 < m_data.size(); i += 2) {
-            if (m_data[i] == '\n' && m_data[i + 1] == '\0')
-                return i;
+        std::size_t from = std::max(m_position, m_searched);
+        if (m_encoding == Encoding::Utf8) {
+            std::size_t end = m_data.find('\n', from);
+            m_searched = end == std::string_view::npos ? m_data.size() : end;
+            return end;
         }
-        return std::string_view::npos;
+        // Both are even: the text after the mark comes in pairs.
+        std::size_t i = from;
+        for (; i + 1 < m_data.size(); i += 2) {
+            if (m_data[i] == '\n' && m_data[i + 1] == '\0')
+                break;
+        }
+        m_searched = i;
+        return i + 1 < m_data.size() ? i : std::string_view::npos;
     }
 
     // Pulls the next piece of the source behind what is still unread;
@@ -176,6 +184,7 @@ private:
         std::size_t dropped = m_position & ~std::size_t { 1 };
         m_storage.erase(0, dropped);
         m_position -= dropped;
+        m_searched -= std::min(m_searched, dropped);
         m_turned -= std::min(m_turned, dropped);
         std::size_t old = m_storage.size();
         constexpr std::size_t piece = 65536;
@@ -203,6 +212,7 @@ private:
     std::string m_storage; // the bytes pulled and not yet read, or a turned text
     std::string_view m_data; // the whole text, or m_storage
     std::size_t m_position { 0 };
+    std::size_t m_searched { 0 }; // where the search for the line end goes on
     std::size_t m_turned { 0 }; // bytes of m_storage turned so far
     bool m_end { false };
     Encoding m_encoding { Encoding::Utf8 };
