@@ -162,6 +162,28 @@ void read_and_save_values_in_one_key(benchmark::State& state)
 }
 BENCHMARK(read_and_save_values_in_one_key)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The face's key with one value whose data stand on a single line, as a
+// writer that does not wrap leaves them: the line comes from the file in
+// many pieces. Time should grow with the line alone.
+void read_one_long_line(benchmark::State& state)
+{
+    std::string text = fmt::format("Windows Registry Editor Version 5.00\r\n\r\n[{}\\{}]\r\n\"data\"=hex:",
+        hive::CURRENT_USER, FACE_KEY);
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        text += "00,";
+    text += "00\r\n";
+    std::string file = "\xff\xfe";
+    registry::append_utf16le(file, text);
+    registry::testing::TemporaryHive temporary;
+    registry::testing::TemporaryHive::write_file(temporary.file(), file);
+    for (auto _ : state) {
+        if (!one_round(Steps::Read))
+            state.SkipWithError("the round failed");
+    }
+    state.counters["file_bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(read_one_long_line)->Arg(1000000)->Arg(8000000)->Unit(benchmark::kMillisecond);
+
 }
 
 int main(int argc, char** argv)

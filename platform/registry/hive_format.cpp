@@ -75,23 +75,26 @@ bool is_line_end(std::string_view rest)
 
 // ---- Reading --------------------------------------------------------------
 
-// The lines of a file as UTF-8, by its byte-order mark, from its whole text
-// or pulled piece by piece from a source: UTF-16 is decoded one line at a
-// time, so that a large hive is never held as text twice.
+// The lines of a file as UTF-8, by its byte-order mark, pulled piece by
+// piece from a source: UTF-16 is decoded one line at a time, so that a large
+// hive is never held whole, nor as text twice.
 class Lines {
 public:
-    explicit Lines(std::string_view bytes)
-        : m_data(bytes)
-        , m_end(true)
-    {
-        begin();
-    }
-
     explicit Lines(const ByteSource& source)
-        : m_source(&source)
+        : m_source(source)
     {
-        while (m_data.size() < 3 && pull()) { }
-        begin();
+        while (m_bytes.size() < 3 && pull()) { }
+        auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(m_bytes[i]); };
+        if (m_bytes.size() >= 2 && byte(0) == 0xff && byte(1) == 0xfe) {
+            m_encoding = Encoding::Utf16LittleEndian;
+            m_position = 2;
+        } else if (m_bytes.size() >= 2 && byte(0) == 0xfe && byte(1) == 0xff) {
+            m_encoding = Encoding::Utf16BigEndian;
+            m_position = 2;
+            turn();
+        } else if (m_bytes.starts_with("\xef\xbb\xbf")) {
+            m_position = 3;
+        }
     }
 
     // The next line without its line end; false after the last one. The
@@ -100,25 +103,21 @@ public:
     {
         std::size_t end = 0;
         while ((end = line_end()) == std::string_view::npos && pull()) { }
-        std::size_t rest = m_data.size() - m_position;
+        std::size_t unit = m_encoding == Encoding::Utf8 ? 1 : 2;
         if (end == std::string_view::npos) {
-            if (rest < (m_encoding == Encoding::Utf8 ? 1 : 2))
+            if (m_bytes.size() - m_position < unit)
                 return false;
-            end = m_data.size();
+            end = m_bytes.size();
         }
-        std::string_view bytes = m_data.substr(m_position, end - m_position);
-        m_position = std::min(m_data.size(), end + (m_encoding == Encoding::Utf8 ? 1 : 2));
+        std::string_view bytes = std::string_view(m_bytes).substr(m_position, end - m_position);
+        m_position = std::min(m_bytes.size(), end + unit);
+        // The bytes pulled so far move as more come.
         std::string& kept = m_lines[m_number % 2];
-        if (m_encoding != Encoding::Utf8) {
-            kept = decode_utf16le(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() & ~std::size_t { 1 }));
-            line = kept;
-        } else if (m_source) {
-            // The text pulled so far moves as more comes.
+        if (m_encoding == Encoding::Utf8)
             kept.assign(bytes);
-            line = kept;
-        } else {
-            line = bytes;
-        }
+        else
+            kept = decode_utf16le(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() & ~std::size_t { 1 }));
+        line = kept;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         ++m_number;
@@ -134,55 +133,44 @@ private:
         Utf16BigEndian, // turned to little-endian as it comes
     };
 
-    void begin()
+    // Where the line from m_position ends (its \n), if it is there yet. The
+    // search goes on where the last one stopped, so a line that comes in
+    // many pieces is still looked through once.
+    [[nodiscard]] std::size_t line_end()
     {
-        auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(m_data[i]); };
-        if (m_data.size() >= 2 && byte(0) == 0xff && byte(1) == 0xfe) {
-            m_encoding = Encoding::Utf16LittleEndian;
-            m_position = 2;
-        } else if (m_data.size() >= 2 && byte(0) == 0xfe && byte(1) == 0xff) {
-            m_encoding = Encoding::Utf16BigEndian;
-            m_position = 2;
-            if (!m_source) {
-                m_storage.assign(m_data);
-                m_data = m_storage;
-            }
-            turn();
-        } else if (m_data.starts_with("\xef\xbb\xbf")) {
-            m_position = 3;
+        std::size_t from = std::max(m_position, m_searched);
+        if (m_encoding == Encoding::Utf8) {
+            std::size_t end = m_bytes.find('\n', from);
+            m_searched = end == std::string::npos ? m_bytes.size() : end;
+            return end;
         }
-    }
-
-    // Where the line from m_position ends (its \n), if it is there yet.
-    [[nodiscard]] std::size_t line_end() const
-    {
-        if (m_encoding == Encoding::Utf8)
-            return m_data.find('\n', m_position);
-        // m_position is even: the text after the mark comes in pairs.
-        for (std::size_t i = m_position; i + 1 < m_data.size(); i += 2) {
-            if (m_data[i] == '\n' && m_data[i + 1] == '\0')
-                return i;
+        // Both are even: the text after the mark comes in pairs.
+        std::size_t i = from;
+        for (; i + 1 < m_bytes.size(); i += 2) {
+            if (m_bytes[i] == '\n' && m_bytes[i + 1] == '\0')
+                break;
         }
-        return std::string_view::npos;
+        m_searched = i;
+        return i + 1 < m_bytes.size() ? i : std::string_view::npos;
     }
 
     // Pulls the next piece of the source behind what is still unread;
     // false at its end.
     bool pull()
     {
-        if (m_end || !m_source)
+        if (m_end)
             return false;
         // Dropping an even count of bytes keeps UTF-16 in its pairs.
         std::size_t dropped = m_position & ~std::size_t { 1 };
-        m_storage.erase(0, dropped);
+        m_bytes.erase(0, dropped);
         m_position -= dropped;
+        m_searched -= std::min(m_searched, dropped);
         m_turned -= std::min(m_turned, dropped);
-        std::size_t old = m_storage.size();
+        std::size_t old = m_bytes.size();
         constexpr std::size_t piece = 65536;
-        m_storage.resize(old + piece);
-        std::size_t count = (*m_source)(std::span(m_storage.data() + old, piece));
-        m_storage.resize(old + count);
-        m_data = m_storage;
+        m_bytes.resize(old + piece);
+        std::size_t count = m_source(std::span(m_bytes.data() + old, piece));
+        m_bytes.resize(old + count);
         if (count == 0) {
             m_end = true;
             return false;
@@ -195,18 +183,18 @@ private:
     {
         if (m_encoding != Encoding::Utf16BigEndian)
             return;
-        for (; m_turned + 1 < m_storage.size(); m_turned += 2)
-            std::swap(m_storage[m_turned], m_storage[m_turned + 1]);
+        for (; m_turned + 1 < m_bytes.size(); m_turned += 2)
+            std::swap(m_bytes[m_turned], m_bytes[m_turned + 1]);
     }
 
-    const ByteSource* m_source { nullptr };
-    std::string m_storage; // the bytes pulled and not yet read, or a turned text
-    std::string_view m_data; // the whole text, or m_storage
+    const ByteSource& m_source;
+    std::string m_bytes; // pulled and not yet read
     std::size_t m_position { 0 };
-    std::size_t m_turned { 0 }; // bytes of m_storage turned so far
+    std::size_t m_searched { 0 }; // where the search for the line end goes on
+    std::size_t m_turned { 0 }; // bytes turned so far
     bool m_end { false };
     Encoding m_encoding { Encoding::Utf8 };
-    std::string m_lines[2]; // the last two lines, where they must be kept
+    std::string m_lines[2]; // the last two lines
     std::size_t m_number { 0 };
 };
 
@@ -786,16 +774,15 @@ Result<ReadHive> read_hive(Lines& lines, std::optional<std::string_view> only_ke
 
 }
 
-Result<ReadHive> parse_hive(std::string_view bytes)
+Result<ReadHive> parse_hive(std::string_view bytes, std::optional<std::string_view> only_key)
 {
-    Lines lines(bytes);
-    return read_hive(lines, std::nullopt);
-}
-
-Result<ReadHive> parse_hive(std::string_view bytes, std::string_view only_key)
-{
-    Lines lines(bytes);
-    return read_hive(lines, only_key);
+    ByteSource source = [&](std::span<char> buffer) {
+        std::size_t count = std::min(buffer.size(), bytes.size());
+        std::copy_n(bytes.data(), count, buffer.data());
+        bytes.remove_prefix(count);
+        return count;
+    };
+    return parse_hive(source, only_key);
 }
 
 Result<ReadHive> parse_hive(const ByteSource& source, std::optional<std::string_view> only_key)

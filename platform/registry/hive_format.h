@@ -79,12 +79,12 @@ struct ReadHive {
 // UTF-16. Fails, with the reason, only when the bytes are no registry file at
 // all (no header: binary junk, UTF-16 without a byte-order mark). Takes time
 // proportional to the text.
-[[nodiscard]] Result<ReadHive> parse_hive(std::string_view bytes);
-
-// As parse_hive, keeping only the key `only_key` (a path from the root)
-// and the keys below it; every line is read and noted all the same. For a
-// look at one key of a large hive.
-[[nodiscard]] Result<ReadHive> parse_hive(std::string_view bytes, std::string_view only_key);
+//
+// With `only_key` (a path from the root), keeps only that key and the keys
+// below it; every line is read and noted all the same. For a look at one
+// key of a large hive.
+[[nodiscard]] Result<ReadHive> parse_hive(std::string_view bytes,
+    std::optional<std::string_view> only_key = std::nullopt);
 
 // Fills the buffer it is given with the next bytes of a file and gives
 // their count; 0 at the end.

@@ -64,13 +64,6 @@ std::string full_path(std::string_view path)
     return full;
 }
 
-bool is_key_or_ancestor(std::string_view path, std::string_view candidate)
-{
-    return hive::same_name(candidate, path)
-        || (candidate.size() > path.size() && candidate[path.size()] == '\\'
-            && hive::same_name(candidate.substr(0, path.size()), path));
-}
-
 // Reads the file as the editor imports it, with a warning for each line
 // skipped and for a file that is no registry file at all; with `only_key`,
 // keeps only that key and those below it.
@@ -182,8 +175,9 @@ Result<Key, SystemError> open(std::string_view path, bool create)
         state->values = create ? key->values : std::move(key->values);
     } else if (create) {
         state->unstored = true;
-    } else if (std::none_of(hive.keys.begin(), hive.keys.end(),
-            [&](const hive::KeySection& key) { return is_key_or_ancestor(state->path, key.path); })) {
+    } else if (hive.keys.empty()) {
+        // Read for this key alone, the hive holds only the keys below it: a
+        // key with subkeys exists, with no values of its own.
         return Error { not_found };
     }
     if (create)

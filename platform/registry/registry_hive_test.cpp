@@ -57,6 +57,32 @@ TEST_F(HiveBackendTest, ACreatedKeyAndItsParentsAreStoredEvenWithoutValues)
         "[HKEY_CURRENT_USER\\Software\\A\\B]\n\n");
 }
 
+// A key that the file names only in the paths of its subkeys exists, as it
+// does in the registry the file came from.
+TEST_F(HiveBackendTest, AKeyWithoutASectionOfItsOwnExistsWhenItHasSubkeys)
+{
+    hive.write_file(hive.file(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\A\\B]\n\"b\"=dword:1\n");
+    struct Case {
+        std::string_view path;
+        bool exists;
+    };
+    const Case cases[] = {
+        { "Software", true },
+        { "software\\a", true },
+        { "Software\\A\\B", true },
+        { "Software\\AB", false },
+        { "Software\\A\\B\\C", false },
+        { "Other", false },
+    };
+    for (const Case& c : cases) {
+        auto key = open_key(c.path);
+        EXPECT_EQ(key.has_value(), c.exists) << c.path;
+        if (!c.exists) {
+            EXPECT_EQ(key.error(), SystemError { error_code::file_not_found }) << c.path;
+        }
+    }
+}
+
 // The editor's export in UTF-16 without its byte-order mark: no registry
 // file, as the editor sees it too.
 TEST_F(HiveBackendTest, AFileThatIsNoRegistryFileReadsAsCorruptAndIsKeptAsideByAWrite)

@@ -240,20 +240,14 @@ TEST_F(EndToEnd, TheMessageScreenOutlivesALogThatCannotBeWritten)
     };
     auto expected = core::message_picture(screen_width, screen_height);
     for (const auto& c : cases) {
-        Launch launch;
-        launch.error_output = c.error_output;
-        auto program = std::make_unique<Program>(std::vector<std::string> { "/s" },
-            std::map<std::string, std::string> {
-                { "DISPLAY", server->display() },
+        auto program = start({ "/s" },
+            {
                 { "HORAVANTA_LOG", "debug" },
                 { "HORAVANTA_LOG_FILE", c.log_file },
-                { "XDG_RUNTIME_DIR", "/tmp" },
-                { "XDG_CONFIG_HOME", folder },
                 { "VK_ICD_FILENAMES", "/nonexistent/none.json" },
                 { "VK_DRIVER_FILES", "/nonexistent/none.json" },
-                { "ASAN_OPTIONS", "detect_leaks=0" },
             },
-            folder, launch);
+            { .program = {}, .error_output = c.error_output });
         ASSERT_GT(program->pid(), 0);
         EXPECT_EQ(pixels_unlike(expected, 30s), 0u) << c.what;
         ASSERT_TRUE(program->running()) << c.what;
@@ -276,11 +270,9 @@ TEST_F(EndToEnd, TheExitCodeStandsWhenStandardErrorIsAClosedPipe)
         { { "/p" }, "/nonexistent/log.txt" },                 // "Cannot open log file {}: {}"
     };
     for (const auto& c : cases) {
-        Launch launch;
-        launch.error_output = ErrorOutput::ClosedPipe;
-        Program program(c.args, { { "DISPLAY", server->display() }, { "HORAVANTA_LOG_FILE", c.log_file } }, folder,
-            launch);
-        EXPECT_EQ(program.wait_for_exit(), 1) << c.args.front() << " " << c.log_file;
+        auto program = start(
+            c.args, { { "HORAVANTA_LOG_FILE", c.log_file } }, { .program = {}, .error_output = ErrorOutput::ClosedPipe });
+        EXPECT_EQ(program->wait_for_exit(), 1) << c.args.front() << " " << c.log_file;
     }
 }
 
@@ -372,25 +364,15 @@ TEST_F(EndToEnd, AnInstalledOrCopiedProgramOpensItsOwnDialog)
             copy / module.lexically_relative(build) },
     };
     for (const auto& c : cases) {
-        Launch launch;
-        launch.program = c.program.string();
-        auto environment = std::map<std::string, std::string> {
-            { "DISPLAY", server->display() },
-            { "XDG_RUNTIME_DIR", "/tmp" },
-            { "XDG_CONFIG_HOME", folder },
-            { "NO_AT_BRIDGE", "1" },
-            { "GSETTINGS_BACKEND", "memory" },
-            { "ASAN_OPTIONS", "detect_leaks=0" },
-        };
-        Program dialog({ "/c" }, environment, folder, launch);
+        auto dialog = start({ "/c" }, {}, { .program = c.program.string() });
         std::string command = "DISPLAY=" + server->display() + " timeout 30 xdotool search --sync --onlyvisible "
             "--name '^Velmora Settings$' windowfocus --sync >/dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << c.what << "\n" << dialog.log() << dialog.error_output();
+        EXPECT_EQ(std::system(command.c_str()), 0) << c.what << "\n" << dialog->log() << dialog->error_output();
         // The module that the run maps is its own, not the build folder's.
-        EXPECT_THAT(mapped_files(dialog.pid(), module.filename()), ElementsAre(c.module.string())) << c.what;
+        EXPECT_THAT(mapped_files(dialog->pid(), module.filename()), ElementsAre(c.module.string())) << c.what;
         tap(XK_Escape);
-        EXPECT_EQ(dialog.wait_for_exit(), 0) << c.what;
-        EXPECT_THAT(dialog.log(), Not(HasSubstr("Cannot show settings dialog"))) << c.what;
+        EXPECT_EQ(dialog->wait_for_exit(), 0) << c.what;
+        EXPECT_THAT(dialog->log(), Not(HasSubstr("Cannot show settings dialog"))) << c.what;
     }
 }
 

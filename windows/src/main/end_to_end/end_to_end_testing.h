@@ -51,7 +51,10 @@ protected:
         WindowTest::TearDown();
     }
 
-    std::unique_ptr<Program> start(const std::vector<std::string>& args, std::map<std::string, std::string> extra = {})
+    // The program in this test's folder and X server, with `extra` over the
+    // environment of every run.
+    std::unique_ptr<Program> start(const std::vector<std::string>& args, std::map<std::string, std::string> extra = {},
+        const Launch& launch = {})
     {
         std::map<std::string, std::string> environment {
             { "DISPLAY", server->display() },
@@ -67,7 +70,7 @@ protected:
         };
         for (auto& [name, value] : extra)
             environment[name] = value;
-        auto program = std::make_unique<Program>(args, environment, folder);
+        auto program = std::make_unique<Program>(args, environment, folder, launch);
         EXPECT_GT(program->pid(), 0);
         return program;
     }
