@@ -51,8 +51,7 @@ protected:
         ASSERT_TRUE(pipelines.has_value()) << pipelines.error();
         m_start = Clock::now();
         m_indicator.emplace(m_gpu->device, m_gpu->queue, m_gpu->surface,
-            std::make_shared<const ClockPipelines>(std::move(pipelines).value()), PixelSize { width, height }, m_start,
-            m_window, m_gpu->config);
+            std::make_shared<const ClockPipelines>(std::move(pipelines).value()), m_start, m_window, m_gpu->config);
     }
 
     // 0xRRGGBB of the window's pixel once everything submitted has run.
