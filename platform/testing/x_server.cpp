@@ -1,3 +1,4 @@
+#include "platform/testing/x_server.h"
 #include "platform/testing/x_server_internal.h"
 
 #include <cerrno>
@@ -108,5 +109,37 @@ void stop_server(int& pid, int signal)
     waitpid(pid, nullptr, 0);
     pid = -1;
 }
+
+}
+
+namespace horavanta::platform::testing {
+
+XServer::XServer(int pid, std::string display)
+    : m_pid(pid)
+    , m_display(std::move(display))
+{
+}
+
+XServer::XServer(XServer&& other) noexcept
+    : m_pid(other.m_pid)
+    , m_display(std::move(other.m_display))
+{
+    other.m_pid = -1;
+}
+
+XServer& XServer::operator=(XServer&& other) noexcept
+{
+    if (this != &other) {
+        detail::stop_server(m_pid, SIGTERM);
+        m_pid = other.m_pid;
+        m_display = std::move(other.m_display);
+        other.m_pid = -1;
+    }
+    return *this;
+}
+
+XServer::~XServer() { detail::stop_server(m_pid, SIGTERM); }
+
+void XServer::kill() { detail::stop_server(m_pid, SIGKILL); }
 
 }

@@ -8,10 +8,11 @@
 #include <utility>
 
 #include "platform/base/result.h"
+#include "platform/testing/x_server.h"
 
 namespace horavanta::platform::testing {
 
-class Xephyr {
+class Xephyr : public XServer {
 public:
     // Starts Xephyr on a display number it picks itself, as a client of the
     // display `host`, with one resizeable screen of the given size, and
@@ -19,25 +20,11 @@ public:
     // be started or does not come up.
     [[nodiscard]] static Result<Xephyr> start(const std::string& host, int width, int height);
 
-    Xephyr(Xephyr&& other) noexcept;
-    Xephyr& operator=(Xephyr&& other) noexcept;
-    Xephyr(const Xephyr&) = delete;
-    Xephyr& operator=(const Xephyr&) = delete;
-    // Stops the server.
-    ~Xephyr();
-
-    // The display name, such as ":42", for XOpenDisplay or DISPLAY.
-    [[nodiscard]] const std::string& display() const { return m_display; }
-
 private:
     Xephyr(int pid, std::string display)
-        : m_pid(pid)
-        , m_display(std::move(display))
+        : XServer(pid, std::move(display))
     {
     }
-
-    int m_pid { -1 };
-    std::string m_display;
 };
 
 }

@@ -1,7 +1,5 @@
 #include "platform/testing/xvfb.h"
 
-#include <csignal>
-
 #include <fmt/format.h>
 
 #include "platform/testing/x_server_internal.h"
@@ -17,29 +15,5 @@ Result<Xvfb> Xvfb::start(int width, int height)
         { { "MALLOC_MMAP_THRESHOLD_", "33554432" }, { "MALLOC_TRIM_THRESHOLD_", "134217728" } }));
     return Xvfb(started.pid, std::move(started.display));
 }
-
-Xvfb::Xvfb(Xvfb&& other) noexcept
-    : m_pid(other.m_pid)
-    , m_display(std::move(other.m_display))
-{
-    other.m_pid = -1;
-}
-
-Xvfb& Xvfb::operator=(Xvfb&& other) noexcept
-{
-    if (this != &other) {
-        stop();
-        m_pid = other.m_pid;
-        m_display = std::move(other.m_display);
-        other.m_pid = -1;
-    }
-    return *this;
-}
-
-Xvfb::~Xvfb() { stop(); }
-
-void Xvfb::stop() { detail::stop_server(m_pid, SIGTERM); }
-
-void Xvfb::kill() { detail::stop_server(m_pid, SIGKILL); }
 
 }

@@ -134,4 +134,14 @@ int end_error_trap(Display* display)
     return code;
 }
 
+std::optional<XWindowAttributes> window_attributes(Display* display, ::Window xid)
+{
+    XWindowAttributes attributes {};
+    int found = 0;
+    int code = trap_x_errors(display, [&] { found = XGetWindowAttributes(display, xid, &attributes); });
+    if (code != 0 || !found)
+        return std::nullopt;
+    return attributes;
+}
+
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -92,6 +93,11 @@ void follow_monitor_changes(Connection& connection);
 // or 0. Must be called with the connection usable from this thread.
 template<typename Action>
 int trap_x_errors(Display* display, Action&& action);
+
+// The attributes the server gives now for any window, ours or another
+// client's; none when it is gone (destroyed, perhaps with a parent): a
+// BadWindow here is an answer, not a fault.
+[[nodiscard]] std::optional<XWindowAttributes> window_attributes(Display* display, ::Window xid);
 
 int begin_error_trap(Display* display);
 int end_error_trap(Display* display);

@@ -272,26 +272,16 @@ PhysicalSize Window::inner_size() const
 
 PhysicalSize Window::query_inner_size()
 {
-    Display* display = m_connection->display;
-    ::Window root = 0;
-    int x = 0;
-    int y = 0;
-    unsigned width = 0;
-    unsigned height = 0;
-    unsigned border = 0;
-    unsigned depth = 0;
-    Bool answered = False;
-    // A window destroyed with its parent gives BadDrawable: then the last
-    // size known is all there is.
-    int code = trap_x_errors(display,
-        [&] { answered = XGetGeometry(display, m_xid, &root, &x, &y, &width, &height, &border, &depth); });
+    // A window destroyed with its parent has no answer: then the last size
+    // known is all there is.
+    const auto attributes = window_attributes(m_connection->display, m_xid);
     std::lock_guard lock(m_connection->mutex);
     auto found = m_connection->windows.find(m_xid);
     if (found == m_connection->windows.end())
         return {};
-    if (code == 0 && answered) {
-        found->second->width = width;
-        found->second->height = height;
+    if (attributes) {
+        found->second->width = static_cast<std::uint32_t>(attributes->width);
+        found->second->height = static_cast<std::uint32_t>(attributes->height);
     }
     return { found->second->width.load(), found->second->height.load() };
 }
@@ -326,17 +316,15 @@ void follow_monitor_changes(Connection& connection)
     }
     Display* display = connection.display;
     for (const auto& [xid, name] : covering) {
-        XWindowAttributes attributes {};
-        int found = 0;
         // The window may be destroyed with a parent meanwhile.
-        int code = trap_x_errors(display, [&] { found = XGetWindowAttributes(display, xid, &attributes); });
-        if (code != 0 || !found)
+        const auto attributes = window_attributes(display, xid);
+        if (!attributes)
             continue;
         Monitor monitor = find_monitor(
-            connection, name, attributes.x + attributes.width / 2, attributes.y + attributes.height / 2);
-        if (monitor.area.x == attributes.x && monitor.area.y == attributes.y
-            && monitor.area.width == static_cast<unsigned>(attributes.width)
-            && monitor.area.height == static_cast<unsigned>(attributes.height))
+            connection, name, attributes->x + attributes->width / 2, attributes->y + attributes->height / 2);
+        if (monitor.area.x == attributes->x && monitor.area.y == attributes->y
+            && monitor.area.width == static_cast<unsigned>(attributes->width)
+            && monitor.area.height == static_cast<unsigned>(attributes->height))
             continue;
         cover(connection, xid, monitor);
     }
@@ -345,16 +333,11 @@ void follow_monitor_changes(Connection& connection)
 
 std::optional<PhysicalSize> EventLoop::window_size(std::uint64_t xid) const
 {
-    Display* display = m_connection->display;
-    XWindowAttributes attributes {};
-    int found = 0;
-    // Another client's window may be gone at any moment: a BadWindow here is
-    // an answer, not a fault.
-    int code = trap_x_errors(
-        display, [&] { found = XGetWindowAttributes(display, static_cast<::Window>(xid), &attributes); });
-    if (code != 0 || !found)
+    // Another client's window may be gone at any moment.
+    const auto attributes = window_attributes(m_connection->display, static_cast<::Window>(xid));
+    if (!attributes)
         return std::nullopt;
-    return PhysicalSize { static_cast<std::uint32_t>(attributes.width), static_cast<std::uint32_t>(attributes.height) };
+    return PhysicalSize { static_cast<std::uint32_t>(attributes->width), static_cast<std::uint32_t>(attributes->height) };
 }
 
 Result<std::shared_ptr<Window>> EventLoop::create_window(const WindowAttributes& attributes)
@@ -365,10 +348,7 @@ Result<std::shared_ptr<Window>> EventLoop::create_window(const WindowAttributes&
     ::Window parent = RootWindow(display, screen);
     if (attributes.parent) {
         parent = static_cast<::Window>(*attributes.parent);
-        XWindowAttributes parent_attributes {};
-        int found = 0;
-        int code = trap_x_errors(display, [&] { found = XGetWindowAttributes(display, parent, &parent_attributes); });
-        if (code != 0 || !found)
+        if (!window_attributes(display, parent))
             return error(fmt::format("The parent window {:#x} does not exist", *attributes.parent));
     }
 

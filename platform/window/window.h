@@ -114,7 +114,10 @@ public:
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
 
-    // Runs until exit() is called. Fails when the connection breaks.
+    // Runs until exit() is called. Over X a lost connection, found here or
+    // on any thread, ends the process at once instead: an error record
+    // ("The connection to the X display was lost"), exit code 1 and no exit
+    // handlers run.
     [[nodiscard]] Status<> run(ApplicationHandler& handler);
 
     // Creates a window; fails with a text (for example when the parent window

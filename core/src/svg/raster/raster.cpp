@@ -167,23 +167,13 @@ Result<FittedPart> rasterize_inked_part_to_fit(std::string_view text, std::uint3
         return error(fmt::format("Failed to parse SVG: {}", tree.error()));
     const float scale = fit_scale(tree->size(), width, height);
     const auto [whole_width, whole_height] = HV_TRY(fitted_extent(tree->size(), scale));
-    FittedPart part { .pixmap = HV_TRY(blank_canvas(1, 1)), .whole_width = whole_width, .whole_height = whole_height };
-    std::uint32_t right = whole_width;
-    std::uint32_t bottom = whole_height;
-    if (const auto ink = tree->bounding_box()) {
-        // Anti-aliasing reaches a pixel past the ink; a second one keeps the
-        // edge texels transparent for a filtering sampler.
-        constexpr std::uint32_t margin = 2;
-        part.left = std::min(pixel_before(ink->left, scale, margin), whole_width - 1);
-        part.top = std::min(pixel_before(ink->top, scale, margin), whole_height - 1);
-        right = std::max(pixel_after(ink->right, scale, margin, whole_width), part.left + 1);
-        bottom = std::max(pixel_after(ink->bottom, scale, margin, whole_height), part.top + 1);
-    }
-    part.pixmap = HV_TRY(blank_canvas(right - part.left, bottom - part.top));
-    // Whole-pixel offsets: the part's pixels are those of the whole.
-    const auto transform = Transform::translate(-static_cast<double>(part.left), -static_cast<double>(part.top))
-        * Transform::scale(scale, scale);
-    if (const auto status = tree->render(part.pixmap, transform); status.is_error())
+    const InkedPixels inked = inked_pixels(tree->bounding_box(), scale, whole_width, whole_height);
+    FittedPart part { .pixmap = HV_TRY(blank_canvas(inked.right - inked.left, inked.bottom - inked.top)),
+        .left = inked.left,
+        .top = inked.top,
+        .whole_width = whole_width,
+        .whole_height = whole_height };
+    if (const auto status = tree->render(part.pixmap, part_transform(inked, scale)); status.is_error())
         return render_failure(status.error());
     return part;
 }

@@ -115,15 +115,7 @@ public:
         if (!m_state)
             return SenderGone {};
         std::lock_guard lock(m_state->mutex);
-        if (m_state->message) {
-            T message = std::move(*m_state->message);
-            m_state->message.reset();
-            m_state->sender_alive = false;
-            return message;
-        }
-        if (!m_state->sender_alive)
-            return SenderGone {};
-        return NothingYet {};
+        return answer_locked();
     }
 
     // Waits for the message or for the sender to go without one; never
@@ -135,15 +127,24 @@ public:
             return SenderGone {};
         std::unique_lock lock(m_state->mutex);
         m_state->changed.wait(lock, [this] { return m_state->message || !m_state->sender_alive; });
-        if (!m_state->message)
-            return SenderGone {};
-        T message = std::move(*m_state->message);
-        m_state->message.reset();
-        m_state->sender_alive = false;
-        return message;
+        return answer_locked();
     }
 
 private:
+    // What the state holds now, the message taken if there is one; with the
+    // state's mutex held.
+    [[nodiscard]] Polled<T> answer_locked()
+    {
+        if (m_state->message) {
+            T message = std::move(*m_state->message);
+            m_state->message.reset();
+            m_state->sender_alive = false;
+            return message;
+        }
+        if (!m_state->sender_alive)
+            return SenderGone {};
+        return NothingYet {};
+    }
     template<typename U>
     friend std::pair<OneShotSender<U>, OneShotReceiver<U>> make_one_shot();
     explicit OneShotReceiver(std::shared_ptr<detail::OneShotState<T>> state)

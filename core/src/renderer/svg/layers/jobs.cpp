@@ -116,8 +116,8 @@ void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts
 
 void render_full_size_background(OneShotSender<Result<LayerImages>> sender, LayerTexts texts, PixelSize full)
 {
-    TextureBudget budget;
-    sender.send(rasterize_layers(texts, full, &budget));
+    // Without a budget handed over, the images are bound by one of their own.
+    sender.send(rasterize_layers(texts, full));
 }
 
 void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange change, SharedGpu gpu, PixelSize window)

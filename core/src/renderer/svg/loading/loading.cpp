@@ -48,10 +48,9 @@ Status<> prime_logo_draw(
 }
 
 LoadingIndicator::LoadingIndicator(gpu::Device device, gpu::Queue queue, gpu::Surface surface,
-    std::shared_ptr<const ClockPipelines> pipelines, PixelSize window_size, Clock::time_point start,
+    std::shared_ptr<const ClockPipelines> pipelines, Clock::time_point start,
     std::shared_ptr<const RenderWindow> window, gpu::SurfaceConfiguration config)
-    : m_window_size(window_size)
-    , m_device(std::move(device))
+    : m_device(std::move(device))
     , m_queue(std::move(queue))
     , m_surface(std::move(surface))
     , m_pipelines(std::move(pipelines))
@@ -80,7 +79,6 @@ void LoadingIndicator::draw(Clock::time_point now)
             // for the old size would stretch it.
             if (m_surface.configure(m_device, config).has_value()) {
                 m_config = config;
-                m_window_size = { config.width, config.height };
                 m_logo_made = false;
             }
         }
@@ -105,8 +103,8 @@ Status<> LoadingIndicator::draw_frame(const gpu::Texture& surface_texture, Clock
         // The rings fill about the middle third of the logo's image: only
         // that part is rasterised, uploaded and drawn, where it lies in the
         // whole, which gives the same pixels for a ninth of the memory.
-        auto image = rasterize_inked_part_to_fit(text, std::max(1u, m_window_size.width),
-            std::max(1u, m_window_size.height));
+        const PixelSize window { m_config.width, m_config.height };
+        auto image = rasterize_inked_part_to_fit(text, std::max(1u, window.width), std::max(1u, window.height));
         // Only a window too small for a single pixel of the logo fails here;
         // its frames are then left out. The pixmap goes once its texels are
         // staged, not after the frame is presented.
@@ -115,7 +113,7 @@ Status<> LoadingIndicator::draw_frame(const gpu::Texture& surface_texture, Clock
             const PixelRect part { static_cast<std::int32_t>(image->left), static_cast<std::int32_t>(image->top),
                 image->pixmap.width(), image->pixmap.height() };
             m_logo = ShownLogo { HV_TRY(upload_texture(m_device, m_queue, image->pixmap, "Loading Indicator")),
-                part_quad_vertices(whole, m_window_size, part, whole) };
+                part_quad_vertices(whole, window, part, whole) };
         }
         m_logo_text = std::move(text);
         m_logo_made = true;

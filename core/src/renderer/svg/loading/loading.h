@@ -20,14 +20,13 @@ class LoadingIndicator {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // No frame drawn yet. The logo is fitted into `window_size`, the size
-    // `config` configures the surface for; `window` tells the size to
-    // configure it for again after a resize, and the logo is then fitted
-    // into that.
+    // No frame drawn yet. The logo is fitted into the size `config`
+    // configures the surface for; `window` tells the size to configure it
+    // for again after a resize, and the logo is then fitted into that.
     // A frame whose logo text is that of the frame before draws that frame's
     // image and texture again.
     LoadingIndicator(platform::gpu::Device device, platform::gpu::Queue queue, platform::gpu::Surface surface,
-        std::shared_ptr<const ClockPipelines> pipelines, PixelSize window_size, Clock::time_point start,
+        std::shared_ptr<const ClockPipelines> pipelines, Clock::time_point start,
         std::shared_ptr<const RenderWindow> window, platform::gpu::SurfaceConfiguration config);
 
     // Draws and presents one frame unless one was presented less than 16 ms
@@ -43,13 +42,13 @@ private:
     [[nodiscard]] Status<> draw_frame(const platform::gpu::Texture& target, Clock::time_point now);
 
     std::optional<Clock::time_point> m_last_frame;
-    PixelSize m_window_size;
     platform::gpu::Device m_device;
     platform::gpu::Queue m_queue;
     platform::gpu::Surface m_surface;
     std::shared_ptr<const ClockPipelines> m_pipelines;
     Clock::time_point m_start;
     std::shared_ptr<const RenderWindow> m_window;
+    // As applied to the surface; the logo is fitted into its size.
     platform::gpu::SurfaceConfiguration m_config;
     // The inked part of the last frame's logo, uploaded, and where it lies.
     struct ShownLogo {

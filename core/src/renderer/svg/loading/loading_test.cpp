@@ -51,8 +51,7 @@ protected:
         ASSERT_TRUE(pipelines.has_value()) << pipelines.error();
         m_start = Clock::now();
         m_indicator.emplace(m_gpu->device, m_gpu->queue, m_gpu->surface,
-            std::make_shared<const ClockPipelines>(std::move(pipelines).value()), PixelSize { width, height }, m_start,
-            m_window, m_gpu->config);
+            std::make_shared<const ClockPipelines>(std::move(pipelines).value()), m_start, m_window, m_gpu->config);
     }
 
     // 0xRRGGBB of the window's pixel once everything submitted has run.
@@ -106,6 +105,21 @@ protected:
             auto* resized = std::get_if<platform::window::Resized>(&event);
             return resized && resized->size == size;
         });
+    }
+    // After a frame at the start, resizes the window as another client
+    // does, then draws: the first try finds the surface outdated and
+    // configures it again. Gives the instant of the last try.
+    Clock::time_point resize_and_draw(std::uint32_t width, std::uint32_t height)
+    {
+        XResizeWindow(m_observer, m_window->window()->id(), width, height);
+        XFlush(m_observer);
+        wait_for_size({ width, height });
+        Clock::time_point now = m_start;
+        for (int attempt = 0; attempt < 2 && m_indicator->last_frame() == m_start; ++attempt) {
+            now += milliseconds(20);
+            m_indicator->draw(now);
+        }
+        return now;
     }
     // The window is mapped and exposed: what is drawn now stays.
     void wait_until_shown()
@@ -187,16 +201,7 @@ TEST_F(LoadingIndicatorTest, KeepsTurningAfterTheWindowIsResized)
 {
     start_indicator(200, 200);
     m_indicator->draw(m_start);
-    XResizeWindow(m_observer, m_window->window()->id(), 300, 240);
-    XFlush(m_observer);
-    wait_for_size({ 300, 240 });
-
-    // The first try finds the surface outdated and configures it again.
-    Clock::time_point now = m_start;
-    for (int attempt = 0; attempt < 2 && m_indicator->last_frame() == m_start; ++attempt) {
-        now += milliseconds(20);
-        m_indicator->draw(now);
-    }
+    const Clock::time_point now = resize_and_draw(300, 240);
     EXPECT_EQ(m_indicator->last_frame(), now);
 }
 
@@ -208,15 +213,7 @@ TEST_F(LoadingIndicatorTest, LogoKeepsItsShapeAfterTheWindowIsResized)
     start_indicator(200, 200);
     wait_until_shown();
     m_indicator->draw(m_start);
-    XResizeWindow(m_observer, m_window->window()->id(), 300, 240);
-    XFlush(m_observer);
-    wait_for_size({ 300, 240 });
-
-    Clock::time_point now = m_start;
-    for (int attempt = 0; attempt < 2 && m_indicator->last_frame() == m_start; ++attempt) {
-        now += milliseconds(20);
-        m_indicator->draw(now);
-    }
+    const Clock::time_point now = resize_and_draw(300, 240);
     ASSERT_EQ(m_indicator->last_frame(), now);
 
     const unsigned long outer = 0x1C7592;

@@ -84,16 +84,18 @@ void SvgClockRenderer::follow_style(const ClockTime& time, Clock::time_point now
         start_style_preparation(now);
 
     if (m_full_size_requested) {
-        m_full_size_requested = false;
         const PixelSize full = full_size();
         HV_DEBUG(target, "Rendering full size background {}x{}...", full.width, full.height);
         auto started = start_full_size_background(m_texts, full, m_starter);
         if (started) {
+            m_full_size_requested = false;
             m_background_receiver.emplace(std::move(started).value());
             m_pass_started = now;
         } else {
+            // Nothing else asks for it again: the preview layers would stay
+            // until the next resize or look.
             m_background_receiver.reset();
-            HV_WARN(target, "Full size background failed: {}", started.error());
+            HV_WARN(target, "The full size background waits for a worker thread: {}", started.error());
         }
     }
 

@@ -109,6 +109,8 @@ private:
     std::optional<CrossfadePipeline> m_crossfade_pipeline;
     float m_fill_fraction { DEFAULT_SIZE_FRACTION };
     float m_brightness { 1.0f };
+    // A full-size background pass is to be started; kept until its thread
+    // has started.
     bool m_full_size_requested { true };
     StartWorker m_starter;
 };

@@ -466,32 +466,42 @@ TEST_F(SvgClockTest, TwoStyleChangesInQuickSuccessionEndWithTheSecondLook)
     }
 }
 
+// Starts the jobs' threads, or refuses them as a system out of threads
+// does while `refusing` is set, counting the refusals.
+struct RefusableStarter {
+    std::shared_ptr<bool> refusing = std::make_shared<bool>(false);
+    std::shared_ptr<int> refused = std::make_shared<int>(0);
+
+    [[nodiscard]] StartWorker starter() const
+    {
+        return [refusing = refusing, refused = refused](std::function<void()> job) -> Status<> {
+            if (!*refusing)
+                return start_worker(std::move(job));
+            ++*refused;
+            return error("Failed to start a worker thread: Resource temporarily unavailable");
+        };
+    }
+};
+
 // While no thread can be started, the change waits and the style is not
 // evaluated again; once one can, the change is prepared and drawn.
 TEST_F(SvgClockTest, StyleChangeWhoseThreadCannotStartIsTriedAgainAtTheNextFrame)
 {
-    auto refusing = std::make_shared<bool>(false);
-    auto refused = std::make_shared<int>(0);
-    const StartWorker starter = [refusing, refused](std::function<void()> job) -> Status<> {
-        if (!*refusing)
-            return start_worker(std::move(job));
-        ++*refused;
-        return error("Failed to start a worker thread: Resource temporarily unavailable");
-    };
+    const RefusableStarter threads;
     const ClockTime red { 10, 0, 0, 0 };
     const ClockTime green { 10, 0, 1, 0 };
-    auto made = testing::offscreen_renderer(m_gpu, bars_face, {}, { 100, 100 }, red, starter);
+    auto made = testing::offscreen_renderer(m_gpu, bars_face, {}, { 100, 100 }, red, threads.starter());
     ASSERT_TRUE(made.has_value()) << made.error();
     SvgClockRenderer& renderer = **made;
     testing::settle(renderer, red);
 
     platform::log::Capture capture;
-    *refusing = true;
+    *threads.refusing = true;
     for (int frame = 0; frame < 2; ++frame) {
         renderer.follow_style(green, Clock::now());
         EXPECT_TRUE(renderer.style_pending());
     }
-    EXPECT_EQ(*refused, 2);
+    EXPECT_EQ(*threads.refused, 2);
     EXPECT_EQ(capture.messages(Level::Info),
         std::vector<std::string> { "The style of the clock changed, drawing it again" });
     EXPECT_EQ(capture.messages(Level::Warn),
@@ -499,12 +509,43 @@ TEST_F(SvgClockTest, StyleChangeWhoseThreadCannotStartIsTriedAgainAtTheNextFrame
             "The new style waits for a worker thread: Failed to start a worker thread: Resource temporarily "
             "unavailable"));
 
-    *refusing = false;
+    *threads.refusing = false;
     testing::settle(renderer, green);
     auto target = testing::create_target(m_gpu.device, { 100, 100 }).value();
     auto drawn = testing::draw_offscreen(renderer, m_gpu, target, green);
     ASSERT_TRUE(drawn.has_value()) << drawn.error();
     EXPECT_EQ((*drawn)[50 * 100 + 50], (Rgba8 { 0, 255, 0, 255 }));
+}
+
+// The preview layers stay while no thread can be started for the
+// full-size pass; once one can, the pass is made.
+TEST_F(SvgClockTest, FullSizeBackgroundWhoseThreadCannotStartIsTriedAgainAtTheNextFrame)
+{
+    const RefusableStarter threads;
+    *threads.refusing = true;
+    const ClockTime red { 10, 0, 0, 0 };
+    auto made = testing::offscreen_renderer(m_gpu, bars_face, {}, { 100, 100 }, red, threads.starter());
+    ASSERT_TRUE(made.has_value()) << made.error();
+    SvgClockRenderer& renderer = **made;
+    ASSERT_TRUE(renderer.layers()[0]);
+    EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 30u);
+
+    platform::log::Capture capture;
+    for (int frame = 0; frame < 2; ++frame) {
+        renderer.follow_style(red, Clock::now());
+        EXPECT_TRUE(renderer.full_size_requested());
+        EXPECT_FALSE(renderer.background_pending());
+    }
+    EXPECT_EQ(*threads.refused, 2);
+    EXPECT_EQ(capture.messages(Level::Warn),
+        std::vector<std::string>(2,
+            "The full size background waits for a worker thread: Failed to start a worker thread: Resource "
+            "temporarily unavailable"));
+
+    *threads.refusing = false;
+    testing::settle(renderer, red);
+    ASSERT_TRUE(renderer.layers()[0]);
+    EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 90u);
 }
 
 TEST_F(SvgClockTest, ResizeMakesTheLayersAgainAtTheNewSizeAndSkipsAnUnchangedOne)

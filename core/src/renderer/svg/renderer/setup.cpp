@@ -140,7 +140,7 @@ Result<RendererSetup> setup_svg_renderer(
 
     SharedGpu shared { window_gpu.device, window_gpu.queue,
         std::make_shared<const ClockPipelines>(std::move(pipelines).value()) };
-    LoadingIndicator loading(shared.device, shared.queue, window_gpu.surface, shared.pipelines, window_size,
+    LoadingIndicator loading(shared.device, shared.queue, window_gpu.surface, shared.pipelines,
         LoadingIndicator::Clock::now(), window, window_gpu.config);
     loading.draw();
 

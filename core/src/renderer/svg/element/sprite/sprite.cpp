@@ -41,7 +41,7 @@ PixelRect part_rect(const FittedPart& part)
 
 PixelRect turned_texels(PixelRect part, DrawingPoint pivot, float degrees, PixelSize image)
 {
-    const double radians = (std::isfinite(degrees) ? degrees : 0.0) * 0.017453292519943295;
+    const double radians = static_cast<double>(finite_or_zero(degrees)) * 0.017453292519943295;
     const double c = std::cos(radians);
     const double s = std::sin(radians);
     const double x0 = part.left;
