@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -13,6 +15,10 @@
 
 #include <expat.h>
 #include <fmt/format.h>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace horavanta::platform::xml {
 
@@ -308,6 +314,34 @@ namespace {
 // occur in an XML 1.0 document, not even as a character reference.
 constexpr char name_separator = '\x01';
 
+// Maps the pages of a block in one call. Filled record by record, a large
+// drawing's lists and expat's copy of the text take a page fault every
+// 4 KiB, and on virtual machines those faults were a third of the parse.
+// Only a hint: where the system cannot, the pages come as they are touched.
+void map_pages_now([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t page = 4096;
+    const auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#endif
+}
+
+// Appends to a list whose reserve may be far more than it will hold (the
+// reserve is counted from '<' and '=', which comments and values may hold
+// by the million): the pages of the next stretch of the reserve are mapped
+// when a record begins it, never more.
+template<typename T>
+void push_mapped(std::vector<T>& list, const T& record)
+{
+    constexpr std::size_t stretch = 256 * 1024 / sizeof(T);
+    if (list.size() % stretch == 0 && list.size() < list.capacity())
+        map_pages_now(list.data() + list.size(), std::min(stretch, list.capacity() - list.size()) * sizeof(T));
+    list.push_back(record);
+}
+
 struct SplitName {
     std::string_view namespace_uri;
     std::string_view local_name;
@@ -542,7 +576,7 @@ struct Builder {
         }
         auto& nodes = tree->nodes;
         auto index = static_cast<std::uint32_t>(nodes.size());
-        nodes.push_back(node);
+        push_mapped(nodes, node);
         NodeData& added = nodes.back();
         added.parent = open.empty() ? no_node : open.back();
         added.subtree_end = index + 1;
@@ -704,7 +738,7 @@ struct Builder {
                     }
                 }
                 keep_value(data, uri);
-                tree->attributes.push_back(data);
+                push_mapped(tree->attributes, data);
                 continue;
             }
             auto colon = name.find(':');
@@ -730,7 +764,7 @@ struct Builder {
             data.name = tree->intern({ local, prefix, split_name(atts[found]).namespace_uri });
             keep_value(data, atts[found + 1]);
             next = found + 2;
-            tree->attributes.push_back(data);
+            push_mapped(tree->attributes, data);
         }
         return true;
     }
@@ -744,13 +778,13 @@ struct Builder {
             data.name = tree->intern({ declaration.prefix.empty() ? std::string_view("xmlns") : declaration.prefix,
                 declaration.prefix.empty() ? std::string_view {} : std::string_view("xmlns"), xmlns_namespace });
             data.stored_value = tree->store(declaration.uri).offset;
-            tree->attributes.push_back(data);
+            push_mapped(tree->attributes, data);
         }
         for (int i = 0; i + 1 < specified && atts[i]; i += 2) {
             detail::AttributeData data = record(empty, empty);
             data.name = name_of(split_name(atts[i]));
             data.stored_value = tree->store(atts[i + 1]).offset;
-            tree->attributes.push_back(data);
+            push_mapped(tree->attributes, data);
         }
     }
 
@@ -973,13 +1007,22 @@ Result<Document> Document::parse(std::string_view text, const ParseOptions& opti
     builder.parser = parser.get();
     if (options.max_depth)
         builder.max_depth = *options.max_depth;
-    // Room for the nodes and attributes that the markup can give (each node
-    // but text starts at a '<', each attribute has a '='; entities may add
-    // more), so that the lists are not copied as they grow. Capped by what
-    // the text's size allows, as '<' and '=' also stand in text and values.
-    const auto count = [&](char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); };
-    builder.tree->nodes.reserve(std::min(2 * count('<') + 1, text.size() / 4 + 16));
-    builder.tree->attributes.reserve(std::min(count('='), text.size() / 4 + 16));
+    // Room for the nodes and attributes that the markup can give, so that the
+    // lists are not copied as they grow: each node but text starts at a '<'
+    // that no '/' follows, a text lies between two pieces of markup, and each
+    // attribute has a '='. Entities may add more. Capped by what the text's
+    // size allows, as '<' and '=' also stand in comments and values.
+    const auto count = [&](std::string_view piece) {
+        std::size_t found = 0;
+        for (auto at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1))
+            ++found;
+        return found;
+    };
+    const std::size_t markup = count("<");
+    const std::size_t end_tags = count("</");
+    const std::size_t equals = count("=");
+    builder.tree->nodes.reserve(std::min(2 * markup - end_tags + 1, text.size() / 4 + 16));
+    builder.tree->attributes.reserve(std::min(equals, text.size() / 4 + 16));
 
     XML_SetUserData(parser.get(), &builder);
     XML_SetReturnNSTriplet(parser.get(), XML_TRUE);
@@ -993,7 +1036,19 @@ Result<Document> Document::parse(std::string_view text, const ParseOptions& opti
     XML_SetExternalEntityRefHandler(parser.get(), on_external_entity);
     XML_SetEntityDeclHandler(parser.get(), on_entity_declaration);
 
-    auto status = XML_Parse(parser.get(), builder.text.data(), static_cast<int>(builder.text.size()), XML_TRUE);
+    // What XML_Parse does with the whole text, with the copy's pages mapped
+    // at once.
+    const int length = static_cast<int>(builder.text.size());
+    XML_Status status = XML_STATUS_OK;
+    if (length == 0) {
+        status = XML_Parse(parser.get(), "", 0, XML_TRUE);
+    } else if (void* buffer = XML_GetBuffer(parser.get(), length)) {
+        map_pages_now(buffer, builder.text.size());
+        std::memcpy(buffer, builder.text.data(), builder.text.size());
+        status = XML_ParseBuffer(parser.get(), length, XML_TRUE);
+    } else {
+        return error("out of memory");
+    }
     builder.finish_text();
     if (!builder.failure.empty())
         return error(std::move(builder.failure));
