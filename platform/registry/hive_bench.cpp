@@ -27,12 +27,6 @@ constexpr std::string_view FACE_KEY = "Software\\Horavanta\\Velmora";
 constexpr std::string_view OPTIONS[] = { "backgroundcolor", "seconds", "glass", "timeformat", "color", "size",
     "nightmode", "nightstart", "nightend", "nightbrightness" };
 
-std::vector<std::uint8_t> dword(std::uint32_t v)
-{
-    return { static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-        static_cast<std::uint8_t>(v >> 24) };
-}
-
 // `keys` keys of three values each (a text, a number, 24 bytes of data),
 // and the face's key with its ten values; or, with `values_in_one_key`, one
 // key holding that many values.
@@ -44,15 +38,15 @@ std::string hive_file(std::size_t keys, std::size_t values_in_one_key = 0)
             {} };
         key.values.push_back({ "Description", registry::ValueType::String,
             registry::string_value_data(fmt::format("The settings of application number {}", i)) });
-        key.values.push_back({ "Count", registry::ValueType::Dword, dword(static_cast<std::uint32_t>(i)) });
+        key.values.push_back({ "Count", registry::ValueType::Dword, registry::dword_value_data(static_cast<std::uint32_t>(i)) });
         key.values.push_back({ "Data", registry::ValueType::Binary, std::vector<std::uint8_t>(24, static_cast<std::uint8_t>(i)) });
         hive.keys.push_back(std::move(key));
     }
     hive::KeySection face { std::string(hive::CURRENT_USER) + "\\" + std::string(FACE_KEY), {} };
     for (std::string_view name : OPTIONS)
-        face.values.push_back({ std::string(name), registry::ValueType::Dword, dword(1) });
+        face.values.push_back({ std::string(name), registry::ValueType::Dword, registry::dword_value_data(1) });
     for (std::size_t i = 0; i < values_in_one_key; ++i)
-        face.values.push_back({ fmt::format("value {}", i), registry::ValueType::Dword, dword(static_cast<std::uint32_t>(i)) });
+        face.values.push_back({ fmt::format("value {}", i), registry::ValueType::Dword, registry::dword_value_data(static_cast<std::uint32_t>(i)) });
     hive.keys.push_back(std::move(face));
     return hive::format_hive(hive);
 }

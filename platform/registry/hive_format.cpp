@@ -98,7 +98,7 @@ public:
     }
 
     // The next line without its line end; false after the last one. The
-    // line stays valid until the next call but one.
+    // line stays valid until the next call.
     bool next(std::string_view& line)
     {
         std::size_t end = 0;
@@ -111,13 +111,13 @@ public:
         }
         std::string_view bytes = std::string_view(m_bytes).substr(m_position, end - m_position);
         m_position = std::min(m_bytes.size(), end + unit);
-        // The bytes pulled so far move as more come.
-        std::string& kept = m_lines[m_number % 2];
-        if (m_encoding == Encoding::Utf8)
-            kept.assign(bytes);
-        else
-            kept = decode_utf16le(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() & ~std::size_t { 1 }));
-        line = kept;
+        // The bytes pulled so far move only as more come, in the next call.
+        if (m_encoding == Encoding::Utf8) {
+            line = bytes;
+        } else {
+            m_decoded = decode_utf16le(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() & ~std::size_t { 1 }));
+            line = m_decoded;
+        }
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         ++m_number;
@@ -194,7 +194,7 @@ private:
     std::size_t m_turned { 0 }; // bytes turned so far
     bool m_end { false };
     Encoding m_encoding { Encoding::Utf8 };
-    std::string m_lines[2]; // the last two lines
+    std::string m_decoded; // the last line of a UTF-16 file, as UTF-8
     std::size_t m_number { 0 };
 };
 
@@ -311,7 +311,7 @@ public:
         out.notes = std::move(m_notes);
         out.hive.keys.reserve(m_sections.size());
         for (Section& section : m_sections) {
-            if (!section.alive || deleted_since(section))
+            if (deleted_since(section))
                 continue;
             if (section.removed.empty()) {
                 out.hive.keys.push_back(std::move(section.key));
@@ -331,7 +331,6 @@ private:
     struct Section {
         KeySection key;
         std::size_t opened { 0 }; // the key line that made it
-        bool alive { true };
         std::vector<bool> removed; // beside key.values, once one is deleted
         // The values by name, once the key holds a dozen; a deleted value's
         // number stays until the name is given again.
@@ -403,13 +402,14 @@ private:
                 m_current = slot;
                 return;
             }
-            m_sections[slot].alive = false;
+            // The old section stays behind, and stays deleted: a deletion's
+            // number only grows.
         } else {
             m_keys.filled();
         }
         m_current = m_sections.size();
         slot = m_current;
-        m_sections.push_back(Section { KeySection { std::move(path), {} }, m_sequence, true, {}, {} });
+        m_sections.push_back(Section { KeySection { std::move(path), {} }, m_sequence, {}, {} });
     }
 
     void value_line(std::string_view line, Lines& lines)
@@ -547,10 +547,7 @@ private:
             auto number_value = parse_hex_number(digits.substr(0, end), 8);
             if (!number_value || !is_line_end(digits.substr(end)))
                 return skipped("a dword needs one to eight hex digits");
-            std::uint32_t v = *number_value;
-            return Data { false, ValueType::Dword,
-                { static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-                    static_cast<std::uint8_t>(v >> 24) } };
+            return Data { false, ValueType::Dword, dword_value_data(*number_value) };
         }
         ValueType type = ValueType::Binary;
         if (text.starts_with("hex:")) {

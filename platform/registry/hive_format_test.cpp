@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry/testing/export_form.h"
+#include "platform/registry/testing/temporary_hive.h"
 
 namespace horavanta::platform::registry::hive {
 namespace {
@@ -377,6 +378,53 @@ TEST(HiveFormat, WritesTheEditorsExportForm)
     EXPECT_NE(file.find(std::string_view("\r\0\n\0", 4)), std::string::npos);
     EXPECT_NE(file.find(std::string_view("\xc9\0", 2)), std::string::npos) << "É as the unit U+00C9";
 }
+
+#ifndef _WIN32
+// What the editor itself exported (wine's regedit /E): the face's values
+// beside a key with non-ASCII names, a line break, a multi-string and data
+// long enough to wrap: after a long name, and right before the last byte.
+TEST(HiveFormat, AnExportOfTheEditorReadsWholeAndIsWrittenBackByteForByte)
+{
+    std::string exported = testing::TemporaryHive::read_file(std::string(HV_REGISTRY_FIXTURES) + "/editor_export.reg");
+    ASSERT_FALSE(exported.empty());
+    auto parsed = parse_hive(exported);
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    EXPECT_TRUE(parsed->notes.empty());
+    std::vector<std::uint8_t> counting(32);
+    for (std::size_t i = 0; i < counting.size(); ++i)
+        counting[i] = static_cast<std::uint8_t>(i);
+    EXPECT_EQ(parsed->hive,
+        (Hive { {
+            { "HKEY_CURRENT_USER\\Software\\Horavanta", {} },
+            { "HKEY_CURRENT_USER\\Software\\Horavanta\\Grüße 😀",
+                {
+                    { "a name long enough to push its data along to the end of the first line", ValueType::Binary,
+                        { 0, 1, 2 } },
+                    { "bytes", ValueType::Binary, counting },
+                    { "lines", ValueType::String, string_value_data("first\nsecond") },
+                    { "list", ValueType::MultiString,
+                        { 'a', 0, 0, 0, 'b', 0, ' ', 0, 'c', 0, 0, 0, 0, 0 } },
+                    { "path", ValueType::ExpandString, string_value_data("%HOME%") },
+                    { "Straße", ValueType::String, string_value_data("grüß € 😀") },
+                    { "wrapped", ValueType::Binary, std::vector<std::uint8_t>(counting.begin(), counting.begin() + 22) },
+                } },
+            { "HKEY_CURRENT_USER\\Software\\Horavanta\\Velmora",
+                {
+                    { "backgroundcolor", ValueType::String, string_value_data("#202020") },
+                    { "color", ValueType::String, string_value_data("#ff2020") },
+                    { "glass", ValueType::Dword, dword(1) },
+                    { "nightbrightness", ValueType::Dword, dword(40) },
+                    { "nightend", ValueType::Dword, dword(6) },
+                    { "nightmode", ValueType::String, string_value_data("schedule") },
+                    { "nightstart", ValueType::Dword, dword(22) },
+                    { "seconds", ValueType::Dword, dword(0) },
+                    { "size", ValueType::Dword, dword(75) },
+                    { "timeformat", ValueType::String, string_value_data("24") },
+                } },
+        } }));
+    EXPECT_EQ(format_hive(parsed->hive), exported) << "written as the editor writes";
+}
+#endif
 
 }
 }

@@ -44,13 +44,7 @@ std::string describe_error(SystemError error)
 
 Status<SystemError> set_dword(const Key& key, std::string_view name, std::uint32_t value)
 {
-    const std::uint8_t data[4] = {
-        static_cast<std::uint8_t>(value),
-        static_cast<std::uint8_t>(value >> 8),
-        static_cast<std::uint8_t>(value >> 16),
-        static_cast<std::uint8_t>(value >> 24),
-    };
-    return set_value(key, name, ValueType::Dword, data);
+    return set_value(key, name, ValueType::Dword, dword_value_data(value));
 }
 
 Status<SystemError> set_string(const Key& key, std::string_view name, std::string_view text)
@@ -121,6 +115,12 @@ std::vector<std::uint8_t> string_value_data(std::string_view text)
     return data;
 }
 
+std::vector<std::uint8_t> dword_value_data(std::uint32_t value)
+{
+    return { static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+        static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24) };
+}
+
 std::string decode_utf16le(std::span<const std::uint8_t> data)
 {
     std::size_t count = data.size() / 2;
@@ -143,33 +143,19 @@ std::string decode_utf16le(std::span<const std::uint8_t> data)
             length += 3; // U+FFFD for an unpaired surrogate
         }
     }
-    std::string text(length, '\0');
-    char* out = text.data();
-    auto put = [&](char32_t c) {
-        if (c < 0x80) {
-            *out++ = static_cast<char>(c);
-        } else if (c < 0x800) {
-            *out++ = static_cast<char>(0xc0 | (c >> 6));
-            *out++ = static_cast<char>(0x80 | (c & 0x3f));
-        } else if (c < 0x10000) {
-            *out++ = static_cast<char>(0xe0 | (c >> 12));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-            *out++ = static_cast<char>(0x80 | (c & 0x3f));
-        } else {
-            *out++ = static_cast<char>(0xf0 | (c >> 18));
-            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-            *out++ = static_cast<char>(0x80 | (c & 0x3f));
-        }
-    };
+    std::string text;
+    text.reserve(length);
     for (std::size_t i = 0; i < count; ++i) {
         char16_t unit = unit_at(i);
-        if (is_high(unit) && i + 1 < count && is_low(unit_at(i + 1))) {
-            put(0x10000 + ((char32_t(unit) - 0xd800) << 10) + (char32_t(unit_at(i + 1)) - 0xdc00));
+        if (unit < 0x80) {
+            text.push_back(static_cast<char>(unit));
+        } else if (is_high(unit) && i + 1 < count && is_low(unit_at(i + 1))) {
+            unicode::append_utf8(text, 0x10000 + ((char32_t(unit) - 0xd800) << 10) + (char32_t(unit_at(i + 1)) - 0xdc00));
             ++i;
-            continue;
+        } else {
+            // An unpaired surrogate becomes U+FFFD there.
+            unicode::append_utf8(text, unit);
         }
-        put((is_high(unit) || is_low(unit)) ? U'\uFFFD' : char32_t(unit));
     }
     return text;
 }

@@ -144,6 +144,9 @@ struct ValueInfo {
 // written as U+FFFD.
 [[nodiscard]] std::vector<std::uint8_t> string_value_data(std::string_view text);
 
+// The four little-endian bytes of a REG_DWORD.
+[[nodiscard]] std::vector<std::uint8_t> dword_value_data(std::uint32_t value);
+
 // Appends the UTF-16LE bytes of `text`, without a NUL; malformed UTF-8 is
 // written as U+FFFD.
 void append_utf16le(std::vector<std::uint8_t>& out, std::string_view text);

@@ -160,15 +160,10 @@ Result<Key, SystemError> open(std::string_view path, bool create)
     // hive for the save.
     auto snapshot = HV_TRY(read_snapshot(hive::hive_path(),
         create ? std::nullopt : std::optional<std::string_view>(state->path)));
-    if (!snapshot.registry_file) {
-        // Set aside when the key is stored; until then a created key reads
-        // as empty.
-        if (!create)
-            return Error { SystemError { error_code::registry_corrupt } };
-        state->unstored = true;
-        state->snapshot = std::move(snapshot);
-        return Key(std::move(state));
-    }
+    // A file that is no registry file reads as an empty hive, set aside
+    // when a created key is stored.
+    if (!snapshot.registry_file && !create)
+        return Error { SystemError { error_code::registry_corrupt } };
     hive::Hive& hive = snapshot.hive;
     if (hive::KeySection* key = hive::find_key(hive, state->path)) {
         // A key for writing leaves the snapshot whole for the save.
