@@ -288,7 +288,7 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
     }
     GlyphSetCache glyph_sets;
     TextureBudget budget;
-    const auto frames = FrameIndex::parse(m_drawing);
+    const auto frames = frame_index_for(m_drawing, m_style.metadata.elements);
     const ElementContext context { m_gpu.device, m_gpu.queue, *m_gpu.pipelines, m_drawing, *tree, glyph_sets,
         window_size(), full, m_fitted, nullptr, &budget, frames ? &*frames : nullptr };
     for (auto& renderer : m_renderers) {

@@ -48,10 +48,12 @@ Result<std::unique_ptr<ElementRenderer>> create_element_renderer(ClockElement el
 ElementsAhead prepare_elements_ahead(std::string drawing, const std::vector<ClockElement>& elements, PixelSize scaled_size)
 {
     auto tree = parse_svg_tree(drawing);
+    auto frames = frame_index_for(drawing, elements);
     GlyphFramesAhead glyph_frames;
     if (tree.has_value())
-        glyph_frames = GlyphFramesAhead::render(*tree, drawing, elements, glyph_scale(tree->size(), scaled_size));
-    return ElementsAhead { std::move(drawing), scaled_size, std::move(tree), std::move(glyph_frames) };
+        glyph_frames = GlyphFramesAhead::render(
+            *tree, frames ? &*frames : nullptr, elements, glyph_scale(tree->size(), scaled_size));
+    return ElementsAhead { std::move(drawing), scaled_size, std::move(tree), std::move(frames), std::move(glyph_frames) };
 }
 
 Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& device, const platform::gpu::Queue& queue,
@@ -65,7 +67,9 @@ Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& d
     if (tree.is_error())
         return error(fmt::format("Failed to parse SVG: {}", tree.error()));
     GlyphSetCache glyph_sets;
-    const auto frames = frame_index_for(drawing, elements);
+    // The index made ahead serves the same drawing; none there may be for
+    // other elements.
+    const auto frames = ahead && ahead->frames ? std::move(ahead->frames) : frame_index_for(drawing, elements);
     const ElementContext context { device, queue, pipelines, drawing, *tree, glyph_sets, window_size, scaled_size,
         fitted_size, ahead ? &ahead->glyph_frames : nullptr, budget, frames ? &*frames : nullptr };
 

@@ -34,11 +34,13 @@ struct ElementsAhead {
     std::string drawing; // what was parsed
     PixelSize scaled_size;
     Result<SvgTree> tree;
+    std::optional<FrameIndex> frames; // frame_index_for the drawing and elements
     GlyphFramesAhead glyph_frames;
 };
 
-// The parse of `drawing` and, when it parses, the glyph frames of the
-// elements for `scaled_size`, as create_element_renderers would make them.
+// The parse of `drawing`, its frame index and, when it parses, the glyph
+// frames of the elements for `scaled_size`, as create_element_renderers
+// would make them.
 [[nodiscard]] ElementsAhead prepare_elements_ahead(
     std::string drawing, const std::vector<ClockElement>& elements, PixelSize scaled_size);
 

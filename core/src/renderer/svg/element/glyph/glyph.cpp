@@ -11,7 +11,6 @@
 #include "core/src/renderer/gpu/pipelines/saturate.h"
 #include "core/src/renderer/svg/element/mod/frames.h"
 #include "platform/log/log.h"
-#include "platform/xml/xml.h"
 
 namespace horavanta::core {
 
@@ -186,7 +185,7 @@ Result<std::vector<ScaledElement>> render_glyph_frames(const SvgTree& tree, std:
 }
 
 GlyphFramesAhead GlyphFramesAhead::render(
-    const SvgTree& tree, std::string_view drawing, const std::vector<ClockElement>& elements, float scale)
+    const SvgTree& tree, const FrameIndex* frames, const std::vector<ClockElement>& elements, float scale)
 {
     GlyphFramesAhead ahead;
     ahead.m_scale = scale;
@@ -194,21 +193,19 @@ GlyphFramesAhead GlyphFramesAhead::render(
     // preparation then counts what it takes over.
     TextureBudget budget;
     // A drawing that does not parse fails in the preparation itself, with its own text.
-    auto document = platform::xml::Document::parse(drawing);
-    if (document.is_error())
+    if (frames == nullptr)
         return ahead;
-    const FrameIndex frame_index(*document);
     for (const auto& element : elements) {
         const auto* sprite = std::get_if<ElementTransform::Sprite>(&element.transform.value);
         if (sprite == nullptr || !sprite->glyphs || ahead.m_frames.contains(sprite->glyphs->prefix))
             continue;
         const std::string& prefix = sprite->glyphs->prefix;
-        auto frames = [&]() -> Frames {
-            const std::uint32_t count = HV_TRY(frame_index.count(prefix));
+        auto rendered = [&]() -> Frames {
+            const std::uint32_t count = HV_TRY(frames->count(prefix));
             return render_counted_frames(tree, prefix, scale, count, &budget);
         }();
-        const bool failed = frames.is_error();
-        ahead.m_frames.emplace(prefix, std::move(frames));
+        const bool failed = rendered.is_error();
+        ahead.m_frames.emplace(prefix, std::move(rendered));
         if (failed)
             break;
     }

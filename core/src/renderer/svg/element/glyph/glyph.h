@@ -114,11 +114,12 @@ public:
     GlyphFramesAhead() = default;
 
     // render_glyph_frames of each glyph prefix of the elements, in element
-    // order and each prefix once, at `scale`; all prefixes share one parse of
-    // `drawing`'s XML. Stops after the first prefix that fails, keeping its
-    // failure: a preparation meets the failures in the same order.
+    // order and each prefix once, at `scale`, counted through the drawing's
+    // frame index; none without one (a drawing that does not parse). Stops
+    // after the first prefix that fails, keeping its failure: a preparation
+    // meets the failures in the same order.
     [[nodiscard]] static GlyphFramesAhead render(
-        const SvgTree& tree, std::string_view drawing, const std::vector<ClockElement>& elements, float scale);
+        const SvgTree& tree, const FrameIndex* frames, const std::vector<ClockElement>& elements, float scale);
 
     // The frames of `prefix` rendered at `scale`, handed over once; none when
     // they were not rendered, or at another scale.

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/src/renderer/svg/element/mod/frames.h"
 #include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
 
@@ -231,7 +232,8 @@ TEST_F(GlyphTest, GlyphsPastTheBudgetFailThePreparation)
         SCOPED_TRACE(rendered_ahead ? "rendered ahead" : "rendered now");
         auto drawing = testing::parse_drawing(glyph_drawing()).value();
         const auto element = glyph_element("seconds", std::nullopt);
-        auto ahead = GlyphFramesAhead::render(drawing->tree, drawing->text, { element }, 1.0f);
+        const auto frames = FrameIndex::parse(drawing->text).value();
+        auto ahead = GlyphFramesAhead::render(drawing->tree, &frames, { element }, 1.0f);
         // Room for one 4 x 4 glyph, not for two.
         TextureBudget budget(std::uint64_t { 1 } << 20);
         ASSERT_TRUE(budget.reserve(budget.limit() - 100, "the layers").has_value());
@@ -289,7 +291,8 @@ TEST(GlyphFramesAhead, EachPrefixOnceAsRenderedApartUpToTheFirstFailure)
     const auto tree = parse_svg_tree(drawing).value();
     const std::vector<ClockElement> elements { glyph_element("a", {}, "1", "h"), glyph_element("b", {}),
         glyph_element("c", {}, "1", "h"), glyph_element("d", {}, "1", "missing"), glyph_element("e", {}, "1", "late") };
-    auto ahead = GlyphFramesAhead::render(tree, drawing, elements, 3.0f);
+    const auto frames = FrameIndex::parse(drawing).value();
+    auto ahead = GlyphFramesAhead::render(tree, &frames, elements, 3.0f);
 
     for (const char* prefix : { "h", "g" }) {
         SCOPED_TRACE(prefix);
