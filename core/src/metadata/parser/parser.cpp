@@ -169,14 +169,8 @@ Result<ClockMetadata> parse_metadata(std::string_view svg, const Settings& setti
     metadata.elements = std::move(children.elements);
     metadata.styles = std::move(children.styles);
 
-    std::string framed;
-    std::string_view working = svg;
-    if (metadata.bounds) {
-        framed = HV_TRY(apply_bounds(svg, *metadata.bounds));
-        working = framed;
-    } else {
+    if (!metadata.bounds)
         HV_TRY(check_declared_size(document));
-    }
     if (needs_markers(metadata.elements)) {
         // The markers are found on the part of the drawing that their boxes
         // depend on: the SVG renderer's tree of a large drawing would cost
@@ -186,7 +180,10 @@ Result<ClockMetadata> parse_metadata(std::string_view svg, const Settings& setti
         if (!metadata.bounds) {
             marked = marker_drawing(document, svg, ids);
         } else {
-            auto framed_document = platform::xml::Document::parse(framed);
+            // Framed only here: the bounds were checked as they were read,
+            // and the renderer frames the face itself.
+            const std::string framed = HV_TRY(apply_bounds(svg, *metadata.bounds));
+            auto framed_document = platform::xml::Document::parse(framed, { std::nullopt, true });
             marked = framed_document ? marker_drawing(*framed_document, framed, ids) : framed;
         }
         HV_TRY(place_markers(metadata.elements, marked));
