@@ -496,7 +496,7 @@ Result<Document> Document::parse(std::string_view text)
     // The XML layer reads the text first: it refuses what could exhaust
     // memory or the stack (entity bombs, external entities, deep nesting)
     // before librsvg sees it, and gives the element kinds librsvg does not.
-    auto document = xml::Document::parse(text);
+    auto document = xml::Document::parse(text, { std::nullopt, true });
     if (document.is_error())
         return error(std::move(document).error());
     HV_TRY(check_text_runs(*document));

@@ -27,7 +27,7 @@ bool is_transformed(platform::xml::Node element)
 
 Result<Bounds> resolve_bounds(std::string_view svg, std::string_view id)
 {
-    auto document = platform::xml::Document::parse(svg);
+    auto document = platform::xml::Document::parse(svg, { std::nullopt, true });
     if (document.is_error())
         return error(fmt::format("Failed to parse SVG: {}", document.error()));
     return resolve_bounds(*document, id);

@@ -31,7 +31,7 @@ std::optional<DrawingPoint> box_centre(const platform::svg::Document& drawing, s
 
 Result<ViewBoxFit> root_fit(const platform::svg::Document& drawing, std::string_view working_svg)
 {
-    auto document = platform::xml::Document::parse(working_svg);
+    auto document = platform::xml::Document::parse(working_svg, { std::nullopt, true });
     if (document.is_error())
         return error(fmt::format("Failed to parse SVG: {}", document.error()));
     std::optional<std::string_view> text = document->root().attribute("viewBox");

@@ -39,7 +39,7 @@ Result<std::string> apply_bounds(std::string_view svg, const Bounds& bounds)
             format_number32(bounds.x), format_number32(bounds.y), format_number32(bounds.width),
             format_number32(bounds.height)));
 
-    auto document = platform::xml::Document::parse(svg);
+    auto document = platform::xml::Document::parse(svg, { std::nullopt, true });
     if (document.is_error())
         return error(fmt::format("Failed to parse SVG: {}", document.error()));
     auto root = document->root();

@@ -321,7 +321,7 @@ Result<std::string> recolor(std::string_view svg, std::span<const RecolorTarget>
     auto mappings = color_mappings(targets);
     if (mappings.empty())
         return std::string(svg);
-    auto document = Document::parse(svg);
+    auto document = Document::parse(svg, { std::nullopt, true });
     if (document.is_error())
         return error(fmt::format("Failed to parse SVG: {}", document.error()));
     IdIndex index(*document);

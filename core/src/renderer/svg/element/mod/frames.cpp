@@ -40,7 +40,7 @@ std::vector<std::uint32_t> frame_numbers(const platform::xml::Document& document
 
 Result<std::uint32_t> find_frames(std::string_view svg, std::string_view prefix)
 {
-    auto document = platform::xml::Document::parse(svg);
+    auto document = platform::xml::Document::parse(svg, { std::nullopt, true });
     if (document.is_error())
         return error(fmt::format("Failed to parse SVG: {}", document.error()));
     return find_frames(*document, prefix);
@@ -94,7 +94,7 @@ FrameIndex::FrameIndex(const platform::xml::Document& document)
 
 Result<FrameIndex> FrameIndex::parse(std::string_view svg)
 {
-    auto document = platform::xml::Document::parse(svg);
+    auto document = platform::xml::Document::parse(svg, { std::nullopt, true });
     if (document.is_error())
         return error(fmt::format("Failed to parse SVG: {}", document.error()));
     return FrameIndex(*document);
