@@ -1012,15 +1012,13 @@ Result<Document> Document::parse(std::string_view text, const ParseOptions& opti
     // that no '/' follows, a text lies between two pieces of markup, and each
     // attribute has a '='. Entities may add more. Capped by what the text's
     // size allows, as '<' and '=' also stand in comments and values.
-    const auto count = [&](std::string_view piece) {
-        std::size_t found = 0;
-        for (auto at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1))
-            ++found;
-        return found;
-    };
-    const std::size_t markup = count("<");
-    const std::size_t end_tags = count("</");
-    const std::size_t equals = count("=");
+    std::size_t markup = 0;
+    std::size_t end_tags = 0;
+    for (auto at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        ++markup;
+        end_tags += at + 1 < text.size() && text[at + 1] == '/';
+    }
+    const auto equals = static_cast<std::size_t>(std::count(text.begin(), text.end(), '='));
     builder.tree->nodes.reserve(std::min(2 * markup - end_tags + 1, text.size() / 4 + 16));
     builder.tree->attributes.reserve(std::min(equals, text.size() / 4 + 16));
 
