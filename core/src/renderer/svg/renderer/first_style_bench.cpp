@@ -1,7 +1,9 @@
 // The face-model work of a face's set-up, before any GPU object: what the
 // "metadata parse" step of the start-up timing covers (parsing the
 // metadata, framing, the first style with its recolouring and layer cut),
-// for large generated faces.
+// and the metadata parse alone, for large generated faces. The time should
+// grow with the size of the text, and 80,000 rects (4.8 MB) should take well
+// under a second.
 
 #include <cstdint>
 #include <string>
@@ -42,6 +44,23 @@ std::string many_rects_face(std::int64_t rects, bool pivot)
     return text;
 }
 
+// The metadata alone: the XML reader, and for the pivot the drawing's own
+// parser on the part the markers need.
+void metadata(benchmark::State& state, bool pivot)
+{
+    const std::string face = many_rects_face(state.range(0), pivot);
+    for (auto _ : state) {
+        auto metadata = parse_metadata(face, {});
+        if (metadata.is_error()) {
+            state.SkipWithError(metadata.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(metadata);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(face.size()));
+    state.counters["bytes"] = static_cast<double>(face.size());
+}
+
 void first_style(benchmark::State& state, bool pivot)
 {
     const std::string face = many_rects_face(state.range(0), pivot);
@@ -63,9 +82,13 @@ void first_style(benchmark::State& state, bool pivot)
     state.counters["bytes"] = static_cast<double>(face.size());
 }
 
+void BM_ParseMetadataWithPivot(benchmark::State& state) { metadata(state, true); }
+void BM_ParseMetadataWithoutMarkers(benchmark::State& state) { metadata(state, false); }
 void BM_FirstStyleWithPivot(benchmark::State& state) { first_style(state, true); }
 void BM_FirstStyleWithoutMarkers(benchmark::State& state) { first_style(state, false); }
 
+BENCHMARK(BM_ParseMetadataWithPivot)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseMetadataWithoutMarkers)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstStyleWithPivot)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstStyleWithoutMarkers)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
