@@ -146,14 +146,7 @@ QuadVertices cropped_quad_vertices(PixelSize fitted, PixelSize window, PixelRect
 
 QuadVertices part_quad_vertices(PixelSize fitted, PixelSize window, PixelRect texels, PixelSize image)
 {
-    QuadVertices vertices = cropped_quad_vertices(fitted, window, texels, image);
-    // Texture coordinates of the corners, in the vertex order of the quad.
-    constexpr std::array<std::array<float, 2>, 4> corners { { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } } };
-    for (std::size_t i = 0; i < corners.size(); ++i) {
-        vertices[i * 5 + 3] = corners[i][0];
-        vertices[i * 5 + 4] = corners[i][1];
-    }
-    return vertices;
+    return region_quad_vertices(fitted, window, texels, texels, image);
 }
 
 QuadVertices region_quad_vertices(
