@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/src/renderer/svg/renderer/renderer.h"
+#include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/renderer/svg/renderer/testing/offscreen_testing.h"
 
 namespace horavanta::core {
@@ -29,15 +30,8 @@ constexpr Rgba8 clear { 0, 255, 0, 255 };
 constexpr Rgba8 ground { 0, 0, 0x80, 255 };
 constexpr Rgba8 hand { 255, 0, 0, 255 };
 
-class HiddenRootTest : public ::testing::Test {
+class HiddenRootTest : public testing::GpuTest {
 protected:
-    void SetUp() override
-    {
-        auto made = testing::create_gpu();
-        ASSERT_TRUE(made.has_value()) << made.error();
-        m_gpu = std::move(made).value();
-    }
-
     // The pixel of the window under the drawing's point (x, y).
     Rgba8 at(SvgClockRenderer& renderer, const ClockTime& time, float x, float y)
     {
@@ -54,7 +48,6 @@ protected:
     }
 
     static constexpr PixelSize window { 100, 100 };
-    testing::Gpu m_gpu;
 };
 
 TEST_F(HiddenRootTest, HiddenAtStartUpTheElementsAreDrawnOverTheClearColour)

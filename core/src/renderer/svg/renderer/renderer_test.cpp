@@ -12,6 +12,7 @@
 
 #include "core/src/face/face.h"
 #include "core/src/renderer/svg/renderer/testing/offscreen_testing.h"
+#include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/svg/processor/layers.h"
 #include "core/src/svg/raster/raster.h"
 #include "core/src/svg/recolor/recolor.h"
@@ -163,15 +164,8 @@ std::size_t differing_blocks(const std::vector<Rgba8>& a, const std::vector<Rgba
     return differing;
 }
 
-class SvgClockTest : public ::testing::Test {
+class SvgClockTest : public testing::GpuTest {
 protected:
-    void SetUp() override
-    {
-        auto made = testing::create_gpu();
-        ASSERT_TRUE(made.has_value()) << made.error();
-        m_gpu = std::move(made).value();
-    }
-
     // The renderer at full size, settled at `time`, and one frame of it.
     std::vector<Rgba8> frame(std::string_view svg, const Settings& settings, PixelSize window, const ClockTime& time)
     {
@@ -187,7 +181,6 @@ protected:
         return pixels ? crop(*pixels, window, m_renderer->fitted()) : std::vector<Rgba8> {};
     }
 
-    testing::Gpu m_gpu;
     std::unique_ptr<SvgClockRenderer> m_renderer;
 };
 
