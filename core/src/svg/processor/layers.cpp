@@ -212,13 +212,13 @@ namespace {
 // the elements and gives the drawing its size, so it keeps the root and draws
 // nothing. An excluded root keeps its structure (a style sheet may size it);
 // a root that is itself a shape keeps its start and end tags alone.
-std::string empty_layer(std::string_view text, const Document& document, bool root_excluded,
-    std::span<const std::string> excluded_ids, std::span<const std::string> frame_prefixes)
+std::string empty_layer(
+    std::string_view text, const Document& document, bool root_excluded, std::span<const ByteRange> excluded)
 {
     const Node root = document.root();
     const ByteRange range = root.range();
     if (root_excluded && !is_drawable(root)) {
-        std::vector<ByteRange> removed = excluded_ranges(document, excluded_ids, frame_prefixes);
+        std::vector<ByteRange> removed(excluded.begin(), excluded.end());
         std::erase(removed, range);
         const auto drawables = drawable_ranges(document, removed);
         removed.insert(removed.end(), drawables.begin(), drawables.end());
@@ -258,7 +258,7 @@ Result<LayerTexts> split_layers(std::string_view svg, std::span<const std::strin
         if (!root_excluded && (!root_is_shape || root_in_cut))
             continue;
         if (i == 0)
-            layers[i] = empty_layer(svg, *document, root_excluded, excluded_ids, frame_prefixes);
+            layers[i] = empty_layer(svg, *document, root_excluded, excluded);
         else
             layers[i].reset();
     }
