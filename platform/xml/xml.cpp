@@ -182,6 +182,17 @@ struct Tree {
         return index;
     }
 
+    // The attribute of `node` written without a prefix of this local name.
+    std::optional<std::uint32_t> unprefixed_attribute(const NodeData& node, std::string_view local_name) const
+    {
+        for (std::uint32_t i = node.first_attribute; i < node.first_attribute + node.attribute_count; ++i) {
+            const auto& name = names[attributes[i].name];
+            if (name.prefix.empty() && name.namespace_uri.empty() && name.local_name == local_name)
+                return i;
+        }
+        return std::nullopt;
+    }
+
     Attribute attribute(std::uint32_t index) const
     {
         const AttributeData& data = attributes[index];
@@ -203,7 +214,9 @@ using detail::no_node;
 using detail::NodeData;
 using detail::Tree;
 
-std::string Attribute::qualified_name() const
+namespace {
+
+std::string qualified(std::string_view prefix, std::string_view local_name)
 {
     std::string name(prefix);
     if (!name.empty())
@@ -211,6 +224,10 @@ std::string Attribute::qualified_name() const
     name += local_name;
     return name;
 }
+
+}
+
+std::string Attribute::qualified_name() const { return qualified(prefix, local_name); }
 
 Attribute AttributeList::Iterator::operator*() const { return m_tree->attribute(m_index); }
 Attribute AttributeList::operator[](std::size_t index) const
@@ -244,23 +261,12 @@ AttributeList Node::attributes() const
     return AttributeList(m_tree, node.first_attribute, node.attribute_count);
 }
 
-std::string Node::qualified_name() const
-{
-    std::string name(prefix());
-    if (!name.empty())
-        name += ':';
-    name += local_name();
-    return name;
-}
+std::string Node::qualified_name() const { return qualified(prefix(), local_name()); }
 
 std::optional<Attribute> Node::find_attribute(std::string_view local_name) const
 {
-    const auto& node = data();
-    for (std::uint32_t i = node.first_attribute; i < node.first_attribute + node.attribute_count; ++i) {
-        const auto& name = m_tree->names[m_tree->attributes[i].name];
-        if (name.prefix.empty() && name.namespace_uri.empty() && name.local_name == local_name)
-            return m_tree->attribute(i);
-    }
+    if (const auto index = m_tree->unprefixed_attribute(data(), local_name))
+        return m_tree->attribute(*index);
     return std::nullopt;
 }
 
@@ -277,13 +283,8 @@ std::optional<Attribute> Node::find_attribute(std::string_view namespace_uri, st
 
 std::optional<std::string_view> Node::attribute(std::string_view local_name) const
 {
-    const auto& node = data();
-    for (std::uint32_t i = node.first_attribute; i < node.first_attribute + node.attribute_count; ++i) {
-        const auto& record = m_tree->attributes[i];
-        const auto& name = m_tree->names[record.name];
-        if (name.prefix.empty() && name.namespace_uri.empty() && name.local_name == local_name)
-            return m_tree->value_of(record);
-    }
+    if (const auto index = m_tree->unprefixed_attribute(data(), local_name))
+        return m_tree->value_of(m_tree->attributes[*index]);
     return std::nullopt;
 }
 
