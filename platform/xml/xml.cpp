@@ -658,6 +658,15 @@ struct Builder {
             || reference == "&quot;";
     }
 
+    // The name of the attribute that declares `prefix` ("xmlns" itself for
+    // the default namespace, "xmlns:p" for p).
+    std::uint32_t declaration_name(std::string_view prefix)
+    {
+        if (prefix.empty())
+            return tree->intern({ "xmlns", {}, xmlns_namespace });
+        return tree->intern({ prefix, "xmlns", xmlns_namespace });
+    }
+
     std::uint32_t name_of(const SplitName& split)
     {
         return tree->intern({ split.local_name, split.prefix, split.namespace_uri });
@@ -726,8 +735,7 @@ struct Builder {
             auto name = raw.qualified_name;
             if (name == "xmlns" || name.starts_with("xmlns:")) {
                 auto declared = name == "xmlns" ? std::string_view {} : name.substr(6);
-                data.name = tree->intern({ declared.empty() ? name : declared,
-                    declared.empty() ? std::string_view {} : name.substr(0, 5), xmlns_namespace });
+                data.name = declaration_name(declared);
                 // Declarations are reported in the written order too.
                 std::string_view uri;
                 if (next_declaration < declarations.size() && declarations[next_declaration].prefix == declared) {
@@ -776,8 +784,7 @@ struct Builder {
         const ByteRange empty { tag.start, tag.start };
         for (const auto& declaration : declarations) {
             detail::AttributeData data = record(empty, empty);
-            data.name = tree->intern({ declaration.prefix.empty() ? std::string_view("xmlns") : declaration.prefix,
-                declaration.prefix.empty() ? std::string_view {} : std::string_view("xmlns"), xmlns_namespace });
+            data.name = declaration_name(declaration.prefix);
             data.stored_value = tree->store(declaration.uri).offset;
             push_mapped(tree->attributes, data);
         }
