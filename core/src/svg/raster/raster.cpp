@@ -125,6 +125,17 @@ Transform part_transform(const InkedPixels& part, float scale)
         * Transform::scale(scale, scale);
 }
 
+// A transparent pixmap over the inked pixels of a drawing `whole_width` x
+// `whole_height` large, placed where they lie in it.
+Result<FittedPart> blank_part(const InkedPixels& inked, std::uint32_t whole_width, std::uint32_t whole_height)
+{
+    return FittedPart { .pixmap = HV_TRY(blank_canvas(inked.right - inked.left, inked.bottom - inked.top)),
+        .left = inked.left,
+        .top = inked.top,
+        .whole_width = whole_width,
+        .whole_height = whole_height };
+}
+
 Status<> check_group(const SvgTree& tree, std::string_view id)
 {
     if (!tree.has_element(id))
@@ -168,11 +179,7 @@ Result<FittedPart> rasterize_inked_part_to_fit(std::string_view text, std::uint3
     const float scale = fit_scale(tree->size(), width, height);
     const auto [whole_width, whole_height] = HV_TRY(fitted_extent(tree->size(), scale));
     const InkedPixels inked = inked_pixels(tree->bounding_box(), scale, whole_width, whole_height);
-    FittedPart part { .pixmap = HV_TRY(blank_canvas(inked.right - inked.left, inked.bottom - inked.top)),
-        .left = inked.left,
-        .top = inked.top,
-        .whole_width = whole_width,
-        .whole_height = whole_height };
+    FittedPart part = HV_TRY(blank_part(inked, whole_width, whole_height));
     if (const auto status = tree->render(part.pixmap, part_transform(inked, scale)); status.is_error())
         return render_failure(status.error());
     return part;
@@ -200,11 +207,7 @@ Result<FittedPart> render_element_part(
     if (!box)
         return error(no_visible_area(id));
     const InkedPixels inked = inked_pixels(box, scale, whole_width, whole_height);
-    FittedPart part { .pixmap = HV_TRY(blank_canvas(inked.right - inked.left, inked.bottom - inked.top)),
-        .left = inked.left,
-        .top = inked.top,
-        .whole_width = whole_width,
-        .whole_height = whole_height };
+    FittedPart part = HV_TRY(blank_part(inked, whole_width, whole_height));
     if (tree.render_element(id, part.pixmap, part_transform(inked, scale)).is_error())
         return error(no_visible_area(id));
     return part;
