@@ -1,7 +1,6 @@
 #include "platform/window/frame_buffer.h"
+#include "platform/testing/screenshot.h"
 #include "platform/window/testing/window_testing.h"
-
-#include <X11/Xutil.h>
 
 namespace horavanta::platform::window::testing {
 namespace {
@@ -35,15 +34,12 @@ TEST_F(WindowTest, FrameBufferPresentsItsPixels)
     run(*loop, handler);
     ASSERT_TRUE(presented);
 
-    XSync(observer, False);
-    XImage* screenshot = XGetImage(observer, window->id(), 0, 0, width, height, AllPlanes, ZPixmap);
-    ASSERT_NE(screenshot, nullptr);
+    const auto shot = platform::testing::screenshot(observer, window->id(), width, height);
+    ASSERT_EQ(shot.size(), std::size_t { width } * height);
     int wrong = 0;
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x)
-            if ((XGetPixel(screenshot, static_cast<int>(x), static_cast<int>(y)) & 0xffffff) != pattern(x, y))
-                ++wrong;
-    XDestroyImage(screenshot);
+            wrong += shot[y * width + x] != pattern(x, y);
     EXPECT_EQ(wrong, 0);
 }
 

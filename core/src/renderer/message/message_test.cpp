@@ -1,7 +1,6 @@
 #include "core/src/renderer/message/message.h"
+#include "platform/testing/screenshot.h"
 #include "platform/window/testing/window_testing.h"
-
-#include <X11/Xutil.h>
 
 namespace horavanta::core {
 namespace {
@@ -25,15 +24,11 @@ TEST_F(MessageScreen, PresentsItsPictureAndLaysOutOnlyForNewSizes)
     screen.set_brightness(0.1F);
     screen.render(ClockTime {});
     EXPECT_FALSE(screen.next_redraw().has_value());
-    XSync(observer, False);
-    XImage* shot = XGetImage(observer, window->window()->id(), 0, 0, width, height, AllPlanes, ZPixmap);
-    ASSERT_NE(shot, nullptr);
+    const auto shot = platform::testing::screenshot(observer, window->window()->id(), width, height);
+    ASSERT_EQ(shot.size(), expected.size());
     int wrong = 0;
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x)
-            if ((XGetPixel(shot, static_cast<int>(x), static_cast<int>(y)) & 0xffffff) != expected[y * width + x])
-                ++wrong;
-    XDestroyImage(shot);
+    for (std::size_t i = 0; i < shot.size(); ++i)
+        wrong += shot[i] != expected[i];
     EXPECT_EQ(wrong, 0) << "the picture is shown undimmed, pixel for pixel";
 
     const auto* before = screen.pixels().data();

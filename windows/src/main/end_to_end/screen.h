@@ -15,17 +15,12 @@
 #include "platform/base/result.h"
 #include "windows/src/main/end_to_end/program.h"
 
-// Xlib's own declaration; its header stays out of this one.
-typedef struct _XDisplay Display;
+#include "platform/testing/screenshot.h"
 
 namespace horavanta::windows::testing {
 
-// Pixels row by row, 0x00RRGGBB.
-using Pixels = std::vector<std::uint32_t>;
-
-// The pixels of a window as the screen shows them; empty when the server
-// cannot give them (a window not viewable or not wholly on the screen).
-[[nodiscard]] Pixels screenshot(Display* display, std::uint64_t window, std::uint32_t width, std::uint32_t height);
+using platform::testing::Pixels;
+using platform::testing::screenshot;
 
 // Pixels with a channel more than 64 apart; the larger size when the sizes
 // differ.

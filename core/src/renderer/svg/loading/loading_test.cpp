@@ -10,6 +10,7 @@
 
 #include "core/src/renderer/gpu/setup/setup.h"
 #include "core/src/renderer/testing/window_server.h"
+#include "platform/testing/screenshot.h"
 #include "platform/log/log.h"
 #include "platform/window/window.h"
 
@@ -68,19 +69,10 @@ protected:
     }
 
     // The window's pixels as 0xRRGGBB, row after row.
-    std::vector<unsigned long> pixels(std::uint32_t width, std::uint32_t height)
+    platform::testing::Pixels pixels(std::uint32_t width, std::uint32_t height)
     {
         (void)m_gpu->queue.wait_idle();
-        XSync(m_observer, False);
-        std::vector<unsigned long> values;
-        XImage* image = XGetImage(m_observer, m_window->window()->id(), 0, 0, width, height, AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return values;
-        for (std::uint32_t y = 0; y < height; ++y)
-            for (std::uint32_t x = 0; x < width; ++x)
-                values.push_back(XGetPixel(image, static_cast<int>(x), static_cast<int>(y)) & 0xffffff);
-        XDestroyImage(image);
-        return values;
+        return platform::testing::screenshot(m_observer, m_window->window()->id(), width, height);
     }
 
     // Runs the event loop until an event fits.
@@ -221,7 +213,7 @@ TEST_F(LoadingIndicatorTest, LogoKeepsItsShapeAfterTheWindowIsResized)
     const std::uint32_t height = 240;
     // How many whole pixels from the middle (150, 120) the ring's colour
     // reaches, going left and going down.
-    const auto reach = [&](const std::vector<unsigned long>& window) {
+    const auto reach = [&](const platform::testing::Pixels& window) {
         int left = 0;
         int down = 0;
         for (int d = 1; d < 120; ++d) {
@@ -234,10 +226,10 @@ TEST_F(LoadingIndicatorTest, LogoKeepsItsShapeAfterTheWindowIsResized)
     };
     // The frame of the old size, centred at (100, 100), shows no ring below
     // the middle: wait until the new frame has reached the window.
-    const auto shows_new_frame = [&](const std::vector<unsigned long>& window) {
+    const auto shows_new_frame = [&](const platform::testing::Pixels& window) {
         return !window.empty() && reach(window).first != 0 && reach(window).second != 0;
     };
-    std::vector<unsigned long> window = pixels(width, height);
+    platform::testing::Pixels window = pixels(width, height);
     for (auto deadline = Clock::now() + std::chrono::seconds(10);
          !shows_new_frame(window) && Clock::now() < deadline;)
         window = pixels(width, height);
