@@ -13,7 +13,6 @@
 
 #include "core/src/metadata/parser/parser.h"
 #include "core/src/renderer/svg/renderer/style_state.h"
-#include "core/src/svg/bounds/bounds.h"
 
 namespace horavanta::core {
 namespace {
@@ -46,7 +45,7 @@ std::string many_rects_face(std::int64_t rects, bool pivot)
 
 // The metadata alone: the XML reader, and for the pivot the drawing's own
 // parser on the part the markers need.
-void metadata(benchmark::State& state, bool pivot)
+void measure_metadata(benchmark::State& state, bool pivot)
 {
     const std::string face = many_rects_face(state.range(0), pivot);
     for (auto _ : state) {
@@ -61,31 +60,24 @@ void metadata(benchmark::State& state, bool pivot)
     state.counters["bytes"] = static_cast<double>(face.size());
 }
 
-void first_style(benchmark::State& state, bool pivot)
+void measure_first_style(benchmark::State& state, bool pivot)
 {
     const std::string face = many_rects_face(state.range(0), pivot);
     for (auto _ : state) {
-        auto metadata = parse_metadata(face, {});
-        if (metadata.is_error()) {
-            state.SkipWithError(metadata.error().c_str());
+        auto first = first_style(face, {}, ClockTime { 10, 8, 42, 0 });
+        if (first.is_error()) {
+            state.SkipWithError(first.error().c_str());
             return;
         }
-        std::string framed = metadata->bounds ? apply_bounds(face, *metadata->bounds).value() : face;
-        StyleState style(std::move(framed), std::move(metadata).value());
-        auto change = update_style(style, ClockTime { 10, 8, 42, 0 });
-        if (change.is_error() || !change.value()) {
-            state.SkipWithError("no first style");
-            return;
-        }
-        benchmark::DoNotOptimize(change);
+        benchmark::DoNotOptimize(first);
     }
     state.counters["bytes"] = static_cast<double>(face.size());
 }
 
-void BM_ParseMetadataWithPivot(benchmark::State& state) { metadata(state, true); }
-void BM_ParseMetadataWithoutMarkers(benchmark::State& state) { metadata(state, false); }
-void BM_FirstStyleWithPivot(benchmark::State& state) { first_style(state, true); }
-void BM_FirstStyleWithoutMarkers(benchmark::State& state) { first_style(state, false); }
+void BM_ParseMetadataWithPivot(benchmark::State& state) { measure_metadata(state, true); }
+void BM_ParseMetadataWithoutMarkers(benchmark::State& state) { measure_metadata(state, false); }
+void BM_FirstStyleWithPivot(benchmark::State& state) { measure_first_style(state, true); }
+void BM_FirstStyleWithoutMarkers(benchmark::State& state) { measure_first_style(state, false); }
 
 BENCHMARK(BM_ParseMetadataWithPivot)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseMetadataWithoutMarkers)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);

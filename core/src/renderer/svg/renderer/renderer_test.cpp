@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/src/face/face.h"
+#include "core/src/metadata/parser/parser.h"
 #include "core/src/renderer/svg/renderer/testing/offscreen_testing.h"
 #include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/svg/processor/layers.h"

@@ -1,8 +1,6 @@
 #include "core/src/renderer/svg/renderer/setup.h"
 
-#include "core/src/metadata/parser/parser.h"
 #include "core/src/renderer/gpu/setup/setup.h"
-#include "core/src/svg/bounds/bounds.h"
 #include "core/src/view/face_file/face_file.h"
 #include "core/src/view/local_time/local_time.h"
 #include "platform/log/log.h"
@@ -100,8 +98,10 @@ Result<RendererSetup> setup_svg_renderer(
     HV_DEBUG(target, "Using SVG content: {} bytes", svg.size());
     Timing timing("Startup");
     HV_DEBUG(target, "Parsing metadata...");
-    ClockMetadata metadata = HV_TRY(parse_metadata(svg, settings));
-    std::string face_svg = metadata.bounds ? HV_TRY(apply_bounds(svg, *metadata.bounds)) : std::string(svg);
+    FirstStyle first = HV_TRY(first_style(svg, settings, local_clock_time_now()));
+    StyleState style = std::move(first.state);
+    StyleChange change = std::move(first.change);
+    const ClockMetadata& metadata = style.metadata;
     const gpu::Color clear_color = clear_color_of(metadata);
 
     if (metadata.elements.empty()) {
@@ -111,14 +111,6 @@ Result<RendererSetup> setup_svg_renderer(
         for (const ClockElement& element : metadata.elements)
             HV_DEBUG(target, "  - {}: {}", element.id, diagnostic_form(element.transform));
     }
-
-    StyleState style(std::move(face_svg), std::move(metadata));
-    auto first = HV_TRY(update_style(style, local_clock_time_now()));
-    if (!first) {
-        fmt::print(stderr, "the first drawing is always made\n");
-        std::abort();
-    }
-    StyleChange change = std::move(*first);
     timing.mark("metadata parse");
 
     WindowGpu window_gpu = HV_TRY(create_window_gpu(window, target));

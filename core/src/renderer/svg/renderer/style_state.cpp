@@ -1,6 +1,13 @@
 #include "core/src/renderer/svg/renderer/style_state.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "core/src/metadata/parser/parser.h"
 #include "core/src/renderer/svg/layers/layers.h"
+#include "core/src/svg/bounds/bounds.h"
 #include "core/src/svg/recolor/recolor.h"
 
 namespace horavanta::core {
@@ -34,6 +41,20 @@ Result<std::optional<StyleChange>> update_style(StyleState& state, const ClockTi
     LayerTexts layers = split_into_layers(recolored, state.metadata.elements, style.hidden);
     return std::optional<StyleChange> { StyleChange { std::move(recolored), std::move(layers),
         without_hidden(state.metadata.elements, style.hidden), fade, fraction } };
+}
+
+
+Result<FirstStyle> first_style(std::string_view svg, const Settings& settings, const ClockTime& time)
+{
+    ClockMetadata metadata = HV_TRY(parse_metadata(svg, settings));
+    std::string framed = metadata.bounds ? HV_TRY(apply_bounds(svg, *metadata.bounds)) : std::string(svg);
+    StyleState state(std::move(framed), std::move(metadata));
+    std::optional<StyleChange> change = HV_TRY(update_style(state, time));
+    if (!change) {
+        fmt::print(stderr, "the first drawing is always made\n");
+        std::abort();
+    }
+    return FirstStyle { std::move(state), std::move(*change) };
 }
 
 }

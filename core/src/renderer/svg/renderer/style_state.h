@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/src/metadata/formula/formula.h"
 #include "core/src/metadata/parser/metadata.h"
@@ -32,5 +33,16 @@ struct StyleState {
 // that fails is not tried again until the values change once more. A size
 // formula that gives NaN counts as no size (the default fraction).
 [[nodiscard]] Result<std::optional<StyleChange>> update_style(StyleState& state, const ClockTime& time);
+
+// A face's state as its set-up makes it, and its first style.
+struct FirstStyle {
+    StyleState state;
+    StyleChange change;
+};
+
+// The metadata of `svg` read with `settings`, the drawing framed to its
+// bounds, and the style at `time`. Fails with the texts of parse_metadata,
+// apply_bounds and update_style.
+[[nodiscard]] Result<FirstStyle> first_style(std::string_view svg, const Settings& settings, const ClockTime& time);
 
 }

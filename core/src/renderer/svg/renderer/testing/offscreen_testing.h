@@ -9,11 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/src/metadata/parser/parser.h"
 #include "core/src/renderer/svg/renderer/renderer.h"
 #include "core/src/renderer/svg/renderer/setup.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
-#include "core/src/svg/bounds/bounds.h"
 
 namespace horavanta::core::testing {
 
@@ -32,20 +30,17 @@ inline SharedGpu shared_gpu(const Gpu& gpu)
 inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& gpu, std::string_view svg,
     const Settings& settings, PixelSize window, const ClockTime& first, StartWorker starter = start_worker)
 {
-    ClockMetadata metadata = HV_TRY(parse_metadata(svg, settings));
-    std::string framed = metadata.bounds ? HV_TRY(apply_bounds(svg, *metadata.bounds)) : std::string(svg);
-    const platform::gpu::Color clear = clear_color_of(metadata);
-    StyleState style(std::move(framed), std::move(metadata));
-    auto change = HV_TRY(update_style(style, first));
-    if (!change)
-        return error("the first evaluation gave no style");
+    FirstStyle made = HV_TRY(first_style(svg, settings, first));
+    StyleState style = std::move(made.state);
+    StyleChange& change = made.change;
+    const platform::gpu::Color clear = clear_color_of(style.metadata);
     SharedGpu shared = shared_gpu(gpu);
     if (!shared.pipelines)
         return error("no pipelines");
 
     auto [sender, receiver] = make_one_shot<Result<PreparedRenderer>>();
-    prepare_renderer(std::move(sender), change->layers, change->svg, change->visible, shared, window,
-        change->fill_fraction);
+    prepare_renderer(std::move(sender), change.layers, change.svg, change.visible, shared, window,
+        change.fill_fraction);
     auto polled = receiver.try_receive();
     auto* message = std::get_if<Result<PreparedRenderer>>(&polled);
     if (message == nullptr)
@@ -58,7 +53,7 @@ inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& g
     config.width = window.width;
     config.height = window.height;
     return std::make_unique<SvgClockRenderer>(SvgClockParts { std::move(shared), platform::gpu::Surface {}, config,
-        clear, std::move(change->svg), std::move(change->layers), std::move(style), change->fill_fraction,
+        clear, std::move(change.svg), std::move(change.layers), std::move(style), change.fill_fraction,
         std::move(layers), std::move(prepared.renderers), prepared.fitted, std::move(starter) });
 }
 
