@@ -178,6 +178,42 @@ void read_one_long_line(benchmark::State& state)
 }
 BENCHMARK(read_one_long_line)->Arg(1000000)->Arg(8000000)->Unit(benchmark::kMillisecond);
 
+// A start of the program (the face's values) with one key below the face's
+// 320,000 levels deep (640 KB), alone or with one [-key] line, beside a
+// start without any file. The deep key should cost its bytes alone, the
+// deletion line next to nothing.
+enum class DeepKey {
+    NoFile,
+    Alone,
+    WithDeletion,
+};
+
+void read_deep_key(benchmark::State& state)
+{
+    auto shape = static_cast<DeepKey>(state.range(0));
+    registry::testing::TemporaryHive temporary;
+    if (shape != DeepKey::NoFile) {
+        std::string text = fmt::format("Windows Registry Editor Version 5.00\r\n\r\n[{}\\{}", hive::CURRENT_USER, FACE_KEY);
+        for (int level = 0; level < 320000; ++level)
+            text += "\\a";
+        text += "]\r\n";
+        if (shape == DeepKey::WithDeletion)
+            text += fmt::format("[-{}\\Software\\Other]\r\n", hive::CURRENT_USER);
+        registry::testing::TemporaryHive::write_file(temporary.file(), text);
+        state.counters["file_bytes"] = static_cast<double>(text.size());
+    }
+    for (auto _ : state) {
+        if (!one_round(Steps::Read) && shape != DeepKey::NoFile)
+            state.SkipWithError("the round failed");
+    }
+}
+BENCHMARK(read_deep_key)
+    ->ArgName("shape")
+    ->Arg(static_cast<int>(DeepKey::NoFile))
+    ->Arg(static_cast<int>(DeepKey::Alone))
+    ->Arg(static_cast<int>(DeepKey::WithDeletion))
+    ->Unit(benchmark::kMillisecond);
+
 }
 
 int main(int argc, char** argv)
