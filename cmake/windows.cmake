@@ -14,6 +14,7 @@ set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -DNDEBUG")
 set(HV_WINDOWS_MODULES
   platform/base
   platform/console
+  platform/file
   platform/log
   platform/unicode
   platform/win32

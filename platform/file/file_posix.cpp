@@ -1,0 +1,298 @@
+#include "platform/file/file.h"
+#include "platform/file/file_internal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace horavanta::platform::file {
+
+namespace {
+
+FileError system_error(int number)
+{
+    return { number == ENOENT ? FileError::Kind::Missing : FileError::Kind::System, number, std::strerror(number) };
+}
+
+// Why a file of this kind is neither read nor written, or nothing for a
+// regular file.
+std::optional<FileError> refusal(const struct stat& status)
+{
+    const mode_t mode = status.st_mode;
+    auto not_regular = [](std::string reason) { return FileError { FileError::Kind::NotRegular, 0, std::move(reason) }; };
+    if (S_ISREG(mode))
+        return std::nullopt;
+    if (S_ISDIR(mode))
+        return not_regular(std::strerror(EISDIR));
+    if (S_ISFIFO(mode))
+        return not_regular("it is a named pipe, not a regular file");
+    if (S_ISCHR(mode))
+        return not_regular("it is a character device, not a regular file");
+    if (S_ISBLK(mode))
+        return not_regular("it is a block device, not a regular file");
+    if (S_ISSOCK(mode))
+        return not_regular("it is a socket, not a regular file");
+    return not_regular("it is not a regular file");
+}
+
+std::optional<FileError> refusal(const struct stat& status, std::uint64_t max_bytes)
+{
+    if (auto refused = refusal(status))
+        return refused;
+    if (static_cast<std::uint64_t>(status.st_size) > max_bytes)
+        return too_large(max_bytes, static_cast<std::uint64_t>(status.st_size));
+    return std::nullopt;
+}
+
+// Closes on every way out of a function that has not handed the
+// descriptor on.
+struct Descriptor {
+    explicit Descriptor(int opened)
+        : fd(opened)
+    {
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+
+    int fd { -1 };
+};
+
+Status<FileError> write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return Error { system_error(errno) };
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return Ok {};
+}
+
+std::string parent_folder(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}
+
+Result<ReadableFile, FileError> ReadableFile::open(const std::string& path, std::uint64_t max_bytes)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return Error { system_error(errno) };
+    if (auto refused = refusal(status, max_bytes))
+        return Error { std::move(*refused) };
+    // Without O_NONBLOCK, opening a pipe waits for a writer for ever.
+    Descriptor file { ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) };
+    if (file.fd < 0)
+        return Error { system_error(errno) };
+    if (::fstat(file.fd, &status) != 0)
+        return Error { system_error(errno) };
+    if (auto refused = refusal(status, max_bytes))
+        return Error { std::move(*refused) };
+    return ReadableFile(file.release(), static_cast<std::uint64_t>(status.st_size), max_bytes);
+}
+
+ReadableFile::ReadableFile(std::intptr_t handle, std::uint64_t size, std::uint64_t max_bytes)
+    : m_handle(handle)
+    , m_size(size)
+    , m_max_bytes(max_bytes)
+{
+}
+
+ReadableFile::ReadableFile(ReadableFile&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, -1))
+    , m_size(other.m_size)
+    , m_max_bytes(other.m_max_bytes)
+    , m_read(other.m_read)
+{
+}
+
+ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept
+{
+    if (this != &other) {
+        if (m_handle >= 0)
+            ::close(static_cast<int>(m_handle));
+        m_handle = std::exchange(other.m_handle, -1);
+        m_size = other.m_size;
+        m_max_bytes = other.m_max_bytes;
+        m_read = other.m_read;
+    }
+    return *this;
+}
+
+ReadableFile::~ReadableFile()
+{
+    if (m_handle >= 0)
+        ::close(static_cast<int>(m_handle));
+}
+
+Result<std::size_t, FileError> ReadableFile::read(std::span<char> buffer)
+{
+    // One byte past the bound is enough to tell a file that grew.
+    std::uint64_t room = m_max_bytes - std::min(m_read, m_max_bytes) + 1;
+    std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), room));
+    for (;;) {
+        ssize_t count = ::read(static_cast<int>(m_handle), buffer.data(), wanted);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return Error { system_error(errno) };
+        }
+        m_read += static_cast<std::uint64_t>(count);
+        if (m_read > m_max_bytes)
+            return Error { too_large(m_max_bytes, std::nullopt) };
+        return static_cast<std::size_t>(count);
+    }
+}
+
+Result<WritableFile, FileError> WritableFile::open(
+    const std::string& path, Existing existing, Links links, std::uint32_t new_permissions)
+{
+    // By name first, so that a device is not even opened.
+    struct stat status {};
+    int found = links == Links::Followed ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
+    if (found == 0) {
+        if (links == Links::Refused && S_ISLNK(status.st_mode))
+            return Error { system_error(ELOOP) };
+        if (auto refused = refusal(status))
+            return Error { std::move(*refused) };
+    } else if (errno != ENOENT) {
+        return Error { system_error(errno) };
+    }
+    // O_TRUNC waits until the file is known to be regular; O_NONBLOCK keeps
+    // a pipe that took the name in between from holding the open.
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (links == Links::Refused)
+        flags |= O_NOFOLLOW;
+    Descriptor file { ::open(path.c_str(), flags, static_cast<mode_t>(new_permissions)) };
+    if (file.fd < 0)
+        return Error { system_error(errno) };
+    if (::fstat(file.fd, &status) != 0)
+        return Error { system_error(errno) };
+    if (auto refused = refusal(status))
+        return Error { std::move(*refused) };
+    if (existing == Existing::Emptied && ::ftruncate(file.fd, 0) != 0)
+        return Error { system_error(errno) };
+    return WritableFile(file.release());
+}
+
+WritableFile::WritableFile(std::intptr_t handle)
+    : m_handle(handle)
+{
+}
+
+WritableFile::WritableFile(WritableFile&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, -1))
+{
+}
+
+WritableFile& WritableFile::operator=(WritableFile&& other) noexcept
+{
+    if (this != &other) {
+        if (m_handle >= 0)
+            ::close(static_cast<int>(m_handle));
+        m_handle = std::exchange(other.m_handle, -1);
+    }
+    return *this;
+}
+
+WritableFile::~WritableFile()
+{
+    if (m_handle >= 0)
+        ::close(static_cast<int>(m_handle)); // closing releases a lock
+}
+
+Status<FileError> WritableFile::write(std::string_view bytes) const { return write_all(static_cast<int>(m_handle), bytes); }
+
+Status<FileError> WritableFile::lock()
+{
+    while (::flock(static_cast<int>(m_handle), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return Error { system_error(errno) };
+    }
+    return Ok {};
+}
+
+Result<TemporaryFile, FileError> TemporaryFile::make(const std::string& target, std::uint32_t permissions)
+{
+    // mkostemp creates with O_CREAT | O_EXCL, which no existing name passes,
+    // a dangling link neither.
+    std::string path = target + ".tmp-XXXXXX";
+    Descriptor file { ::mkostemp(path.data(), O_CLOEXEC) };
+    if (file.fd < 0)
+        return Error { system_error(errno) };
+    TemporaryFile made(file.release(), std::move(path), target);
+    // Set after creating, so the umask takes nothing away.
+    if (::fchmod(static_cast<int>(made.m_handle), static_cast<mode_t>(permissions)) != 0)
+        return Error { system_error(errno) };
+    return made;
+}
+
+TemporaryFile::TemporaryFile(std::intptr_t handle, std::string path, std::string target)
+    : m_handle(handle)
+    , m_path(std::move(path))
+    , m_target(std::move(target))
+{
+}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, -1))
+    , m_path(std::exchange(other.m_path, {}))
+    , m_target(std::move(other.m_target))
+{
+}
+
+TemporaryFile::~TemporaryFile()
+{
+    if (m_handle >= 0)
+        ::close(static_cast<int>(m_handle));
+    if (!m_path.empty())
+        ::unlink(m_path.c_str());
+}
+
+Status<FileError> TemporaryFile::write(std::string_view bytes) { return write_all(static_cast<int>(m_handle), bytes); }
+
+Status<FileError> TemporaryFile::replace_target()
+{
+    // Without fsync a crash after the rename could leave an empty file
+    // under the old name.
+    Status<FileError> done = Ok {};
+    if (::fsync(static_cast<int>(m_handle)) != 0)
+        done = Error { system_error(errno) };
+    if (::close(static_cast<int>(std::exchange(m_handle, -1))) != 0 && done)
+        done = Error { system_error(errno) };
+    if (done && ::rename(m_path.c_str(), m_target.c_str()) != 0)
+        done = Error { system_error(errno) };
+    if (!done)
+        return done; // the destructor removes the temporary
+    m_path.clear();
+    // The rename itself lasts only once the folder is on the disk.
+    Descriptor folder { ::open(parent_folder(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
+    if (folder.fd >= 0)
+        ::fsync(folder.fd);
+    return Ok {};
+}
+
+}
