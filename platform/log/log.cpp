@@ -10,29 +10,32 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 
 #include <unistd.h>
+
+#include "platform/file/file.h"
 
 namespace horavanta::platform::log {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 // The filter is fixed once set up, so `enabled` reads it without a lock.
 struct Output {
     Filter filter;
     bool color { false };
-    FileHandle file; // empty: standard error
+    std::optional<file::WritableFile> file; // empty: standard error
 };
+
+// How many records write_once remembers; later ones are written every time,
+// so that the memory stays bounded whatever is logged.
+constexpr std::size_t remembered_once = 1024;
 
 struct State {
     std::mutex mutex; // guards the capture list and the writing
     std::atomic<bool> capturing { false };
     std::vector<Record> captured;
+    std::unordered_set<std::string> written_once; // target, NUL, message
     std::atomic<const Output*> output { nullptr };
     std::once_flag init_once;
 };
@@ -157,15 +160,19 @@ std::optional<std::string> environment_variable(const char* name)
     return std::string(value);
 }
 
+// A record that cannot be written (a closed pipe, a full disk, a file past
+// the size limit) is lost; it must not keep the output failing for the
+// records after it.
 void emit(const Output* output, const Record& record)
 {
     auto text = format_record(record, output ? output->color : false);
-    std::FILE* stream = output && output->file ? output->file.get() : stderr;
-    // A record that cannot be written (a closed pipe, a full disk) is lost;
-    // it must not keep the stream failing for the records after it.
-    std::fwrite(text.data(), 1, text.size(), stream);
-    if (std::fflush(stream) != 0)
-        std::clearerr(stream);
+    if (output && output->file) {
+        (void)output->file->write(text);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    if (std::fflush(stderr) != 0)
+        std::clearerr(stderr);
 }
 
 }
@@ -318,12 +325,15 @@ void init_from_environment()
         auto output = std::make_unique<Output>();
         output->filter = std::move(config.filter);
         if (config.file_path) {
-            // "w" creates the file or empties the one that is there.
-            output->file.reset(std::fopen(config.file_path->c_str(), "w"));
-            if (!output->file) {
-                auto reason = std::strerror(errno);
+            // Made anew at each start; a pipe, a device or a folder is
+            // refused before anything is written to it.
+            auto opened = file::WritableFile::open(
+                *config.file_path, file::Existing::Emptied, file::Links::Followed, 0666);
+            if (opened.has_value()) {
+                output->file.emplace(std::move(opened).value());
+            } else {
                 // Not fmt::print: it throws when standard error cannot be written.
-                auto line = fmt::format("Cannot open log file {}: {}\n", *config.file_path, reason);
+                auto line = fmt::format("Cannot open log file {}: {}\n", *config.file_path, opened.error().reason);
                 std::fwrite(line.data(), 1, line.size(), stderr);
             }
         }
@@ -346,20 +356,47 @@ bool enabled(Level level, std::string_view target)
     return filter_allows(output->filter, level, target);
 }
 
-void write(Level level, std::string_view target, std::string_view message, std::source_location location)
+namespace {
+
+void write_locked(State& s, Record record)
 {
-    Record record { level, std::string(target), std::string(message), location.file_name(), location.line(),
-        std::chrono::system_clock::now() };
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
     if (s.capturing.load(std::memory_order_relaxed)) {
         s.captured.push_back(std::move(record));
         return;
     }
     auto* output = s.output.load(std::memory_order_acquire);
-    bool allowed = output ? filter_allows(output->filter, level, target) : level == Level::Error;
+    bool allowed = output ? filter_allows(output->filter, record.level, record.target) : record.level == Level::Error;
     if (allowed)
         emit(output, record);
+}
+
+Record make_record(Level level, std::string_view target, std::string_view message, std::source_location location)
+{
+    return Record { level, std::string(target), std::string(message), location.file_name(), location.line(),
+        std::chrono::system_clock::now() };
+}
+
+}
+
+void write(Level level, std::string_view target, std::string_view message, std::source_location location)
+{
+    auto record = make_record(level, target, message, location);
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    write_locked(s, std::move(record));
+}
+
+void write_once(Level level, std::string_view target, std::string_view message, std::source_location location)
+{
+    auto record = make_record(level, target, message, location);
+    std::string key = record.target + '\0' + record.message;
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.written_once.contains(key))
+        return;
+    if (s.written_once.size() < remembered_once)
+        s.written_once.insert(std::move(key));
+    write_locked(s, std::move(record));
 }
 
 Capture::Capture()
@@ -367,6 +404,7 @@ Capture::Capture()
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.captured.clear();
+    s.written_once.clear();
     s.capturing.store(true, std::memory_order_release);
 }
 

@@ -10,7 +10,7 @@
 //                        without it only errors are written;
 //   HORAVANTA_LOG_STYLE  "auto" (default), "always" or "never": colour codes;
 //   HORAVANTA_LOG_FILE   a file created anew that takes the records instead of
-//                        standard error.
+//                        standard error; a regular or new file only.
 // Until then errors go to standard error without colour.
 
 #include <chrono>
@@ -50,8 +50,17 @@ struct Record {
 void write(Level level, std::string_view target, std::string_view message,
     std::source_location location = std::source_location::current());
 
+// Writes one record the first time this run that its target and message
+// are given, and drops it after: a warning about a file that is read more
+// than once in a run (the settings dialog reads the settings for its
+// values and again to save them) is given once. At most 1,024 records are
+// remembered; past them, records are written every time.
+void write_once(Level level, std::string_view target, std::string_view message,
+    std::source_location location = std::source_location::current());
+
 // For tests: while a Capture is alive, records of every level and target go to
-// it (from any thread) instead of to the output. Captures do not nest.
+// it (from any thread) instead of to the output. Captures do not nest. A
+// Capture starts with no record remembered by write_once.
 class Capture {
 public:
     Capture();
@@ -135,7 +144,8 @@ struct Config {
 [[nodiscard]] Config config_from(const std::function<std::optional<std::string>(const char* name)>& lookup);
 
 // Sets up the process-wide logger from the environment, once; later calls do
-// nothing. When the log file cannot be created, "Cannot open log file {}: {}"
+// nothing. When the log file cannot be created, or is there and is no
+// regular file (a pipe, a device, a folder), "Cannot open log file {}: {}"
 // goes to standard error and records go there too.
 void init_from_environment();
 
@@ -147,7 +157,14 @@ void init_from_environment();
             ::horavanta::platform::log::write((level), (target), ::fmt::format(__VA_ARGS__)); \
     } while (0)
 
+#define HV_LOG_ONCE(level, target, ...)                                                          \
+    do {                                                                                         \
+        if (::horavanta::platform::log::enabled((level), (target)))                              \
+            ::horavanta::platform::log::write_once((level), (target), ::fmt::format(__VA_ARGS__)); \
+    } while (0)
+
 #define HV_ERROR(target, ...) HV_LOG(::horavanta::platform::log::Level::Error, target, __VA_ARGS__)
 #define HV_WARN(target, ...) HV_LOG(::horavanta::platform::log::Level::Warn, target, __VA_ARGS__)
 #define HV_INFO(target, ...) HV_LOG(::horavanta::platform::log::Level::Info, target, __VA_ARGS__)
 #define HV_DEBUG(target, ...) HV_LOG(::horavanta::platform::log::Level::Debug, target, __VA_ARGS__)
+#define HV_WARN_ONCE(target, ...) HV_LOG_ONCE(::horavanta::platform::log::Level::Warn, target, __VA_ARGS__)

@@ -1,5 +1,6 @@
 #include "platform/log/log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace horavanta::platform::log {
@@ -194,6 +196,38 @@ TEST(LogCapture, TakesEveryLevelFromEveryThread)
     EXPECT_TRUE(capture.records().empty());
 }
 
+// A warning about a file read twice in a run is written once; other
+// records, and the same text of another target or at another level's
+// record, are not held back.
+TEST(LogCapture, ARecordWrittenOnceIsWrittenOnce)
+{
+    Capture capture;
+    for (int read = 0; read < 3; ++read) {
+        HV_WARN_ONCE("horavanta_platform::registry", "registry.reg, line {}: skipped", 5);
+        HV_WARN_ONCE("horavanta_platform::registry", "registry.reg, line {}: skipped", 7);
+        HV_WARN_ONCE("horavanta_windows", "registry.reg, line {}: skipped", 5);
+        HV_WARN("horavanta_platform::registry", "every time");
+    }
+    EXPECT_THAT(capture.messages(Level::Warn),
+        testing::ElementsAre("registry.reg, line 5: skipped", "registry.reg, line 7: skipped",
+            "registry.reg, line 5: skipped", "every time", "every time", "every time"));
+}
+
+// Past the records it remembers, the logger writes them every time rather
+// than holding more memory.
+TEST(LogCapture, WriteOnceRemembersABoundedNumberOfRecords)
+{
+    Capture capture;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 1100; ++i)
+            HV_WARN_ONCE("t", "record {}", i);
+    }
+    auto messages = capture.messages(Level::Warn);
+    EXPECT_EQ(messages.size(), 1024u + 2 * (1100u - 1024u));
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "record 0"), 1);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "record 1099"), 2);
+}
+
 std::string read_file(const std::string& path)
 {
     std::ifstream in(path);
@@ -312,21 +346,40 @@ TEST(LogSetupDeathTest, BeforeSetUpOnlyErrorsReachStandardErrorUncoloured)
         testing::ExitedWithCode(0), "^\\[[^]]*Z ERROR horavanta_windows\\] shown\n$");
 }
 
+// A log file that cannot be made, or a name that is there and is no
+// regular file: a pipe, whose opening would wait for a reader for ever, a
+// device, which would swallow the records, a folder. None is written.
 TEST(LogSetupDeathTest, UnopenableLogFileFallsBackToStandardError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            setenv("HORAVANTA_LOG_FILE", "/nonexistent-folder/h.log", 1);
-            unsetenv("HORAVANTA_LOG");
-            setenv("HORAVANTA_LOG_STYLE", "never", 1);
-            init_from_environment();
-            HV_ERROR("horavanta_windows", "still logged");
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0),
-        "Cannot open log file /nonexistent-folder/h.log: No such file or directory\n"
-        ".*ERROR horavanta_windows\\] still logged");
+    const std::string pipe = log_file_path("horavanta_log_pipe_test");
+    std::remove(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { "/nonexistent-folder/h.log", "No such file or directory" },
+        { pipe, "it is a named pipe, not a regular file" },
+        { "/dev/full", "it is a character device, not a regular file" },
+        { testing::TempDir(), "Is a directory" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv("HORAVANTA_LOG_FILE", c.path.c_str(), 1);
+                unsetenv("HORAVANTA_LOG");
+                setenv("HORAVANTA_LOG_STYLE", "never", 1);
+                init_from_environment();
+                HV_ERROR("horavanta_windows", "still logged");
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0),
+            "Cannot open log file " + c.path + ": " + c.reason + "\n.*ERROR horavanta_windows\\] still logged")
+            << c.path;
+    }
+    std::remove(pipe.c_str());
 }
 
 // Set while the process ends: how many records the worker has written.
