@@ -12,4 +12,13 @@ namespace horavanta::platform::console {
 // gives false.
 bool attach_parent_console();
 
+// Opens standard input, output and error on the null device where they are
+// closed, so that no file or socket the program opens later takes their
+// numbers: with standard error closed, the X connection would become
+// descriptor 2 and every record would be written into it. Call it first
+// thing, before anything opens a file. Where the null device cannot be
+// opened, a pipe stands in: reads end at once and writes fail. Windows
+// gives its processes no such numbers to take; there this does nothing.
+void open_closed_standard_streams();
+
 }

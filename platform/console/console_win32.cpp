@@ -31,4 +31,8 @@ bool attach_parent_console()
     return true;
 }
 
+// The C runtime gives a windowed program no open standard descriptors, and
+// the files and sockets of this system are handles, which never take them.
+void open_closed_standard_streams() { }
+
 }

@@ -14,6 +14,7 @@
 #include "core/src/face/face.h"
 #include "core/src/settings/settings.h"
 #include "core/src/settings/system/system.h"
+#include "platform/console/console.h"
 #include "platform/base/result.h"
 #include "platform/log/log.h"
 #include "platform/window/window.h"
@@ -108,10 +109,18 @@ void run_settings_dialog()
 
 int run_main(int argc, const char* const* argv)
 {
+    // Before anything opens a file or a socket: a launcher that closed
+    // standard error would otherwise hand its number to the X connection,
+    // and every record would go into the X stream.
+    platform::console::open_closed_standard_streams();
     // A write to a pipe whose reader has gone (standard error piped into a
     // closed pager, an X connection that broke) then fails with EPIPE instead
-    // of ending the process; the log drops records it cannot write.
+    // of ending the process; the log drops records it cannot write. So does
+    // a write past the file size limit of a launcher (ulimit -f), with EFBIG.
     std::signal(SIGPIPE, SIG_IGN);
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // Standard error is inherited from whoever started us; there is no
     // console to attach to here.
     platform::log::init_from_environment();

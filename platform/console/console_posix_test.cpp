@@ -1,0 +1,67 @@
+#include "platform/console/console.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace horavanta::platform::console {
+namespace {
+
+bool is_null_device(int fd)
+{
+    struct stat opened {};
+    struct stat null {};
+    return ::fstat(fd, &opened) == 0 && ::stat("/dev/null", &null) == 0 && S_ISCHR(opened.st_mode)
+        && opened.st_rdev == null.st_rdev;
+}
+
+// In the death test's child: closes the streams given, opens them again,
+// and checks that each stands on the null device and that the next file
+// opened takes a number of its own.
+bool reopened(const std::vector<int>& closed)
+{
+    for (int fd : closed)
+        ::close(fd);
+    open_closed_standard_streams();
+    for (int fd : closed) {
+        if (!is_null_device(fd))
+            return false;
+    }
+    int next = ::open("/dev/null", O_RDONLY);
+    return next > STDERR_FILENO;
+}
+
+TEST(ConsoleDeathTest, ClosedStandardStreamsAreOpenedOnTheNullDevice)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<int> cases[] = {
+        { STDERR_FILENO },
+        { STDIN_FILENO },
+        { STDOUT_FILENO, STDERR_FILENO },
+        { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO },
+    };
+    for (const auto& closed : cases)
+        EXPECT_EXIT(std::_Exit(reopened(closed) ? 0 : 1), ::testing::ExitedWithCode(0), "")
+            << closed.size() << " closed, the first " << closed.front();
+}
+
+TEST(Console, OpenStreamsAreLeftAlone)
+{
+    struct stat before {};
+    ASSERT_EQ(::fstat(STDERR_FILENO, &before), 0);
+    open_closed_standard_streams();
+    struct stat after {};
+    ASSERT_EQ(::fstat(STDERR_FILENO, &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_dev, after.st_dev);
+}
+
+}
+}
