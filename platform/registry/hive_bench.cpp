@@ -1,8 +1,9 @@
 // Reading and saving large hive files, as the program does at every start
 // (one read of the face's key) and after OK in the settings dialog (a read,
 // then a save). Run by hand: hv_platform_registry_bench. Time should grow
-// with the file alone: 40,000 keys take about ten times as long as 4,000,
-// and a round of the settings dialog on them well under a second.
+// with the file alone: 30,000 keys take about ten times as long as 3,000,
+// and a round of the settings dialog on them well under a second. Files
+// stay within the 16 MiB that a hive file may take (30,000 keys: 14 MB).
 
 #include <benchmark/benchmark.h>
 
@@ -133,22 +134,22 @@ void run(benchmark::State& state, Steps steps, std::size_t keys, std::size_t val
 }
 
 void read_keys(benchmark::State& state) { run(state, Steps::Read, static_cast<std::size_t>(state.range(0)), 0, Process::This); }
-BENCHMARK(read_keys)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_keys)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 void save_keys(benchmark::State& state) { run(state, Steps::Save, static_cast<std::size_t>(state.range(0)), 0, Process::This); }
-BENCHMARK(save_keys)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(save_keys)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 void read_and_save_keys(benchmark::State& state)
 {
     run(state, Steps::ReadAndSave, static_cast<std::size_t>(state.range(0)), 0, Process::This);
 }
-BENCHMARK(read_and_save_keys)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_and_save_keys)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 void read_and_save_keys_in_a_new_process(benchmark::State& state)
 {
     run(state, Steps::ReadAndSave, static_cast<std::size_t>(state.range(0)), 0, Process::New);
 }
-BENCHMARK(read_and_save_keys_in_a_new_process)->Arg(4000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(read_and_save_keys_in_a_new_process)->Arg(3000)->Arg(30000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void read_and_save_values_in_one_key(benchmark::State& state)
 {
@@ -176,16 +177,18 @@ void read_one_long_line(benchmark::State& state)
     }
     state.counters["file_bytes"] = static_cast<double>(file.size());
 }
-BENCHMARK(read_one_long_line)->Arg(1000000)->Arg(8000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_one_long_line)->Arg(1000000)->Arg(2500000)->Unit(benchmark::kMillisecond);
 
 // A start of the program (the face's values) with one key below the face's
 // 320,000 levels deep (640 KB), alone or with one [-key] line, beside a
-// start without any file. The deep key should cost its bytes alone, the
-// deletion line next to nothing.
+// start without any file; and with 1,000 keys of 500 levels, within the
+// registry's limit, and a [-key] line (1 MB). Deep keys should cost their
+// bytes alone, the deletion line next to nothing.
 enum class DeepKey {
     NoFile,
     Alone,
     WithDeletion,
+    ManyWithDeletion,
 };
 
 void read_deep_key(benchmark::State& state)
@@ -193,18 +196,29 @@ void read_deep_key(benchmark::State& state)
     auto shape = static_cast<DeepKey>(state.range(0));
     registry::testing::TemporaryHive temporary;
     if (shape != DeepKey::NoFile) {
-        std::string text = fmt::format("Windows Registry Editor Version 5.00\r\n\r\n[{}\\{}", hive::CURRENT_USER, FACE_KEY);
-        for (int level = 0; level < 320000; ++level)
-            text += "\\a";
-        text += "]\r\n";
-        if (shape == DeepKey::WithDeletion)
+        std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
+        int keys = shape == DeepKey::ManyWithDeletion ? 1000 : 1;
+        int levels = shape == DeepKey::ManyWithDeletion ? 495 : 320000;
+        for (int key = 0; key < keys; ++key) {
+            text += fmt::format("[{}\\{}", hive::CURRENT_USER, FACE_KEY);
+            for (int level = 0; level < levels; ++level)
+                text += "\\a";
+            text += fmt::format("\\{}]\r\n", key);
+        }
+        if (shape != DeepKey::Alone)
             text += fmt::format("[-{}\\Software\\Other]\r\n", hive::CURRENT_USER);
+        // The face's own values after it, as a file that the program saved
+        // holds them.
+        text += fmt::format("[{}\\{}]\r\n", hive::CURRENT_USER, FACE_KEY);
+        for (std::string_view name : OPTIONS)
+            text += fmt::format("\"{}\"=dword:00000001\r\n", name);
         registry::testing::TemporaryHive::write_file(temporary.file(), text);
         state.counters["file_bytes"] = static_cast<double>(text.size());
     }
     for (auto _ : state) {
-        if (!one_round(Steps::Read) && shape != DeepKey::NoFile)
-            state.SkipWithError("the round failed");
+        // Without a file there is no key to open.
+        if (one_round(Steps::Read) == (shape == DeepKey::NoFile))
+            state.SkipWithError("the round did not read the face's key");
     }
 }
 BENCHMARK(read_deep_key)
@@ -212,6 +226,7 @@ BENCHMARK(read_deep_key)
     ->Arg(static_cast<int>(DeepKey::NoFile))
     ->Arg(static_cast<int>(DeepKey::Alone))
     ->Arg(static_cast<int>(DeepKey::WithDeletion))
+    ->Arg(static_cast<int>(DeepKey::ManyWithDeletion))
     ->Unit(benchmark::kMillisecond);
 
 }

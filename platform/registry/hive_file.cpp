@@ -41,18 +41,18 @@ SystemError error_from_errno(int error)
     }
 }
 
-Status<SystemError> write_all(int fd, std::string_view text)
+SystemError error_from_file(const file::FileError& failure)
 {
-    while (!text.empty()) {
-        ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return Error { error_from_errno(errno) };
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
+    switch (failure.kind) {
+    case file::FileError::Kind::NotRegular:
+        return { error_code::bad_file_type };
+    case file::FileError::Kind::TooLarge:
+        return { error_code::file_too_large };
+    case file::FileError::Kind::Missing:
+    case file::FileError::Kind::System:
+        break;
     }
-    return Ok {};
+    return error_from_errno(failure.number);
 }
 
 // A hash of bytes that come in pieces, eight at a time whatever the pieces.
@@ -122,42 +122,49 @@ std::string hive_path()
     return folder + "/horavanta/registry.reg";
 }
 
-Result<std::optional<FileDigest>, SystemError> read_hive_file(
+Result<std::optional<FileDigest>, ReadFailure> read_hive_file(
     const std::string& path, const std::function<void(const ByteSource&)>& read)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
+    auto opened = file::ReadableFile::open(path, MAX_HIVE_BYTES);
+    if (opened.is_error()) {
+        const file::FileError& failure = opened.error();
+        if (failure.kind == file::FileError::Kind::Missing)
             return std::optional<FileDigest> {};
-        return Error { error_from_errno(errno) };
+        bool refused = failure.kind == file::FileError::Kind::NotRegular
+            || failure.kind == file::FileError::Kind::TooLarge;
+        return Error { ReadFailure { error_from_file(failure), refused ? failure.reason : std::string() } };
     }
+    file::ReadableFile& hive = opened.value();
     Digester digester;
-    int failure = 0;
+    std::optional<file::FileError> failure;
     ByteSource source = [&](std::span<char> buffer) -> std::size_t {
-        while (failure == 0) {
-            ssize_t count = ::read(fd, buffer.data(), buffer.size());
-            if (count >= 0) {
-                digester.add(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
-                return static_cast<std::size_t>(count);
-            }
-            if (errno != EINTR)
-                failure = errno;
+        if (failure)
+            return 0;
+        auto count = hive.read(buffer);
+        if (count.is_error()) {
+            failure = std::move(count).error();
+            return 0;
         }
-        return 0;
+        digester.add(std::string_view(buffer.data(), count.value()));
+        return count.value();
     };
     read(source);
     // The digest covers what the reader left unread too.
     char rest[65536];
     while (source(rest) > 0) { }
-    ::close(fd);
-    if (failure != 0)
-        return Error { error_from_errno(failure) };
+    if (failure) {
+        bool grown = failure->kind == file::FileError::Kind::TooLarge;
+        return Error { ReadFailure { error_from_file(*failure), grown ? failure->reason : std::string() } };
+    }
     return std::optional<FileDigest> { digester.digest() };
 }
 
 Result<std::optional<FileDigest>, SystemError> file_digest(const std::string& path)
 {
-    return read_hive_file(path, [](const ByteSource&) { });
+    auto read = read_hive_file(path, [](const ByteSource&) { });
+    if (read.is_error())
+        return Error { read.error().error };
+    return read.value();
 }
 
 Result<std::string, SystemError> follow_links(const std::string& path)
@@ -191,51 +198,27 @@ Result<FileMode, SystemError> file_mode(const std::string& path)
 
 bool owner_may_write(std::uint32_t permissions) { return (permissions & S_IWUSR) != 0; }
 
-Status<SystemError> write_temporary(const std::string& path, std::string_view text, std::uint32_t permissions)
-{
-    return write_temporary(path, [&](const ByteSink& sink) { sink(text); }, permissions);
-}
-
-Status<SystemError> write_temporary(const std::string& path, const std::function<void(const ByteSink&)>& produce,
+Status<SystemError> replace_file(const std::string& path, const std::function<void(const ByteSink&)>& produce,
     std::uint32_t permissions)
 {
-    std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Error { error_from_errno(errno) };
-    // Set after creating, so the umask takes nothing from the old file's bits.
-    Status<SystemError> written = Ok {};
-    if (::fchmod(fd, static_cast<mode_t>(permissions)) != 0)
-        written = Error { error_from_errno(errno) };
+    auto made = file::TemporaryFile::make(path, permissions);
+    if (made.is_error())
+        return Error { error_from_file(made.error()) };
+    file::TemporaryFile& temporary = made.value();
+    Status<file::FileError> written = Ok {};
+    std::uint64_t size = 0;
     produce([&](std::string_view bytes) {
-        if (written)
-            written = write_all(fd, bytes);
+        size += bytes.size();
+        if (written && size <= MAX_HIVE_BYTES)
+            written = temporary.write(bytes);
     });
-    // Without fsync a crash after the rename could leave an empty file under
-    // the old name.
-    if (written && ::fsync(fd) != 0)
-        written = Error { error_from_errno(errno) };
-    if (::close(fd) != 0 && written)
-        written = Error { error_from_errno(errno) };
-    if (!written)
-        ::unlink(temporary.c_str());
-    return written;
-}
-
-Status<SystemError> replace_with_temporary(const std::string& path)
-{
-    std::string temporary = path + ".tmp";
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(temporary.c_str());
-        return Error { error_from_errno(saved) };
-    }
-    // The rename itself lasts only once the folder is on the disk.
-    int folder = ::open(parent_folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    // A file that the next read would refuse is not written at all.
+    if (size > MAX_HIVE_BYTES)
+        return Error { SystemError { error_code::file_too_large } };
+    if (written)
+        written = temporary.replace_target();
+    if (written.is_error())
+        return Error { error_from_file(written.error()) };
     return Ok {};
 }
 
@@ -251,31 +234,15 @@ Result<std::string, SystemError> keep_damaged(const std::string& path)
     return Error { SystemError { error_code::registry_io_failed } };
 }
 
-Result<HiveLock, SystemError> HiveLock::acquire(const std::string& path)
+Result<HiveLock, SystemError> HiveLock::acquire(const std::string& target)
 {
-    std::string lock_path = path + ".lock";
-    int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Error { error_from_errno(errno) };
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            int saved = errno;
-            ::close(fd);
-            return Error { error_from_errno(saved) };
-        }
-    }
-    return HiveLock(fd);
-}
-
-HiveLock::HiveLock(HiveLock&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-{
-}
-
-HiveLock::~HiveLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd); // closing releases the lock
+    auto opened = file::WritableFile::open(target + ".lock", file::Existing::Kept, file::Links::Refused, 0600);
+    if (opened.is_error())
+        return Error { error_from_file(opened.error()) };
+    auto locked = opened.value().lock();
+    if (locked.is_error())
+        return Error { error_from_file(locked.error()) };
+    return HiveLock(std::move(opened).value());
 }
 
 Status<SystemError> make_parent_folders(const std::string& path)

@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/base/result.h"
+#include "platform/file/file.h"
 #include "platform/registry/hive_format.h"
 #include "platform/registry/registry.h"
 
@@ -30,11 +32,27 @@ struct FileDigest {
     bool operator==(const FileDigest&) const = default;
 };
 
+// The largest hive file that is read: far above any settings file (one
+// face's key takes under a kilobyte), while the settings dialog, which holds
+// the whole hive to save it, stays within some hundreds of megabytes.
+inline constexpr std::uint64_t MAX_HIVE_BYTES = std::uint64_t { 16 } << 20;
+
+// Why the file could not be read: the error the registry reports and, for
+// a file that is not read at all because it is no regular file of at most
+// MAX_HIVE_BYTES (a pipe, a device, a folder), the reason ("it is a named
+// pipe, not a regular file"); empty for other failures.
+struct ReadFailure {
+    SystemError error;
+    std::string refusal;
+};
+
 // Reads the file piece by piece: `read` gets a source of its bytes and may
 // pull them all or stop. Gives the digest of the whole file, or nothing when
 // there is no file (`read` is then not called). A large hive so never has
-// to be held whole.
-[[nodiscard]] Result<std::optional<FileDigest>, SystemError> read_hive_file(
+// to be held whole. The file is opened without waiting for anyone; one
+// that is refused gives bad_file_type, or file_too_large for its size
+// (also when it grows past MAX_HIVE_BYTES while it is read).
+[[nodiscard]] Result<std::optional<FileDigest>, ReadFailure> read_hive_file(
     const std::string& path, const std::function<void(const ByteSource&)>& read);
 
 // The digest of the file as it is now; nothing when there is no file.
@@ -61,43 +79,38 @@ struct FileMode {
 // A new hive file is the user's alone.
 inline constexpr std::uint32_t NEW_FILE_PERMISSIONS = 0600;
 
-// The two steps of replacing the file: the new text goes to `path` + ".tmp"
-// with the permission bits given, written and flushed to the disk; only then
-// is it renamed over `path`, so the old file stays whole until the new one
-// is complete.
-[[nodiscard]] Status<SystemError> write_temporary(const std::string& path, std::string_view text,
-    std::uint32_t permissions = NEW_FILE_PERMISSIONS);
-
-// The same with the text made as it is written: `produce` hands its pieces
-// in order to the sink it is given.
+// Replaces the file at `path` with the text that `produce` makes, handing
+// its pieces in order to the sink it is given: the text goes to a
+// temporary file made fresh beside it (never one that is there already,
+// nor a link), with the permission bits given, written and flushed to the
+// disk; only then is it renamed over `path`, so the old file stays whole
+// until the new one is complete. A text larger than MAX_HIVE_BYTES, which
+// no read would take, is not written (file_too_large).
 using ByteSink = std::function<void(std::string_view bytes)>;
-[[nodiscard]] Status<SystemError> write_temporary(const std::string& path,
+[[nodiscard]] Status<SystemError> replace_file(const std::string& path,
     const std::function<void(const ByteSink&)>& produce, std::uint32_t permissions = NEW_FILE_PERMISSIONS);
-[[nodiscard]] Status<SystemError> replace_with_temporary(const std::string& path);
 
 // Renames a file that could not be parsed to `path` + ".damaged" (or
 // ".damaged-2" and so on when that exists) so nothing overwrites it. Gives
 // the new name.
 [[nodiscard]] Result<std::string, SystemError> keep_damaged(const std::string& path);
 
-// Holds `path` + ".lock" locked, so that one process at a time reads,
-// changes and replaces the hive. Waits for other holders.
+// Holds `target` + ".lock" locked, so that one process at a time reads,
+// changes and replaces the hive. `target` is the hive once links are
+// followed (follow_links), so that every link to one file takes one lock.
+// Waits for other holders. The lock file is ours alone: a link, a pipe or
+// a device of that name is refused (bad_file_type).
 class HiveLock {
 public:
-    [[nodiscard]] static Result<HiveLock, SystemError> acquire(const std::string& path);
-    HiveLock(HiveLock&& other) noexcept;
-    HiveLock& operator=(HiveLock&&) = delete;
-    HiveLock(const HiveLock&) = delete;
-    HiveLock& operator=(const HiveLock&) = delete;
-    ~HiveLock();
+    [[nodiscard]] static Result<HiveLock, SystemError> acquire(const std::string& target);
 
 private:
-    explicit HiveLock(int fd)
-        : m_fd(fd)
+    explicit HiveLock(platform::file::WritableFile file)
+        : m_file(std::move(file))
     {
     }
 
-    int m_fd { -1 };
+    platform::file::WritableFile m_file; // closing it releases the lock
 };
 
 // Creates the folders of `path` that are missing.

@@ -65,9 +65,17 @@ struct LineNote {
     bool operator==(const LineNote&) const = default;
 };
 
+// How many notes a read keeps whole; the lines after them are counted.
+inline constexpr std::size_t MAX_NOTES = 20;
+
+// The registry's own limit: a key with more names in its path (the root's
+// among them) is skipped as a bad line.
+inline constexpr std::size_t MAX_KEY_LEVELS = 512;
+
 struct ReadHive {
     Hive hive;
-    std::vector<LineNote> notes; // in line order
+    std::vector<LineNote> notes; // in line order, at most MAX_NOTES
+    std::size_t lines_not_noted { 0 }; // further lines that would have had a note
 };
 
 // Reads a file's bytes as the editor imports them: UTF-16LE or UTF-16BE with
@@ -78,7 +86,8 @@ struct ReadHive {
 // In a REGEDIT4 file the hex data of string types are 8-bit text, widened to
 // UTF-16. Fails, with the reason, only when the bytes are no registry file at
 // all (no header: binary junk, UTF-16 without a byte-order mark). Takes time
-// proportional to the text.
+// proportional to the text, deep keys and [-key] lines included, and memory
+// for the keys and values kept, not for the lines skipped.
 //
 // With `only_key` (a path from the root), keeps only that key and the keys
 // below it; every line is read and noted all the same. For a look at one

@@ -185,8 +185,9 @@ TEST(HiveFormat, TextsThatAreNoRegistryFileAreRefused)
     };
     for (std::string_view text : cases)
         EXPECT_TRUE(parse_hive(text).is_error()) << text;
-    EXPECT_EQ(parse_hive("Windows Registry\n").error(),
-        "the first line is not \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\"");
+    auto no_header = parse_hive("Windows Registry\n");
+    ASSERT_TRUE(no_header.is_error());
+    EXPECT_EQ(no_header.error(), "the first line is not \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\"");
     EXPECT_TRUE(parse_hive("  REGEDIT4\n").has_value()) << "blanks before the header are allowed";
 }
 
@@ -294,6 +295,80 @@ TEST(HiveFormat, ReadsAsTheEditorImports)
                 { "HKEY_CURRENT_USER\\Software\\E", { { "cut", ValueType::Binary, bytes({ 5 }) } } },
             }));
     }
+}
+
+// Deletions are found by walking a key's path through the deleted keys, so
+// this answers as the editor does for every way a deletion can touch a key.
+TEST(HiveFormat, AKeyLineDeletesTheKeyAndTheKeysBelowItMadeBefore)
+{
+    struct Case {
+        std::string_view lines;
+        std::vector<std::string_view> kept;
+    };
+    const Case cases[] = {
+        { "[HKEY_CURRENT_USER\\A\\B]\n[-hkey_current_user\\a]\n", {} },
+        { "[HKEY_CURRENT_USER\\A\\B\\C\\D]\n[-HKEY_CURRENT_USER\\A\\B]\n", {} },
+        { "[HKEY_CURRENT_USER\\A\\B]\n[-HKEY_CURRENT_USER\\A\\B\\C]\n", { "HKEY_CURRENT_USER\\A\\B" } },
+        { "[HKEY_CURRENT_USER\\AB]\n[-HKEY_CURRENT_USER\\A]\n", { "HKEY_CURRENT_USER\\AB" } },
+        { "[HKEY_CURRENT_USER\\A]\n[-HKEY_CURRENT_USER\\B\\A]\n", { "HKEY_CURRENT_USER\\A" } },
+        { "[-HKEY_CURRENT_USER\\A]\n[HKEY_CURRENT_USER\\A\\B]\n", { "HKEY_CURRENT_USER\\A\\B" } },
+        { "[HKEY_CURRENT_USER\\A\\B]\n[-HKEY_CURRENT_USER\\A]\n[-HKEY_CURRENT_USER\\A]\n[HKEY_CURRENT_USER\\a\\b]\n",
+            { "HKEY_CURRENT_USER\\a\\b" } },
+        { "[HKEY_CURRENT_USER\\A\\B]\n[HKEY_CURRENT_USER\\C]\n[-HKEY_CURRENT_USER\\C]\n[HKEY_CURRENT_USER\\A\\B]\n",
+            { "HKEY_CURRENT_USER\\A\\B" } },
+    };
+    for (const Case& c : cases) {
+        auto parsed = parse_hive("Windows Registry Editor Version 5.00\n" + std::string(c.lines));
+        ASSERT_TRUE(parsed.has_value()) << c.lines;
+        std::vector<std::string_view> kept;
+        for (const KeySection& key : parsed->hive.keys)
+            kept.push_back(key.path);
+        EXPECT_EQ(kept, c.kept) << c.lines;
+    }
+}
+
+// The registry holds keys at most 512 levels deep; a deeper one is skipped
+// with its values, a deletion of one likewise.
+TEST(HiveFormat, AKeyDeeperThanTheRegistrysLimitIsSkipped)
+{
+    auto key_of_levels = [](std::size_t levels) {
+        std::string path(CURRENT_USER);
+        for (std::size_t level = 1; level < levels; ++level)
+            path += "\\k";
+        return path;
+    };
+    const std::string deepest = key_of_levels(MAX_KEY_LEVELS);
+    const std::string text = "Windows Registry Editor Version 5.00\n"
+        "[" + deepest + "]\n\"kept\"=dword:1\n"
+        "[" + key_of_levels(MAX_KEY_LEVELS + 1) + "]\n\"lost\"=dword:1\n"
+        "[-" + key_of_levels(MAX_KEY_LEVELS + 1) + "]\n";
+    auto parsed = parse_hive(text);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->hive.keys, (std::vector<KeySection> { { deepest, { { "kept", ValueType::Dword, dword(1) } } } }));
+    const std::string reason = "skipped with the values below it: the key is more than 512 levels deep";
+    EXPECT_EQ(parsed->notes, (std::vector<LineNote> { { 4, reason }, { 6, reason } })) << describe(parsed->notes);
+}
+
+// A file of bad lines costs its lines' count, not a note for each: the
+// first ones are kept whole, the lines after them counted, each once.
+TEST(HiveFormat, OnlyTheFirstNotesAreKeptAndTheRestCounted)
+{
+    std::string text = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n";
+    const std::size_t bad_lines = MAX_NOTES + 5;
+    for (std::size_t i = 0; i < bad_lines; ++i)
+        text += "junk\n\"a\"=\"\\x \\y\"\n"; // the second line: two notes
+    text += "\"good\"=dword:1\n";
+    auto parsed = parse_hive(text);
+    ASSERT_TRUE(parsed.has_value());
+    ASSERT_EQ(parsed->notes.size(), MAX_NOTES);
+    EXPECT_EQ(parsed->notes.front(), (LineNote { 3, "skipped: neither a key in brackets nor a value" }));
+    EXPECT_EQ(parsed->notes[1], (LineNote { 4, "the unknown escape \\x is read as x" }));
+    EXPECT_EQ(parsed->notes[2], (LineNote { 4, "the unknown escape \\y is read as y" }));
+    // Three notes for every two lines: 20 notes end in the middle of line 16.
+    EXPECT_EQ(parsed->notes.back().line, 16u);
+    EXPECT_EQ(parsed->lines_not_noted, 2 * bad_lines - 14);
+    ASSERT_EQ(parsed->hive.keys.size(), 1u);
+    EXPECT_EQ(parsed->hive.keys[0].values.size(), 2u);
 }
 
 // Past a dozen values a key looks their names up in an index; it must

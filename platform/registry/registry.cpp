@@ -34,6 +34,8 @@ std::string describe_error(SystemError error)
     case error_code::bad_net_name: text = "The network name cannot be found"; break;
     case error_code::invalid_parameter: text = "The parameter is incorrect"; break;
     case error_code::disk_full: text = "There is not enough space on the disk"; break;
+    case error_code::bad_file_type: text = "The file type being saved or retrieved has been blocked"; break;
+    case error_code::file_too_large: text = "The file size exceeds the limit allowed and cannot be saved"; break;
     case error_code::more_data: text = "More data is available"; break;
     case error_code::registry_corrupt: text = "The configuration registry database is corrupt"; break;
     case error_code::registry_io_failed: text = "An I/O operation initiated by the registry failed unrecoverably"; break;

@@ -65,25 +65,38 @@ std::string full_path(std::string_view path)
 }
 
 // Reads the file as the editor imports it, with a warning for each line
-// skipped and for a file that is no registry file at all; with `only_key`,
-// keeps only that key and those below it.
+// skipped (the first ones; then their count), for a file that is no registry
+// file at all and for one that is not read; with `only_key`, keeps only
+// that key and those below it. A run that reads the file more than once
+// warns once.
 Result<FileSnapshot, SystemError> read_snapshot(const std::string& file, std::optional<std::string_view> only_key)
 {
     FileSnapshot snapshot;
     std::optional<Result<hive::ReadHive>> parsed;
-    snapshot.digest = HV_TRY(
-        hive::read_hive_file(file, [&](const hive::ByteSource& source) { parsed = hive::parse_hive(source, only_key); }));
+    auto read = hive::read_hive_file(file, [&](const hive::ByteSource& source) { parsed = hive::parse_hive(source, only_key); });
+    if (read.is_error()) {
+        const hive::ReadFailure& failure = read.error();
+        if (!failure.refusal.empty())
+            HV_WARN_ONCE(log_target, "{} is not read ({}): it is left as it is, and no save replaces it", file,
+                failure.refusal);
+        return Error { failure.error };
+    }
+    snapshot.digest = read.value();
     if (!snapshot.digest)
         return snapshot;
     if (parsed->is_error()) {
-        HV_WARN(log_target, "{} is not a registry file ({}): it reads as empty and is set aside at the next save",
+        HV_WARN_ONCE(log_target, "{} is not a registry file ({}): it reads as empty and is set aside at the next save",
             file, parsed->error());
         snapshot.registry_file = false;
         return snapshot;
     }
-    for (const hive::LineNote& note : parsed->value().notes)
-        HV_WARN(log_target, "{}, line {}: {}", file, note.line, note.reason);
-    snapshot.hive = std::move(parsed->value().hive);
+    hive::ReadHive& contents = parsed->value();
+    for (const hive::LineNote& note : contents.notes)
+        HV_WARN_ONCE(log_target, "{}, line {}: {}", file, note.line, note.reason);
+    if (contents.lines_not_noted > 0)
+        HV_WARN_ONCE(log_target, "{}: {} more lines skipped or read otherwise than written, after line {}", file,
+            contents.lines_not_noted, contents.notes.back().line);
+    snapshot.hive = std::move(contents.hive);
     return snapshot;
 }
 
@@ -123,8 +136,9 @@ Status<SystemError> commit(Key::State& state)
         return Ok {};
     std::string link = hive::hive_path();
     HV_TRY(hive::make_parent_folders(link));
-    auto lock = HV_TRY(hive::HiveLock::acquire(link));
+    // The lock goes with the file, not with one of the links to it.
     std::string file = HV_TRY(hive::follow_links(link));
+    auto lock = HV_TRY(hive::HiveLock::acquire(file));
     hive::FileMode mode = HV_TRY(hive::file_mode(file));
     if (mode.exists && !hive::owner_may_write(mode.permissions))
         return Error { SystemError { error_code::access_denied } };
@@ -139,9 +153,8 @@ Status<SystemError> commit(Key::State& state)
     }
     hive::Hive& hive = snapshot->hive;
     apply_changes(ensure_key(hive, state.path), state.pending);
-    HV_TRY(hive::write_temporary(file, [&](const hive::ByteSink& sink) { hive::format_hive(hive, sink); },
+    HV_TRY(hive::replace_file(file, [&](const hive::ByteSink& sink) { hive::format_hive(hive, sink); },
         mode.exists ? mode.permissions : hive::NEW_FILE_PERMISSIONS));
-    HV_TRY(hive::replace_with_temporary(file));
     // A later store of this key reads the file again: keeping the text
     // written would hold a large hive twice.
     state.pending.clear();

@@ -1,6 +1,11 @@
 #ifndef _WIN32
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -76,8 +81,10 @@ TEST_F(HiveBackendTest, AKeyWithoutASectionOfItsOwnExistsWhenItHasSubkeys)
     };
     for (const Case& c : cases) {
         auto key = open_key(c.path);
-        EXPECT_EQ(key.has_value(), c.exists) << c.path;
-        if (!c.exists) {
+        if (c.exists) {
+            EXPECT_TRUE(key.has_value()) << c.path;
+        } else {
+            ASSERT_TRUE(key.is_error()) << c.path;
             EXPECT_EQ(key.error(), SystemError { error_code::file_not_found }) << c.path;
         }
     }
@@ -92,7 +99,9 @@ TEST_F(HiveBackendTest, AFileThatIsNoRegistryFileReadsAsCorruptAndIsKeptAsideByA
                                                 .substr(2);
     hive.write_file(hive.file(), export_without_mark);
     log::Capture records;
-    EXPECT_EQ(open_key("Software\\Mine").error(), SystemError { error_code::registry_corrupt });
+    auto corrupt = open_key("Software\\Mine");
+    ASSERT_TRUE(corrupt.is_error());
+    EXPECT_EQ(corrupt.error(), SystemError { error_code::registry_corrupt });
     EXPECT_EQ(records.messages(log::Level::Warn),
         std::vector<std::string> { hive.file()
             + " is not a registry file (the first line is not \"Windows Registry Editor Version 5.00\" or "
@@ -149,7 +158,9 @@ TEST_F(HiveBackendTest, ABadLineIsSkippedWithAWarningAndDroppedByTheNextSave)
 }
 
 // A process that dies after writing the new text but before renaming it
-// leaves the old file as it was, and the next save goes through.
+// leaves its temporary file behind, and an older build left "<file>.tmp":
+// the file stays as it was, and the next save goes through beside them
+// without reading or writing either.
 TEST_F(HiveBackendTest, ASaveInterruptedBeforeTheRenameLeavesTheOldFile)
 {
     {
@@ -158,8 +169,10 @@ TEST_F(HiveBackendTest, ASaveInterruptedBeforeTheRenameLeavesTheOldFile)
         ASSERT_TRUE(set_dword(*key, "a", 1).has_value());
     }
     std::string before = hive.read_file(hive.file());
-    ASSERT_TRUE(hive::write_temporary(hive.file(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\X]\n")
-                    .has_value());
+    const std::string left_behind = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\X]\n";
+    const std::string leftovers[] = { hive.file() + ".tmp", hive.file() + ".tmp-Ab12Cd" };
+    for (const std::string& leftover : leftovers)
+        hive.write_file(leftover, left_behind);
     EXPECT_EQ(hive.read_file(hive.file()), before);
     {
         auto key = open_key("Software\\Mine");
@@ -174,7 +187,12 @@ TEST_F(HiveBackendTest, ASaveInterruptedBeforeTheRenameLeavesTheOldFile)
     auto parsed = hive::parse_hive(hive.read_file(hive.file()));
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(hive::find_key(parsed->hive, "HKEY_CURRENT_USER\\X"), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(hive.file() + ".tmp"));
+    for (const std::string& leftover : leftovers)
+        EXPECT_EQ(hive.read_file(leftover), left_behind) << leftover;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(hive.file()).parent_path()))
+        ++files;
+    EXPECT_EQ(files, 4u) << "the file, its lock and the two left behind: the save's own temporary is gone";
 }
 
 namespace fs = std::filesystem;
@@ -230,7 +248,9 @@ TEST_F(HiveBackendTest, AFileItsOwnerMayNotWriteIsNotReplaced)
             auto key = create_key("Software\\Mine");
             ASSERT_TRUE(key.has_value());
             ASSERT_TRUE(set_dword(*key, "a", 2).has_value());
-            EXPECT_EQ(flush_key(*key).error(), SystemError { error_code::access_denied });
+            auto flushed = flush_key(*key);
+            ASSERT_TRUE(flushed.is_error()) << "the owner may not write the file";
+            EXPECT_EQ(flushed.error(), SystemError { error_code::access_denied });
         }
         EXPECT_EQ(hive.read_file(hive.file()), c.text) << "closing the key tries again, and fails again";
         EXPECT_EQ(permissions_of(hive.file()), c.permissions);
@@ -289,6 +309,172 @@ TEST_F(HiveBackendTest, ASaveWritesThroughASymbolicLinkAndTheLinkStays)
                 files += entry.path().extension() != ".lock";
         EXPECT_EQ(files, 2u) << c.name << ": the link and its target, nothing else";
     }
+}
+
+// The lock goes with the file that the links name, so two links to one
+// file lock each other out; none is made beside the link.
+TEST_F(HiveBackendTest, TheLockIsTakenBesideTheFileThatTheLinkNames)
+{
+    const fs::path folder = fs::path(hive.file()).parent_path().parent_path();
+    const std::string target = (folder / "elsewhere" / "settings.reg").string();
+    fs::create_directories(folder / "elsewhere");
+    fs::create_directories(fs::path(hive.file()).parent_path());
+    fs::create_symlink(target, hive.file());
+    auto held = hive::HiveLock::acquire(target);
+    ASSERT_TRUE(held.has_value());
+    std::atomic<bool> released { false };
+    std::atomic<bool> saved_while_held { false };
+    std::thread saver([&] {
+        auto key = create_key("Software\\Mine");
+        ASSERT_TRUE(key.has_value());
+        ASSERT_TRUE(set_dword(*key, "a", 1).has_value());
+        ASSERT_TRUE(flush_key(*key).has_value());
+        saved_while_held = !released;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    released = true;
+    held = Error { SystemError {} }; // releases the lock
+    saver.join();
+    EXPECT_FALSE(saved_while_held) << "the save went on while another process held the lock";
+    EXPECT_TRUE(fs::exists(target + ".lock"));
+    EXPECT_FALSE(fs::exists(hive.file() + ".lock"));
+}
+
+// A link planted where older builds made their temporary file leads
+// nowhere: the file it names stays as it was, and the hive stays a file.
+TEST_F(HiveBackendTest, APlantedTemporaryLinkChangesNothingElsewhere)
+{
+    const fs::path folder = fs::path(hive.file()).parent_path();
+    const std::string victim = (folder.parent_path() / "victim.txt").string();
+    hive.write_file(victim, "precious");
+    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::create_directories(folder);
+    fs::create_symlink("../victim.txt", hive.file() + ".tmp");
+    {
+        auto key = create_key("Software\\Mine");
+        ASSERT_TRUE(key.has_value());
+        ASSERT_TRUE(set_dword(*key, "a", 1).has_value());
+        ASSERT_TRUE(flush_key(*key).has_value());
+    }
+    EXPECT_EQ(hive.read_file(victim), "precious");
+    EXPECT_EQ(permissions_of(victim), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hive.file())));
+    EXPECT_EQ(fs::read_symlink(hive.file() + ".tmp"), "../victim.txt");
+}
+
+// What is no regular file of at most 16 MiB is neither read nor replaced:
+// the key reads as missing (the settings take their defaults), once with a
+// warning, and a save fails with an error that says why; the file stays as
+// it was, whatever it is.
+TEST_F(HiveBackendTest, AFileThatIsNotReadIsLeftAsItIs)
+{
+    const fs::path file = hive.file();
+    fs::create_directories(file.parent_path());
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::uint32_t code;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { "a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, error_code::bad_file_type,
+            "it is a named pipe, not a regular file" },
+        { "a link to a device", [&] { fs::create_symlink("/dev/zero", file); }, error_code::bad_file_type,
+            "it is a character device, not a regular file" },
+        { "a folder", [&] { fs::create_directory(file); }, error_code::bad_file_type, "Is a directory" },
+        { "a file too large", [&] {
+             hive.write_file(file.string(), "Windows Registry Editor Version 5.00\n");
+             fs::resize_file(file, hive::MAX_HIVE_BYTES + 1);
+         },
+            error_code::file_too_large, "it is larger than 16 MiB (16777217 bytes)" },
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(file);
+        c.make();
+        auto before = fs::symlink_status(file).type();
+        log::Capture records;
+        auto read = open_key("Software\\Mine");
+        ASSERT_TRUE(read.is_error()) << c.what;
+        EXPECT_EQ(read.error(), SystemError { c.code }) << c.what;
+        {
+            auto key = create_key("Software\\Mine");
+            ASSERT_TRUE(key.is_error()) << c.what;
+            EXPECT_EQ(key.error(), SystemError { c.code }) << c.what;
+        }
+        EXPECT_EQ(records.messages(log::Level::Warn),
+            std::vector<std::string> { file.string() + " is not read (" + c.reason
+                + "): it is left as it is, and no save replaces it" })
+            << c.what;
+        EXPECT_EQ(fs::symlink_status(file).type(), before) << c.what;
+        for (const char* suffix : { ".damaged", ".tmp" })
+            EXPECT_FALSE(fs::exists(file.string() + suffix)) << c.what << suffix;
+    }
+    EXPECT_EQ(describe_error(SystemError { error_code::bad_file_type }),
+        "The file type being saved or retrieved has been blocked (error 222)");
+    EXPECT_EQ(describe_error(SystemError { error_code::file_too_large }),
+        "The file size exceeds the limit allowed and cannot be saved (error 223)");
+}
+
+// A file that becomes a pipe after the key was opened is not saved over
+// either.
+TEST_F(HiveBackendTest, ASaveOverAFileThatBecameAPipeFails)
+{
+    auto key = create_key("Software\\Mine");
+    ASSERT_TRUE(key.has_value());
+    ASSERT_TRUE(set_dword(*key, "a", 1).has_value());
+    fs::create_directories(fs::path(hive.file()).parent_path());
+    ASSERT_EQ(::mkfifo(hive.file().c_str(), 0600), 0);
+    auto flushed = flush_key(*key);
+    ASSERT_TRUE(flushed.is_error());
+    EXPECT_EQ(flushed.error(), SystemError { error_code::bad_file_type });
+    EXPECT_TRUE(fs::is_fifo(hive.file()));
+}
+
+// What a save writes must be read back: a hive past the bound is not
+// written, and the file stays.
+TEST_F(HiveBackendTest, ASaveThatWouldPassTheSizeBoundFails)
+{
+    {
+        auto key = create_key("Software\\Mine");
+        ASSERT_TRUE(key.has_value());
+        ASSERT_TRUE(set_dword(*key, "a", 1).has_value());
+    }
+    const std::string before = hive.read_file(hive.file());
+    auto key = create_key("Software\\Mine");
+    ASSERT_TRUE(key.has_value());
+    // Each byte takes three characters of hex data, two bytes each.
+    std::vector<std::uint8_t> data(hive::MAX_HIVE_BYTES / 6 + 1);
+    ASSERT_TRUE(set_value(*key, "large", ValueType::Binary, data).has_value());
+    auto flushed = flush_key(*key);
+    ASSERT_TRUE(flushed.is_error());
+    EXPECT_EQ(flushed.error(), SystemError { error_code::file_too_large });
+    EXPECT_EQ(hive.read_file(hive.file()), before);
+    ASSERT_TRUE(delete_value(*key, "large").has_value()); // so closing stores nothing large
+}
+
+// Many bad lines give the first warnings whole and then their count, and
+// a run that reads the file twice (the dialog: its values, then the save)
+// warns once.
+TEST_F(HiveBackendTest, BadLinesAreWarnedOnceAndPastTheFirstOnlyCounted)
+{
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Mine]\n";
+    for (int line = 0; line < 25; ++line)
+        text += "junk\n";
+    hive.write_file(hive.file(), text);
+    log::Capture records;
+    {
+        auto read = open_key("Software\\Mine");
+        ASSERT_TRUE(read.has_value());
+    }
+    auto key = create_key("Software\\Mine");
+    ASSERT_TRUE(key.has_value());
+    ASSERT_TRUE(set_dword(*key, "a", 1).has_value());
+    ASSERT_TRUE(flush_key(*key).has_value());
+    auto warnings = records.messages(log::Level::Warn);
+    ASSERT_EQ(warnings.size(), hive::MAX_NOTES + 1);
+    EXPECT_EQ(warnings.front(), hive.file() + ", line 4: skipped: neither a key in brackets nor a value");
+    EXPECT_EQ(warnings[hive::MAX_NOTES - 1], hive.file() + ", line 23: skipped: neither a key in brackets nor a value");
+    EXPECT_EQ(warnings.back(), hive.file() + ": 5 more lines skipped or read otherwise than written, after line 23");
 }
 
 // An export of the editor, read and saved with a value set to what it

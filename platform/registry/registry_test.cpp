@@ -61,13 +61,19 @@ TEST_F(RegistryTest, ClosingAKeyStoresItsWrites)
 
 TEST_F(RegistryTest, MissingThingsGiveFileNotFound)
 {
-    EXPECT_EQ(open_key("Software\\HoravantaTest\\Nothing").error(), SystemError { error_code::file_not_found });
+    auto missing = open_key("Software\\HoravantaTest\\Nothing");
+    ASSERT_TRUE(missing.is_error());
+    EXPECT_EQ(missing.error(), SystemError { error_code::file_not_found });
     auto key = create_key(KEY);
     ASSERT_TRUE(key.has_value());
     std::uint8_t buffer[8];
-    EXPECT_EQ(query_value(*key, "absent", buffer).error(), SystemError { error_code::file_not_found });
-    EXPECT_EQ(delete_value(*key, "absent").error(), SystemError { error_code::file_not_found });
-    EXPECT_TRUE(means_not_found(delete_value(*key, "absent").error()));
+    auto queried = query_value(*key, "absent", buffer);
+    ASSERT_TRUE(queried.is_error());
+    EXPECT_EQ(queried.error(), SystemError { error_code::file_not_found });
+    auto deleted = delete_value(*key, "absent");
+    ASSERT_TRUE(deleted.is_error());
+    EXPECT_EQ(deleted.error(), SystemError { error_code::file_not_found });
+    EXPECT_TRUE(means_not_found(deleted.error()));
 }
 
 TEST_F(RegistryTest, ASmallBufferGetsTheSizeNeeded)
@@ -93,15 +99,20 @@ TEST_F(RegistryTest, AKeyOpenedForReadingRefusesWrites)
     ASSERT_TRUE(create_key(KEY).has_value());
     auto key = open_key(KEY);
     ASSERT_TRUE(key.has_value());
-    EXPECT_EQ(set_dword(*key, "x", 1).error(), SystemError { error_code::access_denied });
-    EXPECT_EQ(delete_value(*key, "x").error(), SystemError { error_code::access_denied });
+    auto written = set_dword(*key, "x", 1);
+    ASSERT_TRUE(written.is_error());
+    EXPECT_EQ(written.error(), SystemError { error_code::access_denied });
+    auto deleted = delete_value(*key, "x");
+    ASSERT_TRUE(deleted.is_error());
+    EXPECT_EQ(deleted.error(), SystemError { error_code::access_denied });
 }
 
 TEST(RegistryErrors, EveryCodeOfThisLayerHasItsText)
 {
     for (std::uint32_t code : { error_code::file_not_found, error_code::path_not_found, error_code::access_denied,
              error_code::write_fault, error_code::invalid_drive, error_code::bad_net_path, error_code::bad_net_name,
-             error_code::invalid_parameter, error_code::disk_full, error_code::more_data,
+             error_code::invalid_parameter, error_code::disk_full, error_code::bad_file_type,
+             error_code::file_too_large, error_code::more_data,
              error_code::registry_corrupt, error_code::registry_io_failed }) {
         std::string text = describe_error(SystemError { code });
         EXPECT_TRUE(text.ends_with(" (error " + std::to_string(code) + ")")) << text;

@@ -73,9 +73,15 @@ TEST_F(RegistryWin32Test, NothingFoundCodesComeFromTheSystem)
     auto key = create_key(KEY);
     ASSERT_TRUE(key.has_value());
     std::uint8_t buffer[4];
-    EXPECT_EQ(query_value(*key, "absent", buffer).error(), SystemError { ERROR_FILE_NOT_FOUND });
-    EXPECT_EQ(delete_value(*key, "absent").error(), SystemError { ERROR_FILE_NOT_FOUND });
-    EXPECT_EQ(set_dword(*key, std::string_view("a\0b", 3), 1).error(), SystemError { ERROR_INVALID_PARAMETER });
+    auto queried = query_value(*key, "absent", buffer);
+    ASSERT_TRUE(queried.is_error());
+    EXPECT_EQ(queried.error(), SystemError { ERROR_FILE_NOT_FOUND });
+    auto deleted = delete_value(*key, "absent");
+    ASSERT_TRUE(deleted.is_error());
+    EXPECT_EQ(deleted.error(), SystemError { ERROR_FILE_NOT_FOUND });
+    auto written = set_dword(*key, std::string_view("a\0b", 3), 1);
+    ASSERT_TRUE(written.is_error());
+    EXPECT_EQ(written.error(), SystemError { ERROR_INVALID_PARAMETER });
 }
 
 TEST_F(RegistryWin32Test, AnEmptyBufferIsAskedForMoreRoom)

@@ -1,7 +1,11 @@
 // The store where the registry is a file of its own.
 #ifndef _WIN32
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -116,8 +120,10 @@ TEST_F(SettingsStoreFileTest, ASaveInterruptedBeforeTheRenameLeavesTheOldSetting
     Settings before { { "size", 60 }, { "seconds", false } };
     ASSERT_TRUE(save_settings("Velmora", BUILTIN_OPTIONS, before).has_value());
     std::string file_before = hive.read_file(hive.file());
-    // The first half of a later save, then the crash.
-    ASSERT_TRUE(registry::hive::write_temporary(hive.file(), "Windows Registry Editor Version 5.00\n\n").has_value());
+    // The first half of a later save, then the crash: its temporary file
+    // stays, as does one that an older build named "<file>.tmp".
+    for (const char* leftover : { ".tmp-Ab12Cd", ".tmp" })
+        hive.write_file(hive.file() + leftover, "Windows Registry Editor Version 5.00\n\n");
     EXPECT_EQ(hive.read_file(hive.file()), file_before);
     EXPECT_EQ(load_settings("Velmora", BUILTIN_OPTIONS), before);
 }
@@ -134,6 +140,46 @@ TEST_F(SettingsStoreFileTest, AFileWithoutWritePermissionIsNotReplaced)
     EXPECT_EQ(registry::describe_error(saved.error()), "Access is denied (error 5)");
     EXPECT_EQ(hive.read_file(hive.file()), before);
     EXPECT_EQ(load_settings("Velmora", BUILTIN_OPTIONS), (Settings { { "size", 60 } }));
+}
+
+// A hive file that is no regular file within its bound gives the defaults
+// with one warning, even when the dialog reads it and then saves, and the
+// save fails with the error that the dialog shows; the file is left as it
+// is.
+TEST_F(SettingsStoreFileTest, AFileThatIsNotReadGivesTheDefaultsAndIsNotSavedOver)
+{
+    namespace fs = std::filesystem;
+    const fs::path file = hive.file();
+    fs::create_directories(file.parent_path());
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string error_text;
+    };
+    const Case cases[] = {
+        { "a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+            "The file type being saved or retrieved has been blocked (error 222)" },
+        { "a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); },
+            "The file type being saved or retrieved has been blocked (error 222)" },
+        { "a file of 17 MiB", [&] {
+             hive.write_file(file.string(), "Windows Registry Editor Version 5.00\n");
+             fs::resize_file(file, std::uintmax_t { 17 } << 20);
+         },
+            "The file size exceeds the limit allowed and cannot be saved (error 223)" },
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(file);
+        c.make();
+        const auto kind = fs::symlink_status(file).type();
+        log::Capture records;
+        EXPECT_TRUE(load_settings("Velmora", BUILTIN_OPTIONS).empty()) << c.what;
+        auto saved = save_settings("Velmora", BUILTIN_OPTIONS, Settings { { "glass", true } });
+        ASSERT_TRUE(saved.is_error()) << c.what;
+        EXPECT_EQ(registry::describe_error(saved.error()), c.error_text) << c.what;
+        EXPECT_EQ(records.messages(log::Level::Warn).size(), 1u) << c.what;
+        EXPECT_EQ(fs::symlink_status(file).type(), kind) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator {}), 1) << c.what;
+    }
 }
 
 TEST_F(SettingsStoreFileTest, ASaveThatCannotWriteReportsTheSystemError)
