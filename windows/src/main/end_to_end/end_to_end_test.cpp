@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -53,11 +55,13 @@ TEST_F(EndToEnd, SettingsFromTheDialogShapeTheNextScreensaverRun)
                                   << time.hour << ":" << time.minute;
     core::ClockTime next = time;
     next.minute = (next.minute + 1) % 60;
-    EXPECT_GT(differing_pixels(match->picture.pixels, clock_reference(stored, next, screen).value()), match->allowed)
+    auto a_minute_later = clock_reference(stored, next, screen);
+    ASSERT_TRUE(a_minute_later.has_value()) << a_minute_later.error();
+    EXPECT_GT(differing_pixels(match->picture.pixels, a_minute_later.value()), match->allowed)
         << "a minute later looks different";
-    auto with_seconds = run_settings({ { "seconds", true } });
-    EXPECT_GT(differing_pixels(match->picture.pixels, clock_reference(with_seconds, time, screen).value()),
-        match->allowed)
+    auto with_seconds = clock_reference(run_settings({ { "seconds", true } }), time, screen);
+    ASSERT_TRUE(with_seconds.has_value()) << with_seconds.error();
+    EXPECT_GT(differing_pixels(match->picture.pixels, with_seconds.value()), match->allowed)
         << "seconds are not drawn";
 
     EXPECT_TRUE(clock->running());
@@ -229,30 +233,41 @@ TEST_F(EndToEnd, TheMessageScreenOutlivesALogThatCannotBeWritten)
 {
     // Every record fails, from the first one on, and one goes out at each
     // tick; the screen is drawn and input still ends the run as it should.
+    // A log file that is a device is not taken (its records go to standard
+    // error instead); one past the launcher's size limit is, and fails.
     struct Case {
         const char* what;
         ErrorOutput error_output;
         const char* log_file; // empty: standard error
+        std::vector<std::string> wrapper;
+        const char* error_output_starts; // of standard error, when it is a file
     };
     const Case cases[] = {
-        { "standard error a pipe nobody reads", ErrorOutput::ClosedPipe, "" },
-        { "a log file on a full disk", ErrorOutput::File, "/dev/full" },
+        { "standard error a pipe nobody reads", ErrorOutput::ClosedPipe, "", {}, "" },
+        { "a log file that is a device", ErrorOutput::File, "/dev/full", {},
+            "Cannot open log file /dev/full: it is a character device, not a regular file\n" },
+        { "a log file past the size limit", ErrorOutput::File, "", { "/usr/bin/prlimit", "--fsize=0", "--" }, "" },
     };
     auto expected = core::message_picture(screen_width, screen_height);
     for (const auto& c : cases) {
-        auto program = start({ "/s" },
-            {
-                { "HORAVANTA_LOG", "debug" },
-                { "HORAVANTA_LOG_FILE", c.log_file },
-                { "VK_ICD_FILENAMES", "/nonexistent/none.json" },
-                { "VK_DRIVER_FILES", "/nonexistent/none.json" },
-            },
-            { .program = {}, .error_output = c.error_output });
+        std::map<std::string, std::string> environment {
+            { "HORAVANTA_LOG", "debug" },
+            { "VK_ICD_FILENAMES", "/nonexistent/none.json" },
+            { "VK_DRIVER_FILES", "/nonexistent/none.json" },
+        };
+        if (c.wrapper.empty())
+            environment["HORAVANTA_LOG_FILE"] = c.log_file;
+        auto program = start({ "/s" }, environment,
+            { .program = {}, .error_output = c.error_output, .closed_streams = {}, .wrapper = c.wrapper });
         ASSERT_GT(program->pid(), 0);
         EXPECT_EQ(pixels_unlike(expected, 30s), 0u) << c.what;
         ASSERT_TRUE(program->running()) << c.what;
         move_pointer();
         EXPECT_EQ(program->wait_for_exit(), 0) << c.what;
+        EXPECT_THAT(program->error_output(), ::testing::StartsWith(c.error_output_starts)) << c.what;
+        if (!c.wrapper.empty()) {
+            EXPECT_EQ(program->log(), "") << c.what << ": not a byte is written";
+        }
     }
 }
 
@@ -271,7 +286,8 @@ TEST_F(EndToEnd, TheExitCodeStandsWhenStandardErrorIsAClosedPipe)
     };
     for (const auto& c : cases) {
         auto program = start(
-            c.args, { { "HORAVANTA_LOG_FILE", c.log_file } }, { .program = {}, .error_output = ErrorOutput::ClosedPipe });
+            c.args, { { "HORAVANTA_LOG_FILE", c.log_file } },
+            { .program = {}, .error_output = ErrorOutput::ClosedPipe, .closed_streams = {}, .wrapper = {} });
         EXPECT_EQ(program->wait_for_exit(), 1) << c.args.front() << " " << c.log_file;
     }
 }
@@ -364,7 +380,8 @@ TEST_F(EndToEnd, AnInstalledOrCopiedProgramOpensItsOwnDialog)
             copy / module.lexically_relative(build) },
     };
     for (const auto& c : cases) {
-        auto dialog = start({ "/c" }, {}, { .program = c.program.string() });
+        auto dialog = start({ "/c" }, {},
+            { .program = c.program.string(), .error_output = ErrorOutput::File, .closed_streams = {}, .wrapper = {} });
         std::string command = "DISPLAY=" + server->display() + " timeout 30 xdotool search --sync --onlyvisible "
             "--name '^Velmora Settings$' windowfocus --sync >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << c.what << "\n" << dialog->log() << dialog->error_output();
@@ -376,17 +393,40 @@ TEST_F(EndToEnd, AnInstalledOrCopiedProgramOpensItsOwnDialog)
     }
 }
 
-// A hive whose owner may not write it: OK in the dialog saves nothing, and
-// the user is told in a box that waits for an answer.
+// A hive whose owner may not write it, one that is a pipe nobody writes,
+// one that links to a device: the dialog opens on what it could read, OK
+// saves nothing, and the user is told in a box that waits for an answer.
+// The file stays what it was.
 TEST_F(EndToEnd, ASaveTheFileRefusesIsShownAndChangesNothing)
 {
+    namespace fs = std::filesystem;
     const std::string hive = folder + "/horavanta/registry.reg";
-    std::filesystem::create_directories(folder + "/horavanta");
     const std::string text = "Windows Registry Editor Version 5.00\n\n"
                              "[HKEY_CURRENT_USER\\Software\\Horavanta\\Velmora]\n"
                              "\"seconds\"=dword:00000001\n";
-    std::ofstream(hive, std::ios::binary) << text;
-    std::filesystem::permissions(hive, std::filesystem::perms::owner_read);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> check; // that the file is as it was
+        const char* error;
+    };
+    const Case cases[] = {
+        { "read only",
+            [&] {
+                std::ofstream(hive, std::ios::binary) << text;
+                fs::permissions(hive, fs::perms::owner_read);
+            },
+            [&] {
+                EXPECT_EQ(read_file(hive), text);
+                EXPECT_EQ(fs::status(hive).permissions() & fs::perms::mask, fs::perms::owner_read);
+            },
+            "Access is denied (error 5)" },
+        { "a pipe", [&] { ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0); }, [&] { EXPECT_TRUE(fs::is_fifo(hive)); },
+            "The file type being saved or retrieved has been blocked (error 222)" },
+        { "a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", hive); },
+            [&] { EXPECT_EQ(fs::read_symlink(hive), "/dev/zero"); },
+            "The file type being saved or retrieved has been blocked (error 222)" },
+    };
 
     // The visible windows of the dialog's title (the error box bears it too).
     auto titled = [&] {
@@ -410,23 +450,32 @@ TEST_F(EndToEnd, ASaveTheFileRefusesIsShownAndChangesNothing)
         return std::string();
     };
 
-    auto dialog = start({ "/c" });
-    std::string shown = wait_for_one_other_than("");
-    ASSERT_FALSE(shown.empty()) << dialog->log();
-    std::string focus = "DISPLAY=" + server->display() + " xdotool windowfocus --sync " + shown + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(focus.c_str()), 0);
-    tap(XK_Return);
-    ASSERT_TRUE(dialog->wait_for_record("Cannot save settings", 30s)) << dialog->log();
-    EXPECT_THAT(dialog->log(), HasSubstr("ERROR horavanta_windows] Cannot save settings: Access is denied (error 5)\n"));
-    std::string box = wait_for_one_other_than(shown);
-    ASSERT_FALSE(box.empty()) << "no error box";
-    EXPECT_TRUE(dialog->running()) << "the box waits for an answer";
-    focus = "DISPLAY=" + server->display() + " xdotool windowfocus --sync " + box + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(focus.c_str()), 0);
-    tap(XK_Return);
-    EXPECT_EQ(dialog->wait_for_exit(), 0) << dialog->log() << dialog->error_output();
-    EXPECT_EQ(read_file(hive), text);
-    EXPECT_EQ(std::filesystem::status(hive).permissions() & std::filesystem::perms::mask, std::filesystem::perms::owner_read);
+    for (const Case& c : cases) {
+        fs::remove_all(folder + "/horavanta");
+        fs::create_directories(folder + "/horavanta");
+        c.make();
+        auto dialog = start({ "/c" });
+        std::string shown = wait_for_one_other_than("");
+        ASSERT_FALSE(shown.empty()) << c.what << "\n" << dialog->log();
+        std::string focus = "DISPLAY=" + server->display() + " xdotool windowfocus --sync " + shown + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(focus.c_str()), 0) << c.what;
+        tap(XK_Return);
+        ASSERT_TRUE(dialog->wait_for_record("Cannot save settings", 30s)) << c.what << "\n" << dialog->log();
+        EXPECT_THAT(dialog->log(), HasSubstr(std::string("ERROR horavanta_windows] Cannot save settings: ") + c.error + "\n"))
+            << c.what;
+        std::string box = wait_for_one_other_than(shown);
+        ASSERT_FALSE(box.empty()) << c.what << ": no error box";
+        EXPECT_TRUE(dialog->running()) << c.what << ": the box waits for an answer";
+        focus = "DISPLAY=" + server->display() + " xdotool windowfocus --sync " + box + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(focus.c_str()), 0) << c.what;
+        tap(XK_Return);
+        EXPECT_EQ(dialog->wait_for_exit(), 0) << c.what << "\n" << dialog->log() << dialog->error_output();
+        c.check();
+        // Nothing beside it but the lock: no temporary, no damaged copy.
+        auto beside = std::count_if(fs::directory_iterator(folder + "/horavanta"), fs::directory_iterator {},
+            [](const fs::directory_entry& entry) { return entry.path().extension() != ".lock"; });
+        EXPECT_EQ(beside, 1) << c.what;
+    }
 }
 }
 }

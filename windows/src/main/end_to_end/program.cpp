@@ -79,7 +79,8 @@ Program::Program(const std::vector<std::string>& args, const std::map<std::strin
         envp.push_back(text.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> argument_texts { launch.program.empty() ? HORAVANTA_PROGRAM : launch.program };
+    std::vector<std::string> argument_texts = launch.wrapper;
+    argument_texts.push_back(launch.program.empty() ? HORAVANTA_PROGRAM : launch.program);
     argument_texts.insert(argument_texts.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& text : argument_texts)
@@ -101,6 +102,8 @@ Program::Program(const std::vector<std::string>& args, const std::map<std::strin
         posix_spawn_file_actions_addopen(&actions, 2, m_error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    for (int stream : launch.closed_streams)
+        posix_spawn_file_actions_addclose(&actions, stream);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
         m_pid = pid;

@@ -24,6 +24,12 @@ enum class ErrorOutput : std::uint8_t {
 struct Launch {
     std::string program; // empty: build/windows/horavanta
     ErrorOutput error_output { ErrorOutput::File };
+    // Standard streams (0, 1, 2) closed at the start, as some launchers
+    // leave them ("2>&-"); a closed standard error has no error_output().
+    std::vector<int> closed_streams;
+    // A command that starts the program in its place, such as
+    // { "/usr/bin/prlimit", "--fsize=0", "--" }.
+    std::vector<std::string> wrapper;
 };
 
 // One run of build/windows/horavanta (or of another copy of the program).
