@@ -1,6 +1,8 @@
 #pragma once
 
-// The console of a windowed program.
+// The console of a windowed program, and its standard streams.
+
+#include <string_view>
 
 namespace horavanta::platform::console {
 
@@ -11,6 +13,12 @@ namespace horavanta::platform::console {
 // where programs keep their parent's terminal anyway, does nothing and
 // gives false.
 bool attach_parent_console();
+
+// Writes `text` to standard error when it can take it now, and drops what
+// it cannot: a pipe whose reader has stopped reading, or a terminal whose
+// output is paused, must not hold the program up. Gives whether all of it
+// was written.
+bool write_standard_error(std::string_view text);
 
 // Opens standard input, output and error on the null device where they are
 // closed, so that no file or socket the program opens later takes their

@@ -1,8 +1,11 @@
 #include "platform/console/console.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace horavanta::platform::console {
@@ -22,6 +25,28 @@ void move_to(int opened, int fd)
     ::close(opened);
 }
 
+}
+
+bool write_standard_error(std::string_view text)
+{
+    while (!text.empty()) {
+        // A pipe that polls writable has room for PIPE_BUF bytes at least,
+        // so a piece of that size goes in without waiting.
+        pollfd watched { STDERR_FILENO, POLLOUT, 0 };
+        int ready = ::poll(&watched, 1, 0);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (watched.revents & POLLOUT) == 0)
+            return false;
+        ssize_t written = ::write(STDERR_FILENO, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
 }
 
 void open_closed_standard_streams()

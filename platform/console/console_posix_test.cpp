@@ -52,6 +52,30 @@ TEST(ConsoleDeathTest, ClosedStandardStreamsAreOpenedOnTheNullDevice)
             << closed.size() << " closed, the first " << closed.front();
 }
 
+// In the death test's child: standard error a pipe whose reader never
+// reads. Writing goes on until the pipe is full, then drops, and never
+// waits: an alarm ends a child that waits.
+bool drops_when_nobody_reads()
+{
+    int ends[2];
+    if (::pipe(ends) != 0 || ::dup2(ends[1], STDERR_FILENO) < 0)
+        return false;
+    ::alarm(60);
+    const std::string record(1000, 'r');
+    int written = 0;
+    int dropped = 0;
+    for (int i = 0; i < 1000; ++i)
+        (write_standard_error(record) ? written : dropped) += 1;
+    // The pipe holds 64 KiB here; what fitted was written, the rest dropped.
+    return written >= 60 && written <= 70 && dropped == 1000 - written;
+}
+
+TEST(ConsoleDeathTest, StandardErrorThatNobodyReadsIsNotWaitedFor)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(drops_when_nobody_reads() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(Console, OpenStreamsAreLeftAlone)
 {
     struct stat before {};

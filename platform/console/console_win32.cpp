@@ -31,6 +31,16 @@ bool attach_parent_console()
     return true;
 }
 
+bool write_standard_error(std::string_view text)
+{
+    bool written = std::fwrite(text.data(), 1, text.size(), stderr) == text.size();
+    if (std::fflush(stderr) != 0) {
+        std::clearerr(stderr);
+        return false;
+    }
+    return written;
+}
+
 // The C runtime gives a windowed program no open standard descriptors, and
 // the files and sockets of this system are handles, which never take them.
 void open_closed_standard_streams() { }

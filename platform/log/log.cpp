@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -14,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "platform/console/console.h"
 #include "platform/file/file.h"
 
 namespace horavanta::platform::log {
@@ -170,9 +168,8 @@ void emit(const Output* output, const Record& record)
         (void)output->file->write(text);
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    if (std::fflush(stderr) != 0)
-        std::clearerr(stderr);
+    // Nor may a standard error that nobody reads hold the program up.
+    (void)console::write_standard_error(text);
 }
 
 }
@@ -334,7 +331,7 @@ void init_from_environment()
             } else {
                 // Not fmt::print: it throws when standard error cannot be written.
                 auto line = fmt::format("Cannot open log file {}: {}\n", *config.file_path, opened.error().reason);
-                std::fwrite(line.data(), 1, line.size(), stderr);
+                (void)console::write_standard_error(line);
             }
         }
         OutputTraits traits { static_cast<bool>(output->file), isatty(STDERR_FILENO) == 1,

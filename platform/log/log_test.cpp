@@ -382,6 +382,29 @@ TEST(LogSetupDeathTest, UnopenableLogFileFallsBackToStandardError)
     std::remove(pipe.c_str());
 }
 
+// In the death test's child: records at full speed to a standard error
+// that nobody reads. They are dropped once the pipe is full instead of
+// holding up the logger; an alarm ends a child that waits.
+void log_into_a_pipe_nobody_reads()
+{
+    int ends[2];
+    if (::pipe(ends) != 0 || ::dup2(ends[1], STDERR_FILENO) < 0)
+        std::_Exit(2);
+    ::alarm(60);
+    unsetenv("HORAVANTA_LOG_FILE");
+    setenv("HORAVANTA_LOG", "debug", 1);
+    init_from_environment();
+    for (int i = 0; i < 10000; ++i)
+        HV_DEBUG("horavanta_core::renderer", "record {} of a run whose standard error is never read", i);
+    std::_Exit(0);
+}
+
+TEST(LogSetupDeathTest, RecordsThatStandardErrorCannotTakeAreDropped)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(log_into_a_pipe_nobody_reads(), testing::ExitedWithCode(0), "");
+}
+
 // Set while the process ends: how many records the worker has written.
 std::atomic<int> records_written { 0 };
 

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <csignal>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,7 +151,7 @@ int run_main(int argc, const char* const* argv)
         // Written as the log writes: a standard error that cannot take it
         // changes nothing, the exit code still says it (fmt::print would throw).
         auto line = fmt::format("Error: {}\n", result.error());
-        std::fwrite(line.data(), 1, line.size(), stderr);
+        (void)platform::console::write_standard_error(line);
         return 1;
     }
     return 0;
