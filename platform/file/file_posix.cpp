@@ -28,7 +28,9 @@ FileError system_error(int number)
 std::optional<FileError> refusal(const struct stat& status)
 {
     const mode_t mode = status.st_mode;
-    auto not_regular = [](std::string reason) { return FileError { FileError::Kind::NotRegular, 0, std::move(reason) }; };
+    auto not_regular = [](std::string reason) {
+        return FileError { FileError::Kind::NotRegular, 0, std::move(reason) };
+    };
     if (S_ISREG(mode))
         return std::nullopt;
     if (S_ISDIR(mode))
@@ -224,7 +226,10 @@ WritableFile::~WritableFile()
         ::close(static_cast<int>(m_handle)); // closing releases a lock
 }
 
-Status<FileError> WritableFile::write(std::string_view bytes) const { return write_all(static_cast<int>(m_handle), bytes); }
+Status<FileError> WritableFile::write(std::string_view bytes) const
+{
+    return write_all(static_cast<int>(m_handle), bytes);
+}
 
 Status<FileError> WritableFile::lock()
 {

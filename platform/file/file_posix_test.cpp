@@ -103,7 +103,8 @@ TEST_F(PosixFileTest, OnlyARegularFileIsRead)
         { "/proc/self/mem", FileError::Kind::System, "Input/output error" },
     };
     for (const Case& c : cases) {
-        auto read = without_waiting(c.path, O_WRONLY, [&] { return read_regular_file(c.path, std::uint64_t { 64 } << 20); });
+        auto read = without_waiting(
+            c.path, O_WRONLY, [&] { return read_regular_file(c.path, std::uint64_t { 64 } << 20); });
         if (c.reason.empty()) {
             ASSERT_TRUE(read.has_value()) << c.path << ": " << read.error().reason;
             EXPECT_EQ(read.value(), "text");

@@ -40,7 +40,9 @@ std::optional<FileError> refusal_by_name(const std::wstring& path)
 
 std::optional<FileError> refusal(HANDLE handle)
 {
-    auto not_regular = [](std::string reason) { return FileError { FileError::Kind::NotRegular, 0, std::move(reason) }; };
+    auto not_regular = [](std::string reason) {
+        return FileError { FileError::Kind::NotRegular, 0, std::move(reason) };
+    };
     switch (GetFileType(handle)) {
     case FILE_TYPE_DISK: return std::nullopt;
     case FILE_TYPE_PIPE: return not_regular("it is a named pipe, not a regular file");

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +35,8 @@ SystemError error_from_errno(int error)
         return { error_code::disk_full };
     case EIO:
         return { error_code::write_fault };
+    case EFBIG: // past the process's file size limit
+        return { error_code::file_too_large };
     default:
         return { error_code::registry_io_failed };
     }

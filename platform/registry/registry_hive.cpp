@@ -73,7 +73,8 @@ Result<FileSnapshot, SystemError> read_snapshot(const std::string& file, std::op
 {
     FileSnapshot snapshot;
     std::optional<Result<hive::ReadHive>> parsed;
-    auto read = hive::read_hive_file(file, [&](const hive::ByteSource& source) { parsed = hive::parse_hive(source, only_key); });
+    auto read = hive::read_hive_file(
+        file, [&](const hive::ByteSource& source) { parsed = hive::parse_hive(source, only_key); });
     if (read.is_error()) {
         const hive::ReadFailure& failure = read.error();
         if (!failure.refusal.empty())

@@ -55,7 +55,8 @@ std::size_t unlike_the_clock_of_now(Display* display, const core::Settings& sett
             reference = std::move(drawn).value();
             drawn_for = time;
         }
-        differing = differing_pixels(screenshot(display, DefaultRootWindow(display), screen_width, screen_height), reference);
+        auto shown = screenshot(display, DefaultRootWindow(display), screen_width, screen_height);
+        differing = differing_pixels(shown, reference);
         if (differing <= allowed)
             break;
     }
@@ -108,7 +109,8 @@ TEST_F(StartState, TheClockRunsOnTheDefaultsWhenTheSettingsFileIsNotRead)
         const char* reason;
     };
     const Case cases[] = {
-        { "a pipe", [&] { ASSERT_EQ(::mkfifo(hive_file().c_str(), 0600), 0); }, "it is a named pipe, not a regular file" },
+        { "a pipe", [&] { ASSERT_EQ(::mkfifo(hive_file().c_str(), 0600), 0); },
+            "it is a named pipe, not a regular file" },
         { "a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", hive_file()); },
             "it is a character device, not a regular file" },
     };
