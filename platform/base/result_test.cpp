@@ -1,9 +1,11 @@
 #include "platform/base/result.h"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/base/result_testing.h"
 #include "platform/base/verify.h"
 
 namespace horavanta {
@@ -26,12 +28,19 @@ Status<> passed_on(bool ok)
 
 TEST(Result, HoldsAValueOrAnErrorAndTryPassesTheErrorOn)
 {
-    EXPECT_EQ(parsed(true).value(), 7);
-    EXPECT_EQ(parsed(false).error(), "no digits");
+    EXPECT_EQ(value_of(parsed(true)), 7);
+    EXPECT_EQ(error_of(parsed(false)), "no digits");
     EXPECT_TRUE(passed_on(true).has_value());
-    EXPECT_EQ(passed_on(false).error(), "no digits");
+    EXPECT_EQ(error_of(passed_on(false)), "no digits");
     const Result<std::string, std::string> same = Error(std::string("broken"));
     EXPECT_TRUE(same.is_error());
+}
+
+// What a test compares when the side it expects may be missing.
+TEST(ResultTesting, EitherSideIsComparedWithoutTakingTheOther)
+{
+    EXPECT_EQ(value_of(parsed(false)), std::nullopt);
+    EXPECT_EQ(error_of(parsed(true)), "no error");
 }
 
 // These hold in release builds too (the tests are built without asserts):

@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/base/result_testing.h"
 #include "platform/gpu/testdata/dim.glsl.h"
 #include "platform/gpu/testdata/overlay.glsl.h"
 #include "platform/gpu/testdata/textured.glsl.h"
@@ -76,8 +77,11 @@ class KeepDriverLoaded : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (kept_instance == nullptr)
-            kept_instance = new Instance(Instance::create().value());
+        if (kept_instance != nullptr)
+            return;
+        // Without an instance here, each test's own set-up reports why.
+        if (auto instance = Instance::create(); instance.has_value())
+            kept_instance = new Instance(std::move(instance).value());
     }
 };
 const auto* const keep_driver_loaded = ::testing::AddGlobalTestEnvironment(new KeepDriverLoaded);
@@ -109,6 +113,8 @@ protected:
         auto texture = m_device.create_texture({ std::move(label), size, TextureFormat::Rgba8Unorm,
             TextureUsage::CopyDst | TextureUsage::TextureBinding | TextureUsage::CopySrc });
         EXPECT_TRUE(texture.has_value()) << texture.error();
+        if (texture.is_error())
+            return Texture();
         auto written = m_queue.write_texture(*texture, {}, bytes_of(texels), { 0, size.width * 4, size.height }, size);
         EXPECT_TRUE(written.has_value()) << written.error();
         return *texture;
@@ -119,16 +125,18 @@ protected:
         auto view = texture.create_view();
         auto sampler = m_device.create_sampler({ "Nearest" });
         EXPECT_TRUE(view.has_value() && sampler.has_value());
+        if (view.is_error() || sampler.is_error())
+            return BindGroup();
         auto group = m_device.create_bind_group({ "texture_bind_group", layout, { { 0, *view }, { 1, *sampler } } });
         EXPECT_TRUE(group.has_value()) << group.error();
-        return *group;
+        return group.has_value() ? *group : BindGroup();
     }
 
     BindGroupLayout texture_layout(std::string label = "texture_bind_group_layout")
     {
         auto layout = m_device.create_bind_group_layout({ std::move(label), texture_entries });
         EXPECT_TRUE(layout.has_value()) << layout.error();
-        return *layout;
+        return layout.has_value() ? *layout : BindGroupLayout();
     }
 
     RenderPipeline textured_pipeline(const BindGroupLayout& layout, CullMode cull = CullMode::Back)
@@ -137,6 +145,8 @@ protected:
         EXPECT_TRUE(module.has_value()) << module.error();
         auto pipeline_layout = m_device.create_pipeline_layout({ "Textured Layout", { layout } });
         EXPECT_TRUE(pipeline_layout.has_value()) << pipeline_layout.error();
+        if (module.is_error() || pipeline_layout.is_error())
+            return RenderPipeline();
         RenderPipelineDescriptor descriptor;
         descriptor.label = "Textured Pipeline";
         descriptor.layout = *pipeline_layout;
@@ -146,14 +156,14 @@ protected:
             { { TextureFormat::Rgba8Unorm, BlendState::premultiplied_alpha(), ColorWrite::All } } };
         auto pipeline = m_device.create_render_pipeline(descriptor);
         EXPECT_TRUE(pipeline.has_value()) << pipeline.error();
-        return *pipeline;
+        return pipeline.has_value() ? *pipeline : RenderPipeline();
     }
 
     Buffer make_buffer(std::span<const std::byte> contents, BufferUsage usage)
     {
         auto buffer = m_device.create_buffer_init({ "Buffer", contents, usage });
         EXPECT_TRUE(buffer.has_value()) << buffer.error();
-        return *buffer;
+        return buffer.has_value() ? *buffer : Buffer();
     }
 
     // Draws the quad with `pipeline` and `group` into `target` cleared to `background`.
@@ -474,8 +484,8 @@ TEST_F(GpuTest, AFrameRenderedInTheSurfaceFormatIsReadByAShader)
         { "Crossfade Bind Group", *overlay_layout, { { 0, *old_view }, { 1, BufferBinding { *opacity } } } });
     auto overlay_module = m_device.create_shader_module({ "Crossfade Shader", shaders::overlay_shader });
     auto overlay_pipeline_layout = m_device.create_pipeline_layout({ "Crossfade Pipeline Layout", { *overlay_layout } });
-    ASSERT_TRUE(overlay_group.has_value() && overlay_module.has_value() && overlay_pipeline_layout.has_value())
-        << overlay_group.error();
+    ASSERT_TRUE(overlay_group.has_value()) << overlay_group.error();
+    ASSERT_TRUE(overlay_module.has_value() && overlay_pipeline_layout.has_value());
     RenderPipelineDescriptor overlay_descriptor;
     overlay_descriptor.label = "Crossfade Pipeline";
     overlay_descriptor.layout = *overlay_pipeline_layout;
@@ -674,7 +684,6 @@ TEST_F(GpuTest, CallsOnEmptyHandlesFailWithTheirName)
         std::string error;
         const char* message;
     };
-    auto error_of = [](const auto& result) { return result.is_error() ? result.error() : std::string("no error"); };
     const Case cases[] = {
         { error_of(Instance().request_adapter()), "request_adapter on an empty instance handle" },
         { error_of(Instance().create_surface(XlibWindow {})), "create_surface on an empty instance handle" },
@@ -738,7 +747,6 @@ TEST_F(GpuTest, DescriptionsOutsideTheirLimitsAreRefused)
         descriptor.fragment = FragmentState { *module, "fs_main", { { TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All } } };
         return m_device.create_render_pipeline(descriptor);
     };
-    auto error_of = [](const auto& result) { return result.is_error() ? result.error() : std::string("no error"); };
     SamplerDescriptor nan_lod;
     nan_lod.lod_min_clamp = std::numeric_limits<float>::quiet_NaN();
     SamplerDescriptor reversed_lod;
@@ -802,7 +810,9 @@ TEST_F(GpuTest, TexturesWrittenOnWorkerThreadsWhileTheMainThreadDraws)
     std::vector<std::vector<Upload>> uploads(thread_count);
     std::vector<std::string> failures(thread_count);
     std::atomic<int> finished { 0 };
-    std::vector<std::thread> workers;
+    // Joined also when a failed check ends the test early: a thread left
+    // running would end the whole binary.
+    std::vector<std::jthread> workers;
     for (int t = 0; t < thread_count; ++t) {
         workers.emplace_back([&, t] {
             for (int i = 0; i < textures_per_thread; ++i) {

@@ -23,11 +23,15 @@ namespace {
 
 namespace xml = platform::xml;
 
-const xml::Document& drawing()
+// The drawing, parsed once; none when it does not parse, which fails the
+// test that asks first. A test asserts it before it reads it.
+const std::optional<xml::Document>& drawing()
 {
-    static const xml::Document document = [] {
+    static const std::optional<xml::Document> document = []() -> std::optional<xml::Document> {
         auto parsed = xml::Document::parse(velmora_svg());
         EXPECT_TRUE(parsed.has_value()) << parsed.error();
+        if (parsed.is_error())
+            return std::nullopt;
         return std::move(parsed).value();
     }();
     return document;
@@ -45,7 +49,9 @@ std::vector<xml::Node> element_children(xml::Node node)
 
 std::optional<xml::Node> find_by_id(std::string_view id)
 {
-    for (xml::Node node : drawing().nodes()) {
+    if (!drawing())
+        return std::nullopt;
+    for (xml::Node node : drawing()->nodes()) {
         if (node.is_element() && node.attribute("id") == id)
             return node;
     }
@@ -127,7 +133,8 @@ std::string describe(xml::Node node)
 
 TEST(VelmoraDrawing, RootHoldsTheFaceInItsOrder)
 {
-    const xml::Node root = drawing().root();
+    ASSERT_TRUE(drawing());
+    const xml::Node root = drawing()->root();
     EXPECT_EQ(root.local_name(), "svg");
     EXPECT_EQ(root.namespace_uri(), "http://www.w3.org/2000/svg");
     auto xlink = root.find_attribute(xml::xmlns_namespace, "xlink");
@@ -188,7 +195,8 @@ TEST(VelmoraDrawing, GradientsRunFromTheirListedColours)
         { "bolt0", "linearGradient", { { 0, "#000000", 1 }, { 1, "#666666", 1 } } },
         { "bolt1", "radialGradient", { { 0, "#666666", 1 }, { 0.6431, "#000000", 1 }, { 1, "#000000", 1 } } },
     };
-    const xml::Node first_defs = element_children(drawing().root()).at(0);
+    ASSERT_TRUE(drawing());
+    const xml::Node first_defs = element_children(drawing()->root()).at(0);
     for (const Case& test : cases) {
         const auto gradient = find_by_id(test.id);
         ASSERT_TRUE(gradient) << test.id;
@@ -229,11 +237,12 @@ TEST(VelmoraDrawing, SegmentsAreAHexagonBodyWithThreeHighlights)
         { "segment-off", "0.1015625",
             { "segment-off-body url(#segOff3)", " url(#segOff2)", " url(#segOff1)", " url(#segOff0)" } },
     };
+    ASSERT_TRUE(drawing());
     for (const Case& test : cases) {
         const auto group = find_by_id(test.group);
         ASSERT_TRUE(group) << test.group;
         EXPECT_EQ(group->local_name(), "g") << test.group;
-        EXPECT_EQ(group->parent(), element_children(drawing().root()).at(0)) << test.group;
+        EXPECT_EQ(group->parent(), element_children(drawing()->root()).at(0)) << test.group;
         EXPECT_EQ(attribute_of(*group, "opacity"), test.opacity) << test.group;
         std::vector<std::string> parts;
         for (xml::Node path : element_children(*group)) {
@@ -417,7 +426,8 @@ TEST(VelmoraDrawing, FramesAreTheWholeFaceAndTheHoursAndMinutes)
         { "bounds", 37.3, 462.5 },
         { "bounds_compact", 43, 353 },
     };
-    const xml::Node second_defs = element_children(drawing().root()).at(10);
+    ASSERT_TRUE(drawing());
+    const xml::Node second_defs = element_children(drawing()->root()).at(10);
     for (const Case& test : cases) {
         const auto frame = find_by_id(test.id);
         ASSERT_TRUE(frame) << test.id;
@@ -430,7 +440,8 @@ TEST(VelmoraDrawing, FramesAreTheWholeFaceAndTheHoursAndMinutes)
 
 TEST(VelmoraDrawing, MetadataBlockDeclaresOptionsStylesAndTheClock)
 {
-    const xml::Node metadata = element_children(drawing().root()).at(11);
+    ASSERT_TRUE(drawing());
+    const xml::Node metadata = element_children(drawing()->root()).at(11);
     const std::vector<xml::Node> blocks = element_children(metadata);
     ASSERT_EQ(blocks.size(), 1u);
     const xml::Node block = blocks[0];

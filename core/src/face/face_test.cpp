@@ -105,6 +105,7 @@ TEST(Velmora, StylesAndFormulasReadTheSixOptions)
     std::vector<std::string> markers;
     for (const ClockElement& element : metadata.elements) {
         formulas.push_back(sprite_of(element).value_expr.source());
+        ASSERT_TRUE(sprite_of(element).glyphs) << element.id;
         markers.push_back(sprite_of(element).glyphs->marker);
     }
     const std::vector<std::string> expected_formulas {
@@ -326,6 +327,8 @@ Result<Pixmap> compose(const Settings& settings, ClockTime time, std::uint32_t w
 {
     const ClockMetadata metadata = HV_TRY(parse_metadata(velmora_svg(), settings));
     const ClockStyle style = split_style(metadata, evaluate_style(metadata, time));
+    if (!metadata.bounds)
+        return error("the face has no bounds");
     const std::string framed = HV_TRY(apply_bounds(velmora_svg(), *metadata.bounds));
     const std::vector<ClockElement> elements = without_hidden(metadata.elements, style.hidden);
 
@@ -333,6 +336,8 @@ Result<Pixmap> compose(const Settings& settings, ClockTime time, std::uint32_t w
     std::vector<LayerAnchor> anchors;
     for (const ClockElement& element : elements) {
         const auto& sprite = sprite_of(element);
+        if (!sprite.glyphs || !sprite.glyphs->position)
+            return error(element.id + " has no glyphs placed at a marker");
         prefixes.push_back(sprite.frames);
         anchors.push_back(LayerAnchor::Id { sprite.glyphs->marker });
     }

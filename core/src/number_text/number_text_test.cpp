@@ -67,6 +67,7 @@ TEST(NumberText, WrittenNumbersReadBackAsTheSameFloat)
         const std::string text = format_number64(number);
         EXPECT_EQ(text.find('e'), std::string::npos) << text;
         EXPECT_EQ(read_number64(text), number) << text;
+        ASSERT_TRUE(read_number64(text).has_value()) << text;
         EXPECT_EQ(std::signbit(*read_number64(text)), std::signbit(number)) << text;
     }
     for (const float number : { 0.1f, 1e16f, -2.5f, 3.4028235e38f, 1e-45f }) {

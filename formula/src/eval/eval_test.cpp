@@ -242,7 +242,9 @@ TEST(Evaluation, WriteIdentifierEvaluatesToItsName)
 TEST(Evaluation, SameTreeEvaluatesOnSeveralThreads)
 {
     // Nothing in evaluation is shared, so concurrent runs agree.
-    auto tree = build_formula_tree(*tokenize_formula("if(x > 5, x * 2, -x) + max(1, 2, 3)"));
+    auto tokens = tokenize_formula("if(x > 5, x * 2, -x) + max(1, 2, 3)");
+    ASSERT_TRUE(tokens.has_value()) << tokens.error().message();
+    auto tree = build_formula_tree(std::move(tokens).value());
     ASSERT_TRUE(tree.has_value());
     std::vector<std::thread> threads;
     std::vector<std::string> results(4);

@@ -177,7 +177,9 @@ TEST(TreeDepth, FormulasWithinTheLimitEvaluate)
     for (int i = 0; i < 200; ++i)
         sum += " + 1";
     EXPECT_EQ(eval_text(sum), "Int(201)");
-    auto tree = build_formula_tree(*tokenize_formula(sum));
+    auto tokens = tokenize_formula(sum);
+    ASSERT_TRUE(tokens.has_value()) << tokens.error().message();
+    auto tree = build_formula_tree(std::move(tokens).value());
     ASSERT_TRUE(tree.has_value());
     EXPECT_LE(tree_depth(*tree), max_formula_depth);
     FormulaNode copy = *tree;

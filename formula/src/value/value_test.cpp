@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "formula/src/value/convert.h"
+#include "platform/base/result_testing.h"
 #include "formula/src/value/value.h"
 
 namespace horavanta::formula {
@@ -142,11 +143,11 @@ TEST(ValueEquality, FollowsKindsAndIeee)
 
 TEST(Conversions, SucceedOnTheirKind)
 {
-    EXPECT_EQ(*to_boolean(Value::from_boolean(true)), true);
-    EXPECT_EQ(*to_int(Value::from_int(-5)), -5);
-    EXPECT_EQ(*to_number(Value::from_float(2.5)), 2.5);
-    EXPECT_EQ(*to_number(Value::from_int((std::int64_t(1) << 53) + 1)), 9007199254740992.0);
-    EXPECT_EQ(*to_text(Value::from_string("t")), "t");
+    EXPECT_EQ(value_of(to_boolean(Value::from_boolean(true))), true);
+    EXPECT_EQ(value_of(to_int(Value::from_int(-5))), -5);
+    EXPECT_EQ(value_of(to_number(Value::from_float(2.5))), 2.5);
+    EXPECT_EQ(value_of(to_number(Value::from_int((std::int64_t(1) << 53) + 1))), 9007199254740992.0);
+    EXPECT_EQ(value_of(to_text(Value::from_string("t"))), "t");
     EXPECT_TRUE(check_number_or_text(Value::from_float(1.0)).has_value());
     for (std::size_t length : { 2, 3 }) {
         auto tuple = Value::from_tuple(Value::TupleType(length, Value::from_int(1)));

@@ -69,6 +69,13 @@ std::wstring close_error_box(const wchar_t* caption)
     return text;
 }
 
+// Ends the dialog's loop. A driver that stops at a failed check closes the
+// dialog first: left open, it would hold the whole binary until it times out.
+void close_dialog(HWND top)
+{
+    PostMessageW(top, WM_CLOSE, 0, 0);
+}
+
 Result<std::optional<core::Settings>> run_dialog(const std::function<void(HWND)>& drive)
 {
     std::thread driver([&] {
@@ -136,6 +143,8 @@ TEST(ConfigDialogWin32, RefusedEntriesOpenTheirBoxesOneAtATimeThenOkGivesTheSett
     auto result = run_dialog([&](HWND top) {
         HWND background = control_at(top, L"Edit", 24, 43);
         HWND size = control_at(top, L"Edit", 24, 238);
+        if (!background || !size)
+            close_dialog(top);
         ASSERT_TRUE(background && size);
         SendMessageW(background, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"#f00"));
         SendMessageW(size, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"abc"));
@@ -162,6 +171,8 @@ TEST(ConfigDialogWin32, DefaultPutsTheDefaultColourBackAndTheCloseBoxGivesNothin
     auto result = run_dialog([&](HWND top) {
         HWND digit = control_at(top, L"Edit", 24, 189);
         HWND reset = control_at(top, L"Button", 213, 189);
+        if (!digit || !reset)
+            close_dialog(top);
         ASSERT_TRUE(digit && reset);
         SendMessageW(digit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"#123456"));
         PostMessageW(top, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(reset), BN_CLICKED), reinterpret_cast<LPARAM>(reset));
@@ -184,8 +195,10 @@ TEST(ConfigDialogWin32, TheSaveErrorIsShownInABox)
 {
     std::wstring message;
     std::thread closer([&] { message = close_error_box(L"Velmora Settings"); });
-    ASSERT_TRUE(show_save_error("Velmora", "Access is denied (error 5)").has_value());
+    auto shown = show_save_error("Velmora", "Access is denied (error 5)");
+    // Joined before the check: a thread left running would end the whole binary.
     closer.join();
+    ASSERT_TRUE(shown.has_value()) << shown.error();
     EXPECT_EQ(message, L"Cannot save settings: Access is denied (error 5).");
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/src/metadata/formula/color/color.h"
 #include "core/src/metadata/formula/compiled.h"
+#include "platform/base/result_testing.h"
 
 namespace horavanta::core {
 namespace {
@@ -170,7 +171,7 @@ TEST(FaceFormula, CompileChecksAtMidnightAndWrapsErrors)
     auto late = angle->evaluate(std::nullopt);
     ASSERT_TRUE(late.is_error());
     EXPECT_EQ(late.error(), "formula '$hour * 30' fails: unknown variable $hour");
-    EXPECT_EQ(angle->evaluate(AFTERNOON).value(), FormulaValue { 390.0 });
+    EXPECT_EQ(value_of(angle->evaluate(AFTERNOON)), FormulaValue { 390.0 });
 
     // Nesting beyond the engine's bound is an error, not a crash.
     std::string deep = std::string(100000, '(') + "$hour" + std::string(100000, ')');
@@ -211,6 +212,7 @@ TEST(FaceFormula, NumberAtNeverFails)
         EXPECT_EQ(expression->number_at(c.time), c.expected) << c.source;
     }
     auto nan_text = ValueExpression::compile("\"NaN\"", {});
+    ASSERT_TRUE(nan_text.has_value()) << nan_text.error();
     EXPECT_TRUE(std::isnan(nan_text->number_at(std::nullopt)));
 }
 

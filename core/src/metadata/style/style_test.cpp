@@ -16,17 +16,30 @@ const Settings& options()
     return settings;
 }
 
-ValueExpression expression(std::string_view source)
+// The compiled formula; none when it does not compile, which fails the test.
+std::optional<ValueExpression> expression(std::string_view source)
 {
     auto compiled = ValueExpression::compile(source, options());
     EXPECT_TRUE(compiled.has_value()) << source << ": " << compiled.error();
+    if (compiled.is_error())
+        return std::nullopt;
     return std::move(compiled).value();
 }
 
-StyleEntry entry(StyleKind kind, std::string_view formula, std::vector<std::string> ids = { "group" },
+std::optional<StyleEntry> entry(StyleKind kind, std::string_view formula, std::vector<std::string> ids = { "group" },
     std::optional<FadeTime> fade = std::nullopt)
 {
-    return StyleEntry { std::move(ids), expression(formula), fade, kind };
+    auto value = expression(formula);
+    if (!value)
+        return std::nullopt;
+    return StyleEntry { std::move(ids), std::move(*value), fade, kind };
+}
+
+// Adds an entry that compiled: one that did not has failed the test already.
+void add(ClockMetadata& metadata, std::optional<StyleEntry> entry)
+{
+    if (entry)
+        metadata.styles.push_back(std::move(*entry));
 }
 
 const StyleKind show { StyleKind::Show {} };
@@ -56,7 +69,7 @@ TEST(FollowsTime, IsTrueExactlyWhenAStyleOrSizeFormulaReadsTheClock)
     for (const Case& test : cases) {
         ClockMetadata metadata;
         for (const char* formula : test.shows)
-            metadata.styles.push_back(entry(show, formula));
+            add(metadata, entry(show, formula));
         if (test.size)
             metadata.size = expression(*test.size);
         EXPECT_EQ(follows_time(metadata), test.expected) << test.name;
@@ -86,7 +99,9 @@ TEST(EvaluateStyleEntry, KeepsOnlyValuesOfTheEntrysKind)
         { fill, "if($second < 30, #0000ff, \"nope\")", at_second(40), std::nullopt },
     };
     for (const Case& test : cases) {
-        EXPECT_EQ(evaluate_style_entry(entry(test.kind, test.formula), test.time), test.expected) << test.formula;
+        const auto style = entry(test.kind, test.formula);
+        ASSERT_TRUE(style) << test.formula;
+        EXPECT_EQ(evaluate_style_entry(*style, test.time), test.expected) << test.formula;
     }
 }
 
@@ -157,9 +172,9 @@ TEST(StyleValuesEqual, ComparesKindAndValueWithNaNEqualToNothing)
 TEST(LongestChangedFade, TakesTheLongestFadeOfTheChangedEntries)
 {
     ClockMetadata metadata;
-    metadata.styles.push_back(entry(show, "true", { "a" }, 300ms));
-    metadata.styles.push_back(entry(show, "true", { "b" }, 500ms));
-    metadata.styles.push_back(entry(show, "true", { "c" }));
+    add(metadata, entry(show, "true", { "a" }, 300ms));
+    add(metadata, entry(show, "true", { "b" }, 500ms));
+    add(metadata, entry(show, "true", { "c" }));
     const StyleValues before { true, true, true };
 
     struct Case {
@@ -182,14 +197,14 @@ TEST(LongestChangedFade, TakesTheLongestFadeOfTheChangedEntries)
 TEST(SplitStyle, HidesFalseShowsAndTargetsColouredTintsAndFills)
 {
     ClockMetadata metadata;
-    metadata.styles.push_back(entry(show, "true", { "a", "b" }));
-    metadata.styles.push_back(entry(show, "true", { "c" }));
-    metadata.styles.push_back(entry(show, "true", { "d" }));
-    metadata.styles.push_back(entry(tint_from(green), "#ff0000", { "e" }));
-    metadata.styles.push_back(entry(fill, "#0000ff", { "f", "g" }));
-    metadata.styles.push_back(entry(tint_from(green), "#ff0000", { "h" }));
-    metadata.styles.push_back(entry(show, "true", { "i" }));
-    metadata.styles.push_back(entry(fill, "#0000ff", { "beyond the values" }));
+    add(metadata, entry(show, "true", { "a", "b" }));
+    add(metadata, entry(show, "true", { "c" }));
+    add(metadata, entry(show, "true", { "d" }));
+    add(metadata, entry(tint_from(green), "#ff0000", { "e" }));
+    add(metadata, entry(fill, "#0000ff", { "f", "g" }));
+    add(metadata, entry(tint_from(green), "#ff0000", { "h" }));
+    add(metadata, entry(show, "true", { "i" }));
+    add(metadata, entry(fill, "#0000ff", { "beyond the values" }));
 
     // A value of another kind than the entry's adds nothing either.
     const StyleValues values { false, true, std::nullopt, red, blue, std::nullopt, red };
@@ -206,9 +221,11 @@ TEST(SplitStyle, HidesFalseShowsAndTargetsColouredTintsAndFills)
 
 TEST(WithoutHidden, DropsElementsWhoseIdIsExactlyAHiddenId)
 {
+    const auto zero = expression("0");
+    ASSERT_TRUE(zero);
     std::vector<ClockElement> elements;
     for (const char* id : { "hours", "minutes", "seconds", "Seconds" })
-        elements.push_back(ClockElement { id, ElementTransform { ElementTransform::Sprite { expression("0"), "frame", {} } } });
+        elements.push_back(ClockElement { id, ElementTransform { ElementTransform::Sprite { *zero, "frame", {} } } });
     const std::vector<std::string> hidden { "seconds", "minute", "glass" };
 
     std::vector<std::string> kept;

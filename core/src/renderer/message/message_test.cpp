@@ -14,7 +14,9 @@ TEST_F(MessageScreen, PresentsItsPictureAndLaysOutOnlyForNewSizes)
 {
     constexpr std::uint32_t width = 320;
     constexpr std::uint32_t height = 240;
-    auto window = std::make_shared<RenderWindow>(loop->create_window(Attributes().size(width, height)).value());
+    auto created = loop->create_window(Attributes().size(width, height));
+    ASSERT_TRUE(created.has_value()) << created.error();
+    auto window = std::make_shared<RenderWindow>(std::move(created).value());
     auto made = create_message_view(window);
     ASSERT_TRUE(made.has_value()) << made.error();
     MessageRenderer& screen = **made;

@@ -70,7 +70,11 @@ TEST(ColorFunctions, CallsAndArgumentErrors)
     for (auto& c : cases) {
         auto result = call_color_function(c.name, c.argument);
         ASSERT_TRUE(result) << c.name;
-        std::string actual = result->has_value() ? *result->value().as_string() : result->error().message();
+        // A value other than a text shows in its diagnostic form, which no case expects.
+        const std::string* text = result->has_value() ? result->value().as_string() : nullptr;
+        std::string actual = text ? *text
+            : result->has_value() ? formula::debug_value(result->value())
+                                  : result->error().message();
         EXPECT_EQ(actual, c.expected) << c.name << " " << formula::debug_value(c.argument);
     }
     EXPECT_FALSE(call_color_function("Darken", tuple({ text("#ff0000"), Value::from_float(0.5) })));

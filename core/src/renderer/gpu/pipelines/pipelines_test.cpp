@@ -4,6 +4,8 @@
 
 #include "core/src/renderer/gpu/pipelines/pipelines.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "core/src/renderer/gpu/pipelines/saturate.h"
@@ -85,14 +87,15 @@ TEST(FittedQuad, SpansTheFittedShareOfTheWindow)
 // texel top left, and the premultiplied bytes come through unchanged.
 TEST_F(PipelinesTest, FittedQuadPutsTexelsOnPixels)
 {
-    auto image = platform::svg::Pixmap::create(2, 2).value();
+    auto image = platform::svg::Pixmap::create(2, 2);
+    ASSERT_TRUE(image.has_value()) << image.error();
     const Rgba8 texels[] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 }, { 64, 32, 0, 128 } };
     for (std::size_t i = 0; i < 4; ++i) {
         const auto& texel = texels[i];
         const std::uint8_t bytes[] = { texel.r, texel.g, texel.b, texel.a };
-        std::copy(std::begin(bytes), std::end(bytes), image.bytes().begin() + static_cast<std::ptrdiff_t>(i * 4));
+        std::copy(std::begin(bytes), std::end(bytes), image->bytes().begin() + static_cast<std::ptrdiff_t>(i * 4));
     }
-    auto layer = upload_texture(m_gpu.device, m_gpu.queue, image, "Layer");
+    auto layer = upload_texture(m_gpu.device, m_gpu.queue, *image, "Layer");
     ASSERT_TRUE(layer.has_value()) << layer.error();
     ASSERT_TRUE(write_fitted_quad(m_gpu.queue, m_pipelines, { 2, 2 }, { 4, 4 }).has_value());
 
@@ -104,7 +107,9 @@ TEST_F(PipelinesTest, FittedQuadPutsTexelsOnPixels)
     auto target = testing::create_target(m_gpu.device, { 4, 4 });
     ASSERT_TRUE(target.has_value());
     ASSERT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, {}, layers, elements).has_value());
-    const auto pixels = testing::read_pixels(m_gpu.device, *target).value();
+    const auto read = testing::read_pixels(m_gpu.device, *target);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    const auto& pixels = *read;
     for (std::uint32_t y = 0; y < 4; ++y) {
         for (std::uint32_t x = 0; x < 4; ++x) {
             const bool inside = x >= 1 && x <= 2 && y >= 1 && y <= 2;
@@ -146,18 +151,19 @@ TEST_F(PipelinesTest, TexelBindGroupDrawsTheSamePixels)
     };
     const Case cases[] = { { { 6, 4 }, { 6, 4 } }, { { 3, 2 }, { 6, 4 } }, { { 5, 3 }, { 5, 3 } } };
     for (const Case& c : cases) {
-        auto image = platform::svg::Pixmap::create(c.image.width, c.image.height).value();
+        auto image = platform::svg::Pixmap::create(c.image.width, c.image.height);
+        ASSERT_TRUE(image.has_value()) << image.error();
         std::uint8_t value = 7;
-        for (std::uint8_t& byte : image.bytes()) {
+        for (std::uint8_t& byte : image->bytes()) {
             value = static_cast<std::uint8_t>(value * 73 + 41);
             byte = value;
         }
         // Premultiplied: no channel above alpha.
-        for (std::size_t i = 0; i + 3 < image.bytes().size(); i += 4) {
+        for (std::size_t i = 0; i + 3 < image->bytes().size(); i += 4) {
             for (std::size_t k = 0; k < 3; ++k)
-                image.bytes()[i + k] = std::min(image.bytes()[i + k], image.bytes()[i + 3]);
+                image->bytes()[i + k] = std::min(image->bytes()[i + k], image->bytes()[i + 3]);
         }
-        auto layer = upload_texture(m_gpu.device, m_gpu.queue, image, "Layer");
+        auto layer = upload_texture(m_gpu.device, m_gpu.queue, *image, "Layer");
         ASSERT_TRUE(layer.has_value()) << layer.error();
         ASSERT_TRUE(add_texel_bind_group(m_gpu.device, *layer).has_value());
         ASSERT_TRUE(write_fitted_quad(m_gpu.queue, m_pipelines, c.fitted, window).has_value());
@@ -172,7 +178,9 @@ TEST_F(PipelinesTest, TexelBindGroupDrawsTheSamePixels)
             auto target = testing::create_target(m_gpu.device, window);
             ASSERT_TRUE(target.has_value());
             ASSERT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, {}, layers, elements, placement).has_value());
-            drawn.push_back(testing::read_pixels(m_gpu.device, *target).value());
+            auto pixels = testing::read_pixels(m_gpu.device, *target);
+            ASSERT_TRUE(pixels.has_value()) << pixels.error();
+            drawn.push_back(std::move(pixels).value());
         }
         EXPECT_EQ(drawn[0], drawn[1]) << c.image.width << "x" << c.image.height << " on " << c.fitted.width << "x"
                                       << c.fitted.height;
@@ -180,26 +188,29 @@ TEST_F(PipelinesTest, TexelBindGroupDrawsTheSamePixels)
 }
 
 // A pixmap of `size` whose texels are transparent but for `texels`, set to
-// the premultiplied colour.
-platform::svg::Pixmap pixmap_with(PixelSize size, std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> texels,
-    Rgba8 colour)
+// the premultiplied colour; none when it cannot be made, which fails the test.
+std::optional<platform::svg::Pixmap> pixmap_with(PixelSize size,
+    std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> texels, Rgba8 colour)
 {
-    auto image = platform::svg::Pixmap::create(size.width, size.height).value();
+    auto image = platform::svg::Pixmap::create(size.width, size.height);
+    EXPECT_TRUE(image.has_value()) << image.error();
+    if (image.is_error())
+        return std::nullopt;
     for (const auto& [x, y] : texels) {
         const std::size_t at = (std::size_t { y } * size.width + x) * 4;
-        image.bytes()[at] = colour.r;
-        image.bytes()[at + 1] = colour.g;
-        image.bytes()[at + 2] = colour.b;
-        image.bytes()[at + 3] = colour.a;
+        image->bytes()[at] = colour.r;
+        image->bytes()[at + 1] = colour.g;
+        image->bytes()[at + 2] = colour.b;
+        image->bytes()[at + 3] = colour.a;
     }
-    return image;
+    return std::move(image).value();
 }
 
 TEST(ImageCoverage, TheSmallestRectangleOfShowingTexelsAndWhetherAllAreOpaque)
 {
     struct Case {
         const char* name;
-        platform::svg::Pixmap image;
+        std::optional<platform::svg::Pixmap> image;
         ImageCoverage coverage;
     };
     const Case cases[] = {
@@ -212,7 +223,8 @@ TEST(ImageCoverage, TheSmallestRectangleOfShowingTexelsAndWhetherAllAreOpaque)
         { "all but opaque", testing::solid_pixmap(3, 2, { 10, 20, 30, 254 }), { { 0, 0, 3, 2 }, false } },
     };
     for (const Case& c : cases) {
-        const ImageCoverage coverage = image_coverage(c.image);
+        ASSERT_TRUE(c.image) << c.name;
+        const ImageCoverage coverage = image_coverage(*c.image);
         EXPECT_EQ(coverage.visible, c.coverage.visible) << c.name;
         EXPECT_EQ(coverage.opaque, c.coverage.opaque) << c.name;
     }
@@ -274,7 +286,11 @@ public:
         , m_texel_pipeline(texel_pipeline)
     {
         const QuadVertices vertices = texel_pipeline ? texel_rect_vertices(rect, window) : pixel_rect_vertices(rect, window);
-        m_vertices = create_quad_buffer(device, vertices, "Rect").value();
+        // An empty buffer fails the drawing, and with it the test, without ending the binary.
+        auto buffer = create_quad_buffer(device, vertices, "Rect");
+        EXPECT_TRUE(buffer.has_value()) << buffer.error();
+        if (buffer.has_value())
+            m_vertices = std::move(buffer).value();
     }
     Status<> prepare(const ElementContext&) override { return Ok {}; }
     void update(const gpu::Queue&, const ClockTime&) override { }
@@ -306,15 +322,16 @@ TEST_F(PipelinesTest, TexelPipelineDrawsAnImageOnAWholePixelRectangleAsTheStatic
     };
     const Case cases[] = { { { 1, 2, 5, 3 }, { 8, 8 } }, { { 0, 0, 3, 7 }, { 7, 9 } }, { { -2, 3, 6, 4 }, { 9, 7 } } };
     for (const Case& c : cases) {
-        auto image = platform::svg::Pixmap::create(c.rect.width, c.rect.height).value();
+        auto image = platform::svg::Pixmap::create(c.rect.width, c.rect.height);
+        ASSERT_TRUE(image.has_value()) << image.error();
         std::uint8_t value = 11;
-        for (std::size_t i = 0; i + 3 < image.bytes().size(); i += 4) {
+        for (std::size_t i = 0; i + 3 < image->bytes().size(); i += 4) {
             value = static_cast<std::uint8_t>(value * 73 + 41);
-            image.bytes()[i + 3] = value;
+            image->bytes()[i + 3] = value;
             for (std::size_t k = 0; k < 3; ++k)
-                image.bytes()[i + k] = static_cast<std::uint8_t>(value * (k + 1) / 4);
+                image->bytes()[i + k] = static_cast<std::uint8_t>(value * (k + 1) / 4);
         }
-        auto binding = upload_texture(m_gpu.device, m_gpu.queue, image, "Glyph");
+        auto binding = upload_texture(m_gpu.device, m_gpu.queue, *image, "Glyph");
         ASSERT_TRUE(binding.has_value()) << binding.error();
         std::vector<std::vector<Rgba8>> drawn;
         const gpu::RenderPipeline* const pipelines[] = { nullptr, &m_pipelines.texel_pipeline };
@@ -324,7 +341,9 @@ TEST_F(PipelinesTest, TexelPipelineDrawsAnImageOnAWholePixelRectangleAsTheStatic
             auto target = testing::create_target(m_gpu.device, c.window);
             ASSERT_TRUE(target.has_value());
             ASSERT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, { 0.1, 0.2, 0.3, 1 }, {}, elements).has_value());
-            drawn.push_back(testing::read_pixels(m_gpu.device, *target).value());
+            auto pixels = testing::read_pixels(m_gpu.device, *target);
+            ASSERT_TRUE(pixels.has_value()) << pixels.error();
+            drawn.push_back(std::move(pixels).value());
         }
         EXPECT_EQ(drawn[0], drawn[1]) << c.rect.left << "," << c.rect.top << " in " << c.window.width << "x"
                                       << c.window.height;
@@ -348,28 +367,33 @@ TEST(TexelRect, PixelRectanglePositionsWithItsCornerAsTextureCoordinates)
 TEST_F(PipelinesTest, OpaquePipelineDrawsAnOpaqueLayerAsBlendingDoes)
 {
     constexpr PixelSize window { 8, 6 };
-    auto opaque = platform::svg::Pixmap::create(6, 4).value();
-    for (std::size_t i = 0; i + 3 < opaque.bytes().size(); i += 4) {
-        opaque.bytes()[i] = static_cast<std::uint8_t>(i * 7);
-        opaque.bytes()[i + 1] = static_cast<std::uint8_t>(i * 3);
-        opaque.bytes()[i + 2] = 90;
-        opaque.bytes()[i + 3] = 255;
+    auto opaque = platform::svg::Pixmap::create(6, 4);
+    ASSERT_TRUE(opaque.has_value()) << opaque.error();
+    for (std::size_t i = 0; i + 3 < opaque->bytes().size(); i += 4) {
+        opaque->bytes()[i] = static_cast<std::uint8_t>(i * 7);
+        opaque->bytes()[i + 1] = static_cast<std::uint8_t>(i * 3);
+        opaque->bytes()[i + 2] = 90;
+        opaque->bytes()[i + 3] = 255;
     }
     ASSERT_TRUE(write_fitted_quad(m_gpu.queue, m_pipelines, { 6, 4 }, window).has_value());
     std::vector<std::vector<Rgba8>> drawn;
     for (const LayerDraw draw : { LayerDraw::Blended, LayerDraw::Opaque }) {
+        auto under = upload_texture(m_gpu.device, m_gpu.queue, testing::solid_pixmap(6, 4, { 200, 0, 0, 128 }), "Under");
+        auto layer = upload_texture(m_gpu.device, m_gpu.queue, *opaque, "Layer");
+        ASSERT_TRUE(under.has_value()) << under.error();
+        ASSERT_TRUE(layer.has_value()) << layer.error();
         LayerTextures layers;
-        layers.push_back(LayerTexture {
-            upload_texture(m_gpu.device, m_gpu.queue, testing::solid_pixmap(6, 4, { 200, 0, 0, 128 }), "Under").value(),
-            LayerDraw::Blended, {} });
-        layers.push_back(LayerTexture { upload_texture(m_gpu.device, m_gpu.queue, opaque, "Layer").value(), draw, {} });
+        layers.push_back(LayerTexture { std::move(under).value(), LayerDraw::Blended, {} });
+        layers.push_back(LayerTexture { std::move(layer).value(), draw, {} });
         ElementRenderers elements;
         elements.push_back(std::make_unique<Nothing>());
         elements.push_back(std::make_unique<Nothing>());
         auto target = testing::create_target(m_gpu.device, window);
         ASSERT_TRUE(target.has_value());
         ASSERT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, { 0, 0, 1, 1 }, layers, elements).has_value());
-        drawn.push_back(testing::read_pixels(m_gpu.device, *target).value());
+        auto pixels = testing::read_pixels(m_gpu.device, *target);
+        ASSERT_TRUE(pixels.has_value()) << pixels.error();
+        drawn.push_back(std::move(pixels).value());
     }
     EXPECT_EQ(drawn[0], drawn[1]);
     EXPECT_EQ(drawn[1][window.width + 1], (Rgba8 { 0, 0, 90, 255 }));

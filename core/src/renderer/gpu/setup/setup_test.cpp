@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/result_testing.h"
 #include "platform/log/log.h"
 #include "core/src/renderer/testing/window_server.h"
 
@@ -44,9 +45,9 @@ TEST(CheckWindowSize, WindowsTheGpuCannotDrawAreErrors)
 {
     gpu::Limits limits;
     EXPECT_TRUE(check_window_size({ 8192, 1 }, limits).has_value());
-    EXPECT_EQ(check_window_size({ 8193, 600 }, limits).error(),
+    EXPECT_EQ(error_of(check_window_size({ 8193, 600 }, limits)),
         "The window is 8193x600 pixels; the GPU draws at most 8192 pixels a side");
-    EXPECT_EQ(check_window_size({ 0, 600 }, limits).error(), "The window has no size");
+    EXPECT_EQ(error_of(check_window_size({ 0, 600 }, limits)), "The window has no size");
 }
 
 class WindowGpuTest : public ::testing::Test {

@@ -24,17 +24,27 @@ class CrossfadeTest : public testing::GpuTest {
 protected:
 
     // Clears the target to `colour` in its own pass, then runs `record`.
+    // Gives the pixel at (3, 3), or a transparent one when a step fails,
+    // which fails the test.
     Rgba8 draw_over(const gpu::Texture& target, gpu::Color colour,
         const std::function<void(gpu::CommandEncoder&, const gpu::TextureView&)>& record)
     {
-        const auto view = target.create_view().value();
-        auto encoder = m_gpu.device.create_command_encoder("Test Encoder").value();
-        encoder.begin_render_pass({ "New Look", { { view, gpu::LoadOp::Clear, gpu::StoreOp::Store, colour } } }).end();
-        record(encoder, view);
-        const auto commands = encoder.finish();
+        const auto view = target.create_view();
+        auto encoder = m_gpu.device.create_command_encoder("Test Encoder");
+        EXPECT_TRUE(view.has_value()) << view.error();
+        EXPECT_TRUE(encoder.has_value()) << encoder.error();
+        if (view.is_error() || encoder.is_error())
+            return {};
+        encoder->begin_render_pass({ "New Look", { { *view, gpu::LoadOp::Clear, gpu::StoreOp::Store, colour } } }).end();
+        record(*encoder, *view);
+        const auto commands = encoder->finish();
         EXPECT_TRUE(commands.has_value()) << commands.error();
+        if (commands.is_error())
+            return {};
         EXPECT_TRUE(m_gpu.queue.submit(*commands).has_value());
-        return testing::read_pixels(m_gpu.device, target).value()[3 * size.width + 3];
+        const auto pixels = testing::read_pixels(m_gpu.device, target);
+        EXPECT_TRUE(pixels.has_value()) << pixels.error();
+        return pixels.has_value() ? (*pixels)[3 * size.width + 3] : Rgba8 {};
     }
 
 };
@@ -57,7 +67,8 @@ TEST_F(CrossfadeTest, OldLookFadesLinearlyOverTheNewOne)
         encoder.begin_render_pass({ "SvgClock Render Pass", { { target, gpu::LoadOp::Clear, gpu::StoreOp::Store, { 1, 0, 0, 1 } } } })
             .end();
     };
-    auto target = testing::create_target(m_gpu.device, size, format).value();
+    auto target = testing::create_target(m_gpu.device, size, format);
+    ASSERT_TRUE(target.has_value()) << target.error();
 
     struct Case {
         std::chrono::milliseconds after;
@@ -76,7 +87,7 @@ TEST_F(CrossfadeTest, OldLookFadesLinearlyOverTheNewOne)
         const auto now = start + c.after;
         EXPECT_NEAR(crossfade->opacity(now), c.opacity, 1e-6) << c.after.count();
         EXPECT_EQ(crossfade->finished(now), c.finished) << c.after.count();
-        const auto pixel = draw_over(target, { 0, 0, 1, 1 }, [&](gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
+        const auto pixel = draw_over(*target, { 0, 0, 1, 1 }, [&](gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
             EXPECT_TRUE(crossfade->draw(encoder, m_gpu.queue, view, *pipeline, old_look, now).has_value());
         });
         EXPECT_TRUE(testing::near_rgba(pixel, c.colour)) << c.after.count() << " ms: " << int(pixel.r) << " " << int(pixel.b);
@@ -87,24 +98,27 @@ TEST_F(CrossfadeTest, OldLookFadesLinearlyOverTheNewOne)
 TEST_F(CrossfadeTest, FadeTimeOfZeroHidesTheOldLook)
 {
     const auto format = gpu::TextureFormat::Rgba8Unorm;
-    const auto pipeline = create_crossfade_pipeline(m_gpu.device, format).value();
+    const auto pipeline = create_crossfade_pipeline(m_gpu.device, format);
+    ASSERT_TRUE(pipeline.has_value()) << pipeline.error();
     const auto start = Crossfade::Clock::now();
-    const auto crossfade = Crossfade::create(m_gpu.device, pipeline, {}, {}, 0ms, 4, 4, format, start).value();
-    EXPECT_EQ(crossfade.opacity(start), 0.0f);
-    EXPECT_TRUE(crossfade.finished(start));
+    const auto crossfade = Crossfade::create(m_gpu.device, *pipeline, {}, {}, 0ms, 4, 4, format, start);
+    ASSERT_TRUE(crossfade.has_value()) << crossfade.error();
+    EXPECT_EQ(crossfade->opacity(start), 0.0f);
+    EXPECT_TRUE(crossfade->finished(start));
 }
 
 TEST_F(CrossfadeTest, FadeLongerThanTheClockCountsLastsAsLongAsItCan)
 {
     const auto format = gpu::TextureFormat::Rgba8Unorm;
-    const auto pipeline = create_crossfade_pipeline(m_gpu.device, format).value();
+    const auto pipeline = create_crossfade_pipeline(m_gpu.device, format);
+    ASSERT_TRUE(pipeline.has_value()) << pipeline.error();
     const auto start = Crossfade::Clock::now();
-    const auto crossfade
-        = Crossfade::create(m_gpu.device, pipeline, {}, {}, 10'000'000'000'000ms, 4, 4, format, start).value();
-    EXPECT_EQ(crossfade.duration(), std::chrono::nanoseconds::max());
+    const auto crossfade = Crossfade::create(m_gpu.device, *pipeline, {}, {}, 10'000'000'000'000ms, 4, 4, format, start);
+    ASSERT_TRUE(crossfade.has_value()) << crossfade.error();
+    EXPECT_EQ(crossfade->duration(), std::chrono::nanoseconds::max());
     const auto a_year_later = start + std::chrono::hours(24 * 365);
-    EXPECT_FALSE(crossfade.finished(a_year_later));
-    EXPECT_GT(crossfade.opacity(a_year_later), 0.99f);
+    EXPECT_FALSE(crossfade->finished(a_year_later));
+    EXPECT_GT(crossfade->opacity(a_year_later), 0.99f);
 }
 
 TEST(DimFactor, BrightnessOnLinearAndSrgbTargets)
@@ -144,11 +158,12 @@ TEST_F(CrossfadeTest, DimPassScalesColoursAndKeepsAlpha)
         const auto dim = DimPass::create(m_gpu.device, c.format);
         ASSERT_TRUE(dim.has_value()) << dim.error();
         EXPECT_EQ(dim->is_srgb(), srgb);
-        auto target = testing::create_target(m_gpu.device, size, c.format).value();
+        auto target = testing::create_target(m_gpu.device, size, c.format);
+        ASSERT_TRUE(target.has_value()) << target.error();
         gpu::Color before { stored[0], stored[1], stored[2], 128.0 / 255 };
         if (srgb)
             before = { srgb_to_linear(stored[0]), srgb_to_linear(stored[1]), srgb_to_linear(stored[2]), 128.0 / 255 };
-        const auto pixel = draw_over(target, before, [&](gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
+        const auto pixel = draw_over(*target, before, [&](gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
             dim->draw(encoder, view, c.brightness);
         });
         // The blend works on linear values: on an sRGB target the factor
