@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/svg/checks.h"
+#include "platform/svg/fonts.h"
 #include "platform/svg/svg.h"
 #include "platform/xml/xml.h"
 
@@ -288,6 +289,29 @@ TEST(Checks, SizesThatCannotBeDrawnAreRefusedAsTheyAreDeclared)
     EXPECT_EQ(refusal(drawing("width='1e-30em' height='1em'", "")), refused("1.2e-29 x 12"));
     EXPECT_EQ(refusal(drawing("width='100' height='100' style='height: 0.2px'", "")), refused("100 x 0.2"));
     EXPECT_EQ(refusal(drawing("width='-16' height='-16'", "")), "");
+}
+
+// The bound lies well inside what librsvg draws: glyphs of their true size,
+// measured and drawn at the drawing's size and scaled down.
+TEST(Checks, TextAtTheLargestFontSizeIsLaidOutAndDrawn)
+{
+    ASSERT_GT(load_system_fonts(), 0u);
+    auto document = Document::parse(
+        drawing("width='100000' height='100000'", "<text x='0' y='40000' font-size='32768'>H</text>"));
+    ASSERT_TRUE(document.has_value()) << document.error();
+    const std::optional<Rect> box = document->bounding_box();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_GT(box->height(), 16384);
+    for (const double scale : { 1.0, 0.001 }) {
+        auto target = Pixmap::create(100, 100);
+        ASSERT_TRUE(target.has_value());
+        const Transform transform = Transform::scale(scale, scale) * Transform::translate(-box->left, -box->top);
+        ASSERT_TRUE(document->render(*target, transform).has_value()) << scale;
+        std::size_t inked = 0;
+        for (std::size_t index = 3; index < target->bytes().size(); index += 4)
+            inked += target->bytes()[index] > 0 ? 1 : 0;
+        EXPECT_GT(inked, 0u) << scale;
+    }
 }
 
 TEST(Checks, DocumentParseRefusesWhatTheChecksRefuse)

@@ -85,11 +85,15 @@ std::optional<std::string> embedded_markup(std::string_view url)
         return std::nullopt;
     const std::string_view header = url.substr(5, comma - 5);
     const bool base64 = header.size() >= 7 && equals_ignoring_case(header.substr(header.size() - 7), ";base64");
-    std::string content = base64 ? base64_decoded(url.substr(comma + 1)) : percent_decoded(url.substr(comma + 1));
-    const std::size_t first = content.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    if (first == std::string::npos || content[first] != '<')
+    const std::string_view data = url.substr(comma + 1);
+    const auto decoded = [&](std::string_view part) { return base64 ? base64_decoded(part) : percent_decoded(part); };
+    // Whatever its declared type, only content that starts as markup can be
+    // a drawing; the start tells it without decoding a large image whole.
+    const std::string start = decoded(data.substr(0, 64));
+    const std::size_t first = start.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (first == std::string::npos || start[first] != '<')
         return std::nullopt;
-    return content;
+    return decoded(data);
 }
 
 }
