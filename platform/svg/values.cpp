@@ -138,24 +138,31 @@ std::optional<double> argument(std::string_view text, bool angle)
     return std::nullopt;
 }
 
-double slope_squared(double degrees)
+double slope(double degrees)
 {
     constexpr double pi = 3.14159265358979323846;
-    const double slope = std::tan(degrees * pi / 180);
-    return slope * slope;
+    return std::tan(degrees * pi / 180);
 }
 
-// The bound of one transform function: the Frobenius norm of its linear
-// part, which is at least the most it stretches any length. None for a
-// function it does not know.
+// The most that the linear map [a c; b d] stretches a length: its largest
+// singular value.
+double stretch(double a, double b, double c, double d)
+{
+    const double squares = a * a + b * b + c * c + d * d;
+    const double determinant = a * d - b * c;
+    const double root = std::sqrt(std::max(0.0, squares * squares - 4 * determinant * determinant));
+    return std::sqrt((squares + root) / 2);
+}
+
+// The bound of one transform function; none for a function it does not know.
 std::optional<double> function_enlargement(std::string_view name, std::span<const double> args)
 {
     const auto at = [&](std::size_t index) { return index < args.size() ? args[index] : 0.0; };
     const std::string function = lowered(name);
     if (function == "matrix")
-        return std::hypot(std::hypot(at(0), at(1)), std::hypot(at(2), at(3)));
+        return stretch(at(0), at(1), at(2), at(3));
     if (function == "matrix3d")
-        return std::hypot(std::hypot(at(0), at(1)), std::hypot(at(4), at(5)));
+        return stretch(at(0), at(1), at(4), at(5));
     if (function == "scale") {
         const double x = std::fabs(at(0));
         return std::max(x, args.size() > 1 ? std::fabs(at(1)) : x);
@@ -165,9 +172,9 @@ std::optional<double> function_enlargement(std::string_view name, std::span<cons
     if (function == "scale3d")
         return std::max({ std::fabs(at(0)), std::fabs(at(1)), 1.0 });
     if (function == "skewx" || function == "skewy")
-        return std::sqrt(2 + slope_squared(at(0)));
+        return stretch(1, 0, slope(at(0)), 1);
     if (function == "skew")
-        return std::sqrt(2 + slope_squared(at(0)) + slope_squared(at(1)));
+        return stretch(1, slope(at(1)), slope(at(0)), 1);
     static constexpr std::array<std::string_view, 12> keeping {
         "translate", "translatex", "translatey", "translatez", "translate3d", "rotate", "rotatex", "rotatey",
         "rotatez", "rotate3d", "perspective", "none",
