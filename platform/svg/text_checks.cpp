@@ -11,9 +11,13 @@
 // Font sizes: librsvg makes the font of a text at its size in the text's own
 // units, and aborts the process when the line's height in 1/1024 pixels
 // overflows 32 bits (from 1.8 million pixels for DejaVu's faces); past 65,536
-// FreeType makes no font and the text is drawn as garbage. At the scale it
-// is drawn at, past 65,536 pixels FreeType makes no glyphs, and the drawing
-// fails; near that, every frame takes seconds.
+// FreeType makes no font and the text is drawn as garbage. At the scale it is
+// drawn at, FreeType makes no glyphs past 65,536 pixels and the drawing fails
+// (as it does when a thread that measured the text at one scale draws it at
+// another where the size times the square of the scale passes 65,536: a
+// 12-pixel text of a 100-pixel drawing in a window of 7,500 pixels, which no
+// bound of the file can foresee); under a group scaled 10^30 times a text
+// takes 12 s to fail.
 
 #include <algorithm>
 #include <array>
@@ -33,7 +37,6 @@ namespace horavanta::platform::svg::detail {
 namespace {
 
 constexpr std::uint32_t no_text = std::numeric_limits<std::uint32_t>::max();
-constexpr std::string_view xlink = "http://www.w3.org/1999/xlink";
 
 bool is_svg_element(const Drawing& drawing, xml::Node node, std::string_view name)
 {
@@ -272,7 +275,7 @@ private:
         std::vector<std::string_view> ids;
         for (const xml::Attribute& attribute : element.attributes()) {
             const bool href = attribute.local_name == "href"
-                && (attribute.namespace_uri.empty() || attribute.namespace_uri == xlink);
+                && (attribute.namespace_uri.empty() || attribute.namespace_uri == xml::xlink_namespace);
             if (href && attribute.value.starts_with('#')) {
                 const std::optional<xml::Node> target = element_with_id(attribute.value.substr(1));
                 if (target && use)
