@@ -25,7 +25,7 @@ std::string face(std::string_view root_attributes, std::string_view drawing)
 {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + std::string(root_attributes) + ">" + std::string(drawing)
         + "<g id=\"dot\"><circle cx=\"50\" cy=\"50\" r=\"5\"/></g><metadata><horavanta>"
-          "<show id=\"dot\" value=\"$second % 2 == 0\"/></horavanta></metadata></svg>";
+          "<show id=\"dot\" value=\"$hour >= 0\"/></horavanta></metadata></svg>";
 }
 
 TEST_F(EndToEnd, WhatTheFaceFileRefusesShowsTheMessageScreenAtOnce)
