@@ -10,6 +10,8 @@
 #include <librsvg/rsvg.h>
 
 #include "platform/svg/cairo_canvas.h"
+#include "platform/svg/checks.h"
+#include "platform/svg/checks_internal.h"
 #include "platform/svg/language_internal.h"
 #include "platform/svg/svg.h"
 #include "platform/xml/xml.h"
@@ -303,7 +305,7 @@ SourceFacts read_source(const xml::Document& document)
     for (const xml::Node node : root.descendants()) {
         if (node.index() < skip_until || !node.is_element())
             continue;
-        if (node.namespace_uri() != root.namespace_uri() || node.local_name() == "metadata") {
+        if (detail::is_hidden_part(node, root)) {
             facts.hidden.push_back(node.range());
             const xml::NodeRange inside = node.descendants();
             skip_until = node.index() + 1 + static_cast<std::size_t>(std::distance(inside.begin(), inside.end()));
@@ -324,49 +326,6 @@ SourceFacts read_source(const xml::Document& document)
         }
     }
     return facts;
-}
-
-// librsvg lays out each run of text between two tags as one piece, in time
-// that grows far faster than its length and with about 4 KB of memory a
-// character (one run of 10,000 characters: 3 s and 46 MB for each ink box
-// and each rendering; of 30,000: 40 s and 130 MB); runs split by tags cost
-// in proportion to all their text (64 KiB in runs of 4 KiB: 7.5 s). A run
-// may hold 4 KiB and all runs together 16 KiB, far past the labels of a
-// face, so that each layout stays within about 20 MB and 2 s.
-constexpr std::size_t max_text_run = 4096;
-constexpr std::size_t max_text_total = 16384;
-
-bool inside_text(xml::Node node, std::string_view svg_namespace)
-{
-    for (auto parent = node.parent(); parent; parent = parent->parent())
-        if (parent->local_name() == "text" && parent->namespace_uri() == svg_namespace)
-            return true;
-    return false;
-}
-
-// Text runs inside <text> elements, counted from one tag to the next
-// (comments do not end a run; an end tag may join two runs, which only
-// counts more).
-Status<> check_text_runs(const xml::Document& document)
-{
-    const std::string_view svg_namespace = document.root().namespace_uri();
-    std::size_t run = 0;
-    std::size_t total = 0;
-    for (const xml::Node node : document.nodes()) {
-        if (node.is_element()) {
-            run = 0;
-        } else if (node.kind() == xml::NodeKind::Text && inside_text(node, svg_namespace)) {
-            run += node.text().size();
-            total += node.text().size();
-            if (run > max_text_run)
-                return error(fmt::format("a text of more than {} bytes between two tags is more than can be drawn",
-                    max_text_run));
-            if (total > max_text_total)
-                return error(
-                    fmt::format("texts of more than {} bytes in all are more than can be drawn", max_text_total));
-        }
-    }
-    return Ok {};
 }
 
 bool contains(const Rect& outer, const Rect& inner)
@@ -495,11 +454,12 @@ Result<Document> Document::parse(std::string_view text)
 {
     // The XML layer reads the text first: it refuses what could exhaust
     // memory or the stack (entity bombs, external entities, deep nesting)
-    // before librsvg sees it, and gives the element kinds librsvg does not.
+    // before librsvg sees it, and gives the element kinds librsvg does not;
+    // then the drawing is checked for what librsvg cannot draw.
     auto document = xml::Document::parse(text, { std::nullopt, true });
     if (document.is_error())
         return error(std::move(document).error());
-    HV_TRY(check_text_runs(*document));
+    HV_TRY(check_drawing(*document));
     auto impl = std::make_unique<Impl>();
     impl->given.assign(text);
     // Non-rendering parts (metadata, foreign elements) are left out so that

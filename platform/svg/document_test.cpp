@@ -492,12 +492,13 @@ TEST(Document, NestingIsAcceptedUpToTheLimitAndNoDeeper)
 
 TEST(Document, HugeDeclaredSizesCostNoMoreThanTheTarget)
 {
-    // Only the target pixmap is allocated, and its sides are limited.
-    const auto document = parse("<svg xmlns='http://www.w3.org/2000/svg' width='1e30' height='1e30'>"
-                                "<rect id='r' width='1e30' height='1e30' fill='red'/></svg>");
-    EXPECT_GT(document.size().width, 1e29);
+    // Only the target pixmap is allocated, and its sides are limited; larger
+    // sides are refused as they are parsed.
+    const auto document = parse("<svg xmlns='http://www.w3.org/2000/svg' width='8388608' height='8388608'>"
+                                "<rect id='r' width='8388608' height='8388608' fill='red'/></svg>");
+    EXPECT_EQ(document.size().width, max_drawing_side);
     auto target = canvas(8, 8);
-    ASSERT_TRUE(document.render(target, Transform::scale(8 / 1e30, 8 / 1e30)).has_value());
+    ASSERT_TRUE(document.render(target, Transform::scale(8 / max_drawing_side, 8 / max_drawing_side)).has_value());
     EXPECT_EQ(target.pixel(4, 4).a, 255);
     ASSERT_TRUE(document.render_element("r", target, Transform {}).has_value());
     EXPECT_TRUE(Pixmap::create(max_pixmap_side + 1, 1).is_error());

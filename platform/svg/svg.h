@@ -158,9 +158,9 @@ public:
     // Parses SVG text (UTF-8). Fails with the parser's message: also on
     // external entities and entity amplification, which the XML layer
     // (xml.h) refuses before librsvg reads the text, on nesting too deep to
-    // draw, and on texts in <text> elements that librsvg could not lay out
-    // in reasonable time and memory: more than 4,096 bytes between two tags,
-    // or more than 16,384 bytes in all.
+    // draw, and with check_drawing's message (checks.h) on what librsvg
+    // cannot draw: a declared size out of range, too much text, font sizes
+    // it cannot lay out.
     [[nodiscard]] static Result<Document> parse(std::string_view text);
 
     Document(Document&&) noexcept;
@@ -174,7 +174,10 @@ public:
     // absent or a percentage follows from the other side and the view box's
     // aspect, else is the view box's side, else 100. Also where a side is a
     // percentage, the drawing is laid out, drawn and measured at this size.
-    // Not checked against check_drawing_size.
+    // A value librsvg ignores (negative, no length, past the 32-bit range)
+    // counts as absent. parse refuses a size that check_drawing_size
+    // refuses, except where a style sheet may set the root's size but is not
+    // sure to (checks.h, declared_size).
     [[nodiscard]] Size size() const;
 
     // True when an element of the drawing has this id (an empty id has none).

@@ -111,6 +111,42 @@ TEST(Hostile, NanBoundsRectNeverReachesTheViewBox)
     }
 }
 
+// librsvg would abort on some of these texts, or lay them out for minutes,
+// when the drawing is first measured or drawn.
+TEST(Hostile, WhatTheDrawingCannotHoldIsRefusedAsTheFaceIsRead)
+{
+    const std::string framed = R"(bounds="&quot;frame&quot;")";
+    const std::string frame = R"(<rect id="frame" x="0" y="0" width="10" height="10"/>)";
+    const std::string glyph = R"(<text x="1" y="9" font-size="30">8</text>)";
+    struct Case {
+        const char* what;
+        std::string svg;
+        std::string refusal; // empty: accepted
+    };
+    const Case cases[] = {
+        { "a font size librsvg aborts on", testing::face(block, R"(<circle id="p" r="1"/><g id="hand"/>)"
+              R"(<text y="50" font-size="3e6">Hi</text>)"),
+            "the font size of <text> number 1 is 3000000, and text can be laid out at sizes up to 32768" },
+        { "the same in a still picture",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><text y="50" font-size="3e6">Hi</text></svg>)",
+            "the font size of <text> number 1 is 3000000, and text can be laid out at sizes up to 32768" },
+        { "a text the whole drawing holds", testing::face("", frame + glyph), "" },
+        { "the same text framed to a small part of it", testing::face("", frame + glyph, framed),
+            "the font size of <text> number 1 is 30 pixels in a drawing of 10 x 10 pixels, more than 2 times its "
+            "longer side" },
+        { "a root too small to draw, framed to a part that can be",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="0.5" height="0.5" viewBox="0 0 100 100"><metadata>)"
+            R"(<horavanta bounds="&quot;frame&quot;"/></metadata><rect id="frame" width="50" height="50"/></svg>)",
+            "" },
+        { "a text run too long", testing::face("", "<text>" + std::string(5000, 'a') + "</text>"),
+            "a text of more than 4096 bytes between two tags is more than can be drawn" },
+    };
+    for (const Case& c : cases) {
+        Result<ClockMetadata> metadata = parse_metadata(c.svg, {});
+        EXPECT_EQ(metadata.is_error() ? metadata.error() : "", c.refusal) << c.what;
+    }
+}
+
 TEST(Hostile, TextThatIsNoXmlFailsToParse)
 {
     for (std::string_view text : { "", "<svg>", "<svg></g>", "\xff\xfe<svg/>" }) {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/src/number_text/number_text.h"
+#include "platform/svg/checks.h"
 #include "platform/svg/svg.h"
 #include "platform/unicode/unicode.h"
 
@@ -40,82 +41,18 @@ Result<ViewBoxFit> root_fit(const platform::svg::Document& drawing, std::string_
     std::optional<std::vector<float>> numbers = parse_view_box(*text);
     if (!numbers || numbers->size() != 4)
         return error(fmt::format("viewBox must be four numbers, got '{}'", *text));
-    const std::array<float, 4> view_box { (*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3] };
-    // Such a box maps every place to a point that is not a number or lies at
-    // infinity, and the face would fail only when it is drawn.
-    const bool finite = std::all_of(view_box.begin(), view_box.end(), [](float n) { return std::isfinite(n); });
-    if (!finite || !(view_box[2] > 0) || !(view_box[3] > 0))
-        return error(
-            fmt::format("viewBox must be four finite numbers with a positive width and height, got '{}'", *text));
+    // librsvg ignores a box that it does not read (an infinite or negative
+    // side, a number past the 32-bit range) and draws nothing in one without
+    // area; the drawing is sized as if there were none, and so are the places.
+    std::optional<platform::svg::Rect> box = platform::svg::root_view_box(*document);
+    if (!box)
+        return ViewBoxFit {};
+    const std::array<float, 4> view_box { static_cast<float>(box->left), static_cast<float>(box->top),
+        static_cast<float>(box->width()), static_cast<float>(box->height()) };
     platform::svg::Size size = drawing.size();
     return fit_view_box(static_cast<float>(size.width), static_cast<float>(size.height), view_box);
 }
 
-// A root width or height: pixels for a plain length, `auto` for a
-// percentage or none, nothing for a length of the font or a text that is no
-// length, which only librsvg reads.
-struct DeclaredSide {
-    bool known { false };
-    std::optional<double> pixels; // none: auto
-};
-
-DeclaredSide declared_side(std::optional<std::string_view> attribute)
-{
-    if (!attribute)
-        return { true, std::nullopt };
-    std::string_view text = *attribute;
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
-        text.remove_suffix(1);
-    if (text.ends_with('%'))
-        return { read_number32(text.substr(0, text.size() - 1)).has_value(), std::nullopt };
-    constexpr std::pair<std::string_view, double> units[] = {
-        { "px", 1 }, { "in", 96 }, { "cm", 96 / 2.54 }, { "mm", 96 / 25.4 }, { "pt", 96.0 / 72 }, { "pc", 16 },
-    };
-    double factor = 1;
-    for (const auto& [unit, pixels] : units) {
-        if (text.ends_with(unit)) {
-            text.remove_suffix(unit.size());
-            factor = pixels;
-            break;
-        }
-    }
-    const std::optional<float> number = read_number32(text);
-    if (!number)
-        return {};
-    return { true, *number * factor };
-}
-
-}
-
-Status<> check_declared_size(const platform::xml::Document& document)
-{
-    const platform::xml::Node root = document.root();
-    // A style may size the root otherwise; librsvg reads that.
-    if (root.attribute("style"))
-        return Ok {};
-    const DeclaredSide width = declared_side(root.attribute("width"));
-    const DeclaredSide height = declared_side(root.attribute("height"));
-    if (!width.known || !height.known)
-        return Ok {};
-    std::optional<std::array<float, 4>> box;
-    if (std::optional<std::string_view> text = root.attribute("viewBox")) {
-        std::optional<std::vector<float>> numbers = parse_view_box(*text);
-        if (numbers && numbers->size() == 4 && (*numbers)[2] > 0 && (*numbers)[3] > 0)
-            box = std::array<float, 4> { (*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3] };
-    }
-    // As the SVG layer sizes a drawing: an absent or percentage side follows
-    // from the other and the view box's aspect, else from the view box, else
-    // is 100.
-    platform::svg::Size size { 100, 100 };
-    if (width.pixels && height.pixels)
-        size = { *width.pixels, *height.pixels };
-    else if (width.pixels)
-        size = { *width.pixels, box ? *width.pixels * (*box)[3] / (*box)[2] : 100 };
-    else if (height.pixels)
-        size = { box ? *height.pixels * (*box)[2] / (*box)[3] : 100, *height.pixels };
-    else if (box)
-        size = { (*box)[2], (*box)[3] };
-    return platform::svg::check_drawing_size(size);
 }
 
 std::optional<std::vector<float>> parse_view_box(std::string_view text)

@@ -35,13 +35,6 @@ struct ViewBoxFit {
 // drawing units, centred, aspect kept (preserveAspectRatio is not read).
 [[nodiscard]] ViewBoxFit fit_view_box(float width, float height, const std::array<float, 4>& view_box);
 
-// Fails with platform::svg::check_drawing_size's text when the root's width,
-// height and viewBox attributes give a drawing that librsvg and cairo cannot
-// draw, so that such a face is refused before librsvg sees it. Sides in em
-// or ex, a root with a style attribute, and texts that are no lengths are
-// left to the SVG layer, which checks the size it reads when it draws.
-[[nodiscard]] Status<> check_declared_size(const platform::xml::Document& document);
-
 // Whether some element names a place that place_markers has to resolve.
 [[nodiscard]] bool needs_markers(const std::vector<ClockElement>& elements);
 
@@ -50,8 +43,8 @@ struct ViewBoxFit {
 // into the glyphs' position. Fails with the first problem alone: "Failed to
 // parse SVG for markers: {}" (also for a drawing size that
 // platform::svg::check_drawing_size refuses), "Failed to parse SVG: {}", "viewBox must be four
-// numbers, got '{}'", "viewBox must be four finite numbers with a positive
-// width and height, got '{}'", "Element '{}' has both pivot and
+// numbers, got '{}'" (a box of four numbers that librsvg ignores counts as
+// none), "Element '{}' has both pivot and
 // center-x/center-y, use one of them", "Pivot marker '{}' of element '{}' not
 // found" or "Marker '{}' of element '{}' not found". Parses nothing when no
 // element needs it.

@@ -199,8 +199,8 @@ TEST(Markers, ProblemsComeAloneAfterAnEmptyReport)
             "viewBox must be four numbers, got '0 0 200px 100'" },
     };
     // Drawings too small or too large to draw, by their root's attributes,
-    // with and without places to resolve; a size in em is read by librsvg
-    // when the markers are placed.
+    // with and without places to resolve; a size in em is of the root's
+    // font size, librsvg's 12 pixels here.
     const std::pair<std::string_view, std::string_view> sizes[] = {
         { R"(width="1e-30" height="1e-30")", "1e-30 x 1e-30" },
         { R"(width="1e30" height="1e30")", "1e+30 x 1e+30" },
@@ -218,22 +218,44 @@ TEST(Markers, ProblemsComeAloneAfterAnEmptyReport)
     cases.push_back({ "size_in_em",
         face_with(R"(width="1e-30em" height="1e-30em")", R"(><rotate id="hand" value="0" pivot="p"/>)",
             R"(<circle id="p" r="1"/>)"),
-        "Failed to parse SVG for markers: the drawing is 1.2e-29 x 1.2e-29 pixels, and each side must be from 1 to "
-        "8388608 pixels" });
-    // Boxes that would put the places at no number or at infinity.
-    for (std::string_view box : { "0 0 0 0", "0 0 -16 16", "NaN 0 16 16", "0 0 inf inf", "-inf 0 16 16" }) {
-        const std::string root = fmt::format(R"(width="16" height="16" viewBox="{}")", box);
-        const std::string error
-            = fmt::format("viewBox must be four finite numbers with a positive width and height, got '{}'", box);
-        cases.push_back({ "centre", face_with(root, R"(><rotate id="hand" value="0" center-x="8" center-y="8"/>)", ""),
-            error });
-        cases.push_back({ "glyph_marker",
-            face_with(root, R"(><sprite id="s" value="0" glyphs="d" at="m"/>)", R"(<circle id="m" r="1"/>)"), error });
-    }
+        "the drawing is 1.2e-29 x 1.2e-29 pixels, and each side must be from 1 to 8388608 pixels" });
     for (const Case& c : cases) {
         Result<ClockMetadata> metadata = parse_metadata(c.svg, {});
         ASSERT_TRUE(metadata.is_error()) << c.name << " " << c.svg;
         EXPECT_EQ(metadata.error(), c.error) << c.name;
+    }
+}
+
+TEST(Markers, AViewBoxThatLibrsvgDoesNotReadCountsAsNone)
+{
+    // Such boxes would put the places at no number or at infinity. librsvg
+    // sizes the drawing by its root's width and height alone and draws
+    // nothing of it, so no marker can be found in it either; in a box
+    // without area it draws the drawing as if there were no box.
+    const std::string none = "Marker 'm' of element 's' not found";
+    const std::pair<std::string_view, std::optional<DrawingPoint>> boxes[] = {
+        { "0 0 -16 16", std::nullopt },
+        { "NaN 0 16 16", std::nullopt },
+        { "0 0 inf inf", std::nullopt },
+        { "-inf 0 16 16", std::nullopt },
+        { "0 0 1e39 16", std::nullopt },
+        { "0 0 0 0", DrawingPoint { 4, 6 } },
+        { "0 0 16 0", DrawingPoint { 4, 6 } },
+    };
+    for (const auto& [box, marker] : boxes) {
+        const std::string root = fmt::format(R"(width="16" height="16" viewBox="{}")", box);
+        EXPECT_EQ(centre_of_first(face_with(root, R"(><rotate id="hand" value="0" center-x="8" center-y="4"/>)", "")),
+            (DrawingPoint { 8, 4 }))
+            << box;
+        const std::string glyphs
+            = face_with(root, R"(><sprite id="s" value="0" glyphs="d" at="m"/>)", R"(<circle id="m" cx="4" cy="6" r="1"/>)");
+        if (marker) {
+            EXPECT_EQ(centre_of_first(glyphs), *marker) << box;
+            continue;
+        }
+        Result<ClockMetadata> metadata = parse_metadata(glyphs, {});
+        ASSERT_TRUE(metadata.is_error()) << box;
+        EXPECT_EQ(metadata.error(), none) << box;
     }
 }
 

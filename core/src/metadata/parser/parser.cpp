@@ -16,6 +16,7 @@
 #include "core/src/number_text/number_text.h"
 #include "core/src/svg/bounds/bounds.h"
 #include "platform/log/log.h"
+#include "platform/svg/checks.h"
 #include "platform/svg/svg.h"
 #include "platform/unicode/unicode.h"
 #include "platform/xml/xml.h"
@@ -169,23 +170,27 @@ Result<ClockMetadata> parse_metadata(std::string_view svg, const Settings& setti
     metadata.elements = std::move(children.elements);
     metadata.styles = std::move(children.styles);
 
-    if (!metadata.bounds)
-        HV_TRY(check_declared_size(document));
+    // Every refusal that the file decides is made here, before anything of
+    // the drawing is measured or drawn (librsvg aborts on some texts): at
+    // start-up it shows the message screen. The drawing is checked as the
+    // renderer draws it, framed to its bounds.
+    std::optional<std::string> framed;
+    std::optional<platform::xml::Document> framed_document;
+    if (metadata.bounds) {
+        framed = HV_TRY(apply_bounds(svg, *metadata.bounds));
+        auto parsed_framed = platform::xml::Document::parse(*framed, { std::nullopt, true });
+        if (parsed_framed.is_error())
+            return error(fmt::format("Failed to parse SVG: {}", parsed_framed.error()));
+        framed_document.emplace(std::move(parsed_framed).value());
+    }
+    const platform::xml::Document& drawing = framed_document ? *framed_document : document;
+    HV_TRY(platform::svg::check_drawing(drawing));
     if (needs_markers(metadata.elements)) {
         // The markers are found on the part of the drawing that their boxes
         // depend on: the SVG renderer's tree of a large drawing would cost
         // more than all the rest of the parse.
-        std::string marked;
         const std::vector<std::string> ids = marker_ids(metadata.elements);
-        if (!metadata.bounds) {
-            marked = marker_drawing(document, svg, ids);
-        } else {
-            // Framed only here: the bounds were checked as they were read,
-            // and the renderer frames the face itself.
-            const std::string framed = HV_TRY(apply_bounds(svg, *metadata.bounds));
-            auto framed_document = platform::xml::Document::parse(framed, { std::nullopt, true });
-            marked = framed_document ? marker_drawing(*framed_document, framed, ids) : framed;
-        }
+        const std::string marked = marker_drawing(drawing, framed ? std::string_view(*framed) : svg, ids);
         HV_TRY(place_markers(metadata.elements, marked));
     }
     order_elements(metadata.elements, document);

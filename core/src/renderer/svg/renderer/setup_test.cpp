@@ -106,6 +106,10 @@ TEST_F(RendererSetupTest, FacesThatCannotBeDrawnFailWithTheirTextAndLeaveNothing
                               "<rotate id='hand'/></horavanta></metadata></svg>"),
             "Errors in the clock metadata:\n<rotate id=\"hand\">: it needs value" },
         { FaceSource::builtin("<svg"), "Failed to parse SVG: " },
+        // A still picture is checked as a face is.
+        { FaceSource::builtin("<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                              "<text y='50' font-size='3e6'>Hello</text></svg>"),
+            "the font size of <text> number 1 is 3000000, and text can be laid out at sizes up to 32768" },
     };
     for (const Case& c : cases) {
         platform::log::Capture capture;

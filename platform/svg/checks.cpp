@@ -1,0 +1,70 @@
+#include <fmt/format.h>
+
+#include "platform/svg/checks.h"
+#include "platform/svg/checks_internal.h"
+
+namespace horavanta::platform::svg {
+
+namespace detail {
+
+bool is_hidden_part(xml::Node node, xml::Node root)
+{
+    return node.is_element() && !(node == root)
+        && (node.namespace_uri() != root.namespace_uri() || node.local_name() == "metadata");
+}
+
+Drawing::Drawing(const xml::Document& parsed)
+    : document(parsed)
+    , root(parsed.root())
+    , given(parsed.node_count(), false)
+    , in_text(parsed.node_count(), false)
+{
+    // Parents come before their children in document order.
+    for (const xml::Node node : document.nodes()) {
+        const std::optional<xml::Node> parent = node.parent();
+        const std::size_t index = node.index();
+        if (node == root)
+            given[index] = true;
+        else if (parent)
+            given[index] = given[parent->index()] && !is_hidden_part(node, root);
+        const bool is_text
+            = node.is_element() && node.local_name() == "text" && node.namespace_uri() == root.namespace_uri();
+        in_text[index] = given[index] && (is_text || (parent && in_text[parent->index()]));
+    }
+    sheets = StyleSheets::read(document, [this](xml::Node node) { return given[node.index()]; });
+    view_box = root_view_box(document);
+    size = declared_size(*this);
+}
+
+std::string element_description(const xml::Document& document, xml::Node element)
+{
+    const std::string name = element.qualified_name();
+    if (const std::optional<std::string_view> id = element.attribute("id"))
+        return fmt::format("<{} id=\"{}\">", name, *id);
+    std::size_t number = 0;
+    for (const xml::Node node : document.nodes()) {
+        if (node.is_element() && node.qualified_name() == name)
+            ++number;
+        if (node == element)
+            break;
+    }
+    return fmt::format("<{}> number {}", name, number);
+}
+
+Status<> check_drawing_at(const xml::Document& document, int depth)
+{
+    const Drawing drawing(document);
+    if (drawing.size)
+        HV_TRY(check_drawing_size(*drawing.size));
+    HV_TRY(check_text_runs(drawing));
+    HV_TRY(check_drawn_texts(drawing));
+    return check_embedded_drawings(drawing, depth);
+}
+
+}
+
+Status<> check_drawing(const xml::Document& document) { return detail::check_drawing_at(document, 0); }
+
+std::optional<Size> declared_size(const xml::Document& document) { return detail::Drawing(document).size; }
+
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// What a drawing may hold: the checks made on its XML before librsvg reads
+// any of it, so that a drawing librsvg cannot draw is refused with a message
+// instead of aborting the process, drawing for minutes or drawing at a size
+// that cairo misplaces.
+
+#include <cstddef>
+#include <optional>
+
+#include "platform/base/result.h"
+#include "platform/svg/svg.h"
+#include "platform/xml/xml.h"
+
+namespace horavanta::platform::svg {
+
+// librsvg lays out each run of text between two tags as one piece, in time
+// that grows far faster than its length, and lays a text out again wherever
+// it is drawn; see text_checks.cpp for the figures.
+inline constexpr std::size_t max_text_run = 4096;
+inline constexpr std::size_t max_text_total = 16384;
+
+// The largest font size of a text in its own units (before any transform).
+// librsvg cannot make a font past 65,536 and draws such text as garbage, and
+// aborts the process from about 1.8 million (the text's line height in
+// 1/1024 pixels overflows 32 bits).
+inline constexpr double max_font_size = 32768;
+
+// The largest font size of a text at the drawing's own size (after every
+// transform and view box down to the drawing's units), in multiples of the
+// drawing's longer side: 16,384 pixels where the drawing fills a window of
+// max_pixmap_side pixels. FreeType cannot make glyphs past 65,536 pixels.
+inline constexpr double max_font_size_to_side = 2;
+
+// Fails, with a message that names what is refused, when `document` holds
+// what librsvg cannot draw or could not draw in bounded time and memory:
+//  - a drawing size that check_drawing_size refuses, as declared_size reads it;
+//  - more than max_text_run bytes of text between two tags inside a <text>,
+//    or more than max_text_total bytes of text as it is drawn: each <use>,
+//    and each reference to a pattern, mask, clip path or marker, draws the
+//    text it holds again;
+//  - a font size past max_font_size or max_font_size_to_side, also where a
+//    style sheet may give it (a rule that may apply counts);
+//  - any of these in an SVG drawing embedded in a data: URL.
+// The parts librsvg is not given (metadata, elements of another namespace
+// than the root's) are not looked at.
+[[nodiscard]] Status<> check_drawing(const xml::Document& document);
+
+// The root's viewBox as librsvg reads it: none when there is none, when
+// librsvg ignores it (not four numbers of CSS's syntax in 32-bit range, a
+// negative side) or when a side is 0.
+[[nodiscard]] std::optional<Rect> root_view_box(const xml::Document& document);
+
+// The size that Document::size gives, from the root's width, height and
+// viewBox, read as librsvg reads them, also from its style attribute and style
+// sheets: a value librsvg ignores (negative, not a length, past the 32-bit
+// range) counts as absent. None where a style sheet may size the root but is
+// not sure to.
+[[nodiscard]] std::optional<Size> declared_size(const xml::Document& document);
+
+}

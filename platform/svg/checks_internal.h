@@ -1,0 +1,61 @@
+#pragma once
+
+// The pieces of check_drawing (checks.h), each over what the drawing's XML
+// says. Internal to the SVG layer.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/result.h"
+#include "platform/svg/css_internal.h"
+#include "platform/svg/svg.h"
+#include "platform/xml/xml.h"
+
+namespace horavanta::platform::svg::detail {
+
+// librsvg's font size where nothing sets one.
+inline constexpr double default_font_size = 12;
+
+// Whether `node` starts a part that the SVG layer leaves out before librsvg
+// reads the text: a `metadata` element, or an element of another namespace
+// than the root's.
+[[nodiscard]] bool is_hidden_part(xml::Node node, xml::Node root);
+
+// What the checks share: the document, which of its nodes librsvg is given,
+// its style sheets and its size.
+struct Drawing {
+    explicit Drawing(const xml::Document& document);
+
+    const xml::Document& document;
+    xml::Node root;
+    std::vector<bool> given; // by node index: outside every hidden part
+    std::vector<bool> in_text; // by node index: a <text> or inside one
+    StyleSheets sheets;
+    std::optional<Size> size; // declared_size
+    std::optional<Rect> view_box; // root_view_box
+};
+
+[[nodiscard]] std::optional<Size> declared_size(const Drawing& drawing);
+
+// The root's font size in pixels; none where a sheet may set it otherwise.
+[[nodiscard]] std::optional<double> root_font_size(const Drawing& drawing);
+
+// The text between two tags inside each <text>.
+[[nodiscard]] Status<> check_text_runs(const Drawing& drawing);
+
+// The text as drawn, through every <use> and reference, and its font sizes.
+[[nodiscard]] Status<> check_drawn_texts(const Drawing& drawing);
+
+// The SVG drawings embedded in data: URLs, each checked as a drawing of its
+// own; `depth` is how deep this drawing itself is embedded.
+[[nodiscard]] Status<> check_embedded_drawings(const Drawing& drawing, int depth);
+
+// check_drawing at an embedding depth.
+[[nodiscard]] Status<> check_drawing_at(const xml::Document& document, int depth);
+
+// How an element is named in messages: `<text id="label">`, or `<tspan>
+// number 3` (its place among the drawing's elements of its name).
+[[nodiscard]] std::string element_description(const xml::Document& document, xml::Node element);
+
+}

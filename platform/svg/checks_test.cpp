@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "platform/svg/checks.h"
+#include "platform/svg/fonts.h"
+#include "platform/svg/svg.h"
+#include "platform/xml/xml.h"
+
+namespace horavanta::platform::svg {
+namespace {
+
+std::string drawing(std::string_view root_attributes, std::string_view content)
+{
+    return fmt::format("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' {}>{}</svg>",
+        root_attributes, content);
+}
+
+// check_drawing's message, or "" when it accepts the text.
+std::string refusal(const std::string& text)
+{
+    auto document = xml::Document::parse(text);
+    EXPECT_TRUE(document.has_value()) << document.error();
+    if (!document.has_value())
+        return "no XML";
+    const Status<> checked = check_drawing(*document);
+    return checked.is_error() ? checked.error() : "";
+}
+
+std::string too_large_to_lay_out(std::string_view element, std::string_view size)
+{
+    return fmt::format("the font size of {} is {}, and text can be laid out at sizes up to 32768", element, size);
+}
+
+// librsvg aborts the process on the larger of these sizes; a drawing large
+// enough for them leaves only the bound in the text's own units.
+TEST(Checks, FontSizesPastWhatTextIsLaidOutAtAreRefusedFromTheFile)
+{
+    const std::string large = "width='8000000' height='8000000'";
+    struct Case {
+        std::string content;
+        std::string refusal; // empty: accepted
+    };
+    const std::string text = "<text id='t' x='1' y='50' {}>Hello</text>";
+    const Case cases[] = {
+        { fmt::format(fmt::runtime(text), "font-size='100'"), "" },
+        { fmt::format(fmt::runtime(text), "font-size='32768'"), "" },
+        { fmt::format(fmt::runtime(text), "font-size='32769'"), too_large_to_lay_out("<text id=\"t\">", "32769") },
+        { fmt::format(fmt::runtime(text), "font-size='3e6'"), too_large_to_lay_out("<text id=\"t\">", "3000000") },
+        { fmt::format(fmt::runtime(text), "font-size='1e38'"), too_large_to_lay_out("<text id=\"t\">", "1e+38") },
+        // What librsvg ignores leaves the default size.
+        { fmt::format(fmt::runtime(text), "font-size='1e39'"), "" },
+        { fmt::format(fmt::runtime(text), "font-size='-3e6'"), "" },
+        { fmt::format(fmt::runtime(text), "font-size='3e6rem'"), "" },
+        { fmt::format(fmt::runtime(text), "font-size='400in'"), too_large_to_lay_out("<text id=\"t\">", "38400") },
+        { fmt::format(fmt::runtime(text), "font-size='1e4mm'"), "the font size of <text id=\"t\"> is 37795.27559055118, "
+                                                                 "and text can be laid out at sizes up to 32768" },
+        { fmt::format(fmt::runtime(text), "style='font-size: 3e6px'"), too_large_to_lay_out("<text id=\"t\">", "3000000") },
+        { fmt::format(fmt::runtime(text), "style='font: italic 700 3e6px/1 serif'"),
+            too_large_to_lay_out("<text id=\"t\">", "3000000") },
+        // The later declaration of a block wins; an important one wins over it.
+        { fmt::format(fmt::runtime(text), "style='font-size: 3e6px; font-size: 10px'"), "" },
+        { fmt::format(fmt::runtime(text), "style='font-size: 3e6px !important; font-size: 10px'"),
+            too_large_to_lay_out("<text id=\"t\">", "3000000") },
+        { fmt::format(fmt::runtime(text), "font-size='3e6' style='font-size: 10px'"), "" },
+        { "<style>text { font-size: 3e6px }</style>" + fmt::format(fmt::runtime(text), ""),
+            too_large_to_lay_out("<text id=\"t\">", "3000000") },
+        { "<style>.big { font-size: 3e6px }</style>" + fmt::format(fmt::runtime(text), "class='small big'"),
+            too_large_to_lay_out("<text id=\"t\">", "3000000") },
+        { "<style>.big { font-size: 3e6px }</style>" + fmt::format(fmt::runtime(text), "class='small'"), "" },
+        // A rule whose match is not known here counts as if it applied.
+        { "<style>g &gt; .big { font-size: 3e6px }</style>" + fmt::format(fmt::runtime(text), "class='big'"),
+            too_large_to_lay_out("<text id=\"t\">", "3000000") },
+        { "<style>@media screen { text { font-size: 3e6px } }</style>" + fmt::format(fmt::runtime(text), ""),
+            too_large_to_lay_out("<text id=\"t\">", "3000000") },
+        // A style attribute wins over a sheet unless the sheet's is important.
+        { "<style>text { font-size: 3e6px }</style>" + fmt::format(fmt::runtime(text), "style='font-size: 9px'"), "" },
+        { "<style>text { font-size: 3e6px !important }</style>" + fmt::format(fmt::runtime(text), "style='font-size: 9px'"),
+            too_large_to_lay_out("<text id=\"t\">", "3000000") },
+        // Sizes relative to a parent's.
+        { "<g font-size='1e5'>" + fmt::format(fmt::runtime(text), "font-size='30em'") + "</g>",
+            too_large_to_lay_out("<text id=\"t\">", "3000000") },
+        { "<g font-size='1e5'>" + fmt::format(fmt::runtime(text), "font-size='3000%'") + "</g>",
+            too_large_to_lay_out("<text id=\"t\">", "3000000") },
+        { "<g font-size='2e4'><g font-size='2'>" + fmt::format(fmt::runtime(text), "") + "</g></g>", "" },
+        { "<g font-size='3e4'><g font-size='larger'>" + fmt::format(fmt::runtime(text), "") + "</g></g>",
+            too_large_to_lay_out("<text id=\"t\">", "45000") },
+        { "<g font-size='1e5'><g font-size='20em'><text x='1' y='50' font-size='2em'>Hi</text></g></g>",
+            too_large_to_lay_out("<text> number 1", "4000000") },
+        { "<text x='1' y='50'><tspan font-size='3e6'>Hi</tspan></text>",
+            too_large_to_lay_out("<tspan> number 1", "3000000") },
+        { "<defs><path id='p' d='M0 50 H100'/></defs><text><textPath xlink:href='#p' font-size='3e6'>Hi</textPath></text>",
+            too_large_to_lay_out("<textPath> number 1", "3000000") },
+        // A used text takes its size from the <use>.
+        { "<defs><text id='u' x='1' y='50' font-size='2em'>Hi</text></defs><use href='#u' font-size='3e4'/>",
+            too_large_to_lay_out("<text id=\"u\">", "60000") },
+        { "<defs><text id='u' x='1' y='50' font-size='2em'>Hi</text></defs><g id='g' font-size='1e4'><use href='#u'/></g>"
+          "<use href='#g' font-size='3e4'/>",
+            "" },
+        // Text that is not laid out, and text in parts librsvg is not given.
+        { "<text x='1' y='50' font-size='3e6'></text>", "" },
+        { "<metadata><text x='1' y='50' font-size='3e6'>Hi</text></metadata>", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(drawing(large, c.content)), c.refusal) << c.content;
+}
+
+// At the drawing's own size a text may be twice as large as the drawing's
+// longer side: 16,384 pixels in a window of 8192.
+TEST(Checks, FontSizesAreBoundAtTheScaleTheDrawingIsDrawnAt)
+{
+    const auto too_large = [](std::string_view element, std::string_view size) {
+        return fmt::format(
+            "the font size of {} is {} pixels in a drawing of 100 x 50 pixels, more than 2 times its longer side",
+            element, size);
+    };
+    struct Case {
+        std::string root;
+        std::string content;
+        std::string refusal;
+    };
+    const std::string size = "width='100' height='50'";
+    const Case cases[] = {
+        { size, "<text x='0' y='40' font-size='200'>Hi</text>", "" },
+        { size, "<text x='0' y='40' font-size='201'>Hi</text>", too_large("<text> number 1", "201") },
+        { size, "<g transform='translate(5 5) scale(1000)'><text y='1' font-size='0.5'>Hi</text></g>",
+            too_large("<text> number 1", "500") },
+        { size, "<g transform='scale(0.01)'><text y='1' font-size='20000'>Hi</text></g>", "" },
+        { size, "<g transform='matrix(30 0 0 30 0 0)'><g transform='rotate(45)'><text font-size='7'>Hi</text></g></g>",
+            too_large("<text> number 1", "210") },
+        { size, "<g transform='skewX(89.99)'><text font-size='0.03'>Hi</text></g>", "" },
+        { size, "<g transform='skewX(89.99)'><text font-size='1'>Hi</text></g>",
+            too_large("<text> number 1", "5729.578067654569") },
+        { size, "<g style='transform: scale(100)'><text font-size='3'>Hi</text></g>", too_large("<text> number 1", "300") },
+        { size, "<style>g { transform: scale(100) }</style><g><text font-size='3'>Hi</text></g>",
+            too_large("<text> number 1", "300") },
+        { "width='100' height='50' viewBox='0 0 1 0.5'", "<text font-size='3'>Hi</text>",
+            too_large("<text> number 1", "300") },
+        { size, "<svg width='100' height='50' viewBox='0 0 1 1'><text font-size='3'>Hi</text></svg>",
+            too_large("<text> number 1", "300") },
+        { size, "<defs><text id='u' font-size='20'>Hi</text></defs><use href='#u' transform='scale(30)'/>",
+            too_large("<text id=\"u\">", "600") },
+        { size,
+            "<defs><symbol id='s' viewBox='0 0 1 1'><text font-size='1'>Hi</text></symbol></defs>"
+            "<use href='#s' width='300' height='300'/>",
+            too_large("<text> number 1", "300") },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(drawing(c.root, c.content)), c.refusal) << c.content;
+}
+
+TEST(Checks, TextIsCountedAsItIsDrawnThroughEveryUse)
+{
+    const std::string too_much = "texts of more than 16384 bytes in all are more than can be drawn";
+    const std::string kilobyte(1000, 'a');
+    const std::string text = "<text id='t'>" + kilobyte + "</text>";
+    std::string uses;
+    std::string clipped;
+    for (int count = 0; count < 16; ++count) {
+        uses += "<use href='#t'/>";
+        clipped += count % 2 == 0 ? "<rect clip-path='url(#c)' width='1' height='1'/>"
+                                  : "<rect style='clip-path: url(&quot;#c&quot;)' width='1' height='1'/>";
+    }
+    clipped += "<style>.c { clip-path: url(#c) }</style><rect class='c' width='1' height='1'/>";
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        { "sixteen kilobytes drawn", "<defs>" + text + "</defs>" + uses, "" },
+        { "seventeen drawn", text + uses, too_much },
+        { "not drawn at all", "<defs>" + text + "</defs>", "" },
+        { "a use of uses", "<defs>" + text + "<g id='g'><use href='#t'/><use href='#t'/></g></defs>"
+              + "<use href='#g'/><use href='#g'/><use href='#g'/><use href='#g'/><use xlink:href='#g'/>",
+            "" },
+        { "a use of uses that multiply", "<defs>" + text + "<g id='g'><use href='#t'/><use href='#t'/></g></defs>"
+              + "<use href='#g'/><use href='#g'/><use href='#g'/><use href='#g'/><use href='#g'/>"
+              + "<use href='#g'/><use href='#g'/><use href='#g'/><use href='#g'/>",
+            too_much },
+        { "a clip path drawn for each element that names it", "<defs><clipPath id='c'>" + text + "</clipPath></defs>" + clipped,
+            too_much },
+        { "a cycle draws nothing", "<g id='loop'>" + text + "<use href='#loop'/></g>", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(drawing("width='10' height='10'", c.content)), c.refusal) << c.what;
+}
+
+TEST(Checks, AFanOutOfUsesCostsLittleToCount)
+{
+    // Each level draws the one below twice: 2^60 copies of the text.
+    std::string content = "<defs><text id='l0'>a</text>";
+    for (int level = 1; level <= 60; ++level)
+        content += fmt::format("<g id='l{}'><use href='#l{}'/><use href='#l{}'/></g>", level, level - 1, level - 1);
+    content += "</defs><use href='#l60'/>";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(refusal(drawing("width='10' height='10'", content)),
+        "texts of more than 16384 bytes in all are more than can be drawn");
+    // Not a duration bound: a count that went through every copy would not
+    // end at all.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
+}
+
+TEST(Checks, DrawingsEmbeddedInDataUrlsAreChecked)
+{
+    const std::string inner = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                              "<text x='1' y='50' font-size='3e6'>Hello</text></svg>";
+    // base64 of `inner`.
+    const std::string encoded = "PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnIHdpZHRoPScxMDAnIGhlaWdodD0nMTAwJz48dG"
+                                "V4dCB4PScxJyB5PSc1MCcgZm9udC1zaXplPSczZTYnPkhlbGxvPC90ZXh0Pjwvc3ZnPg==";
+    const std::string expected = "the drawing embedded in <image id=\"i\">: " + too_large_to_lay_out("<text> number 1", "3000000");
+    EXPECT_EQ(refusal(drawing("width='10' height='10'",
+                  "<image id='i' width='10' height='10' href='data:image/svg+xml;base64," + encoded + "'/>")),
+        expected);
+    std::string escaped;
+    for (const char character : inner)
+        escaped += character == '<' ? "%3C" : character == '>' ? "%3E" : std::string(1, character);
+    EXPECT_EQ(refusal(drawing("width='10' height='10'",
+                  "<image id='i' width='10' height='10' xlink:href=\"data:image/svg+xml," + escaped + "\"/>")),
+        expected);
+    EXPECT_EQ(refusal(drawing("width='10' height='10'", "<image width='10' height='10' href='data:image/png;base64,iVBORw0KGgo='/>")),
+        "");
+}
+
+// The drawing's size from its XML is the size the SVG layer gives it, for
+// every way of writing the root.
+TEST(Checks, TheDeclaredSizeIsTheSizeLibrsvgDrawsAt)
+{
+    struct Case {
+        std::string root;
+        std::optional<Size> size; // none: left to the drawing
+    };
+    const Case cases[] = {
+        { "width='400' height='200'", Size { 400, 200 } },
+        { "width='0.5in' height='72pt'", Size { 48, 96 } },
+        { "width='100PX ' height=' +20'", Size { 100, 20 } },
+        { "viewBox='0 0 30 20'", Size { 30, 20 } },
+        { "width='50%' viewBox='0 0 200 100'", Size { 200, 100 } },
+        { "width='400' viewBox='0 0 200 100'", Size { 400, 200 } },
+        { "width='10em' height='5ex' font-size='20'", Size { 200, 50 } },
+        { "width='10em' style='font-size: 20px' viewBox='0 0 2 1'", Size { 200, 100 } },
+        // Values librsvg ignores count as absent.
+        { "width='-16' height='-16'", Size { 100, 100 } },
+        { "width='-16' height='50'", Size { 100, 50 } },
+        { "width='NaN' height='50'", Size { 100, 50 } },
+        { "width='inf' height='50' viewBox='0 0 10 20'", Size { 25, 50 } },
+        { "width='1e39' height='50'", Size { 100, 50 } },
+        { "width='100 px' height='50'", Size { 100, 50 } },
+        { "width='auto' height='50'", Size { 100, 50 } },
+        { "width='1.' height='50'", Size { 100, 50 } },
+        { "width='100' viewBox='0 0 inf 10'", Size { 100, 100 } },
+        { "width='100' viewBox='0 0 -10 10'", Size { 100, 100 } },
+        { "width='100' viewBox='0 0 10 0'", Size { 100, 100 } },
+        // Styles size the root over its attributes.
+        { "width='50' style='width: 300px'", Size { 300, 100 } },
+        { "width='-16' style='width: 300px'", Size { 300, 100 } },
+        { "width='100' height='100' style='width: -5px'", Size { 100, 100 } },
+        { "width='100' height='100' style='width: auto'", Size { 100, 100 } },
+    };
+    for (const Case& c : cases) {
+        const std::string text = drawing(c.root, "<rect width='10' height='10'/>");
+        auto document = xml::Document::parse(text);
+        ASSERT_TRUE(document.has_value()) << document.error();
+        EXPECT_EQ(declared_size(*document), c.size) << c.root;
+        auto parsed = Document::parse(text);
+        ASSERT_TRUE(parsed.has_value()) << c.root << ": " << parsed.error();
+        EXPECT_EQ(parsed->size(), c.size.value()) << c.root;
+    }
+    const std::string sheet = "<style>svg { width: 300px; height: 200px }</style>";
+    auto sized = xml::Document::parse(drawing("width='50'", sheet));
+    ASSERT_TRUE(sized.has_value());
+    EXPECT_EQ(declared_size(*sized), (Size { 300, 200 }));
+    // A rule that may or may not apply leaves the size to the drawing.
+    auto unsure = xml::Document::parse(drawing("width='50'", "<style>svg:hover { width: 300px }</style>"));
+    ASSERT_TRUE(unsure.has_value());
+    EXPECT_EQ(declared_size(*unsure), std::nullopt);
+}
+
+TEST(Checks, SizesThatCannotBeDrawnAreRefusedAsTheyAreDeclared)
+{
+    const auto refused = [](std::string_view size) {
+        return fmt::format("the drawing is {} pixels, and each side must be from 1 to 8388608 pixels", size);
+    };
+    EXPECT_EQ(refusal(drawing("width='0.5' viewBox='0 0 200 100'", "")), refused("0.5 x 0.25"));
+    EXPECT_EQ(refusal(drawing("height='1e7' viewBox='0 0 200 100'", "")), refused("20000000 x 10000000"));
+    EXPECT_EQ(refusal(drawing("width='0' height='100'", "")), refused("0 x 100"));
+    EXPECT_EQ(refusal(drawing("width='1e-30em' height='1em'", "")), refused("1.2e-29 x 12"));
+    EXPECT_EQ(refusal(drawing("width='100' height='100' style='height: 0.2px'", "")), refused("100 x 0.2"));
+    EXPECT_EQ(refusal(drawing("width='-16' height='-16'", "")), "");
+}
+
+// The bound lies well inside what librsvg draws: glyphs of their true size,
+// measured and drawn at the drawing's size and scaled down.
+TEST(Checks, TextAtTheLargestFontSizeIsLaidOutAndDrawn)
+{
+    ASSERT_GT(load_system_fonts(), 0u);
+    auto document = Document::parse(
+        drawing("width='100000' height='100000'", "<text x='0' y='40000' font-size='32768'>H</text>"));
+    ASSERT_TRUE(document.has_value()) << document.error();
+    const std::optional<Rect> box = document->bounding_box();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_GT(box->height(), 16384);
+    for (const double scale : { 1.0, 0.001 }) {
+        auto target = Pixmap::create(100, 100);
+        ASSERT_TRUE(target.has_value());
+        const Transform transform = Transform::scale(scale, scale) * Transform::translate(-box->left, -box->top);
+        ASSERT_TRUE(document->render(*target, transform).has_value()) << scale;
+        std::size_t inked = 0;
+        for (std::size_t index = 3; index < target->bytes().size(); index += 4)
+            inked += target->bytes()[index] > 0 ? 1 : 0;
+        EXPECT_GT(inked, 0u) << scale;
+    }
+}
+
+TEST(Checks, DocumentParseRefusesWhatTheChecksRefuse)
+{
+    auto parsed = Document::parse(drawing("width='100' height='100'", "<text font-size='3e6'>Hello</text>"));
+    ASSERT_TRUE(parsed.is_error());
+    EXPECT_EQ(parsed.error(), too_large_to_lay_out("<text> number 1", "3000000"));
+}
+
+}
+}

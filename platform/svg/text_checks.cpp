@@ -1,0 +1,437 @@
+// librsvg lays out each run of text between two tags as one piece, in time
+// that grows far faster than its length and with about 4 KB of memory a
+// character (one run of 10,000 characters: 3 s and 46 MB for each ink box
+// and each rendering; of 30,000: 40 s and 130 MB); runs split by tags cost
+// in proportion to all their text (64 KiB in runs of 4 KiB: 7.5 s), and a
+// text drawn again through <use> is laid out again (one 4,000-byte text used
+// 40 times: 30 s before the first frame). A run may hold 4 KiB and all text
+// as drawn 16 KiB, far past the labels of a face, so that each layout stays
+// within about 20 MB and 2 s.
+//
+// Font sizes: librsvg makes the font of a text at its size in the text's own
+// units, and aborts the process when the line's height in 1/1024 pixels
+// overflows 32 bits (from 1.8 million pixels for DejaVu's faces); past 65,536
+// FreeType makes no font and the text is drawn as garbage. At the scale it is
+// drawn at, FreeType makes no glyphs past 65,536 pixels and the drawing fails
+// (as it does when a thread that measured the text at one scale draws it at
+// another where the size times the square of the scale passes 65,536: a
+// 12-pixel text of a 100-pixel drawing in a window of 7,500 pixels, which no
+// bound of the file can foresee); under a group scaled 10^30 times a text
+// takes 12 s to fail.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "platform/svg/checks.h"
+#include "platform/svg/checks_internal.h"
+#include "platform/svg/values_internal.h"
+
+namespace horavanta::platform::svg::detail {
+
+namespace {
+
+constexpr std::uint32_t no_text = std::numeric_limits<std::uint32_t>::max();
+
+bool is_svg_element(const Drawing& drawing, xml::Node node, std::string_view name)
+{
+    return node.is_element() && node.local_name() == name && node.namespace_uri() == drawing.root.namespace_uri();
+}
+
+// Elements whose children librsvg draws only where something refers to them.
+bool draws_only_when_referred(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 9> names {
+        "defs", "symbol", "clipPath", "mask", "pattern", "marker", "linearGradient", "radialGradient", "filter",
+    };
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// (x, y) with x·y = 0 where either is 0, also for an infinite other.
+double times(double x, double y) { return x == 0 || y == 0 ? 0 : x * y; }
+
+// The largest font sizes among the texts below an element, as functions of
+// the font size s and the enlargement t that the element inherits: at most
+// max(a, r·s) in the texts' own units and t·max(b, c·s) in the root's units;
+// each with the element that holds the text giving it.
+struct FontBound {
+    double a { 0 };
+    double r { 0 };
+    double b { 0 };
+    double c { 0 };
+    std::uint32_t a_text { no_text };
+    std::uint32_t r_text { no_text };
+    std::uint32_t b_text { no_text };
+    std::uint32_t c_text { no_text };
+
+    [[nodiscard]] bool empty() const { return a_text == no_text && r_text == no_text; }
+};
+
+void raise(double& value, std::uint32_t& text, double candidate, std::uint32_t candidate_text)
+{
+    if (candidate_text != no_text && (text == no_text || candidate > value)) {
+        value = candidate;
+        text = candidate_text;
+    }
+}
+
+void merge(FontBound& into, const FontBound& from)
+{
+    raise(into.a, into.a_text, from.a, from.a_text);
+    raise(into.r, into.r_text, from.r, from.r_text);
+    raise(into.b, into.b_text, from.b, from.b_text);
+    raise(into.c, into.c_text, from.c, from.c_text);
+}
+
+// `inner` (in the sizes an element gives its children) through the
+// element's own font size and enlargement.
+FontBound through(const FontBound& inner, const FontSize& own, double enlargement)
+{
+    FontBound outer;
+    raise(outer.a, outer.a_text, inner.a, inner.a_text);
+    raise(outer.a, outer.a_text, times(inner.r, own.absolute), inner.r_text);
+    if (own.relative > 0)
+        raise(outer.r, outer.r_text, times(inner.r, own.relative), inner.r_text);
+    raise(outer.b, outer.b_text, times(enlargement, inner.b), inner.b_text);
+    raise(outer.b, outer.b_text, times(enlargement, times(inner.c, own.absolute)), inner.c_text);
+    if (own.relative > 0)
+        raise(outer.c, outer.c_text, times(enlargement, times(inner.c, own.relative)), inner.c_text);
+    return outer;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b)
+{
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+struct Summary {
+    FontBound font;
+    std::uint64_t text_bytes { 0 }; // as drawn
+};
+
+enum class Edge : std::uint8_t {
+    Child, // an element child
+    Use, // the element a <use> draws
+    Reference, // a pattern, mask, clip path, marker or filter input drawn for the element
+};
+
+struct Reference {
+    xml::Node target;
+    Edge edge;
+    double enlargement { 1 };
+};
+
+void add_url_ids(std::string_view value, std::vector<std::string_view>& ids)
+{
+    for (std::size_t at = value.find("url("); at != std::string_view::npos; at = value.find("url(", at + 4)) {
+        std::size_t start = value.find_first_not_of(" \t\r\n\"'", at + 4);
+        if (start == std::string_view::npos || value[start] != '#')
+            continue;
+        ++start;
+        const std::size_t end = value.find_first_of(" \t\r\n\"')", start);
+        ids.push_back(value.substr(start, (end == std::string_view::npos ? value.size() : end) - start));
+    }
+}
+
+// The walk over the elements librsvg is given, each element once: along
+// children, <use> and references, with what it found below each element kept
+// for every other way that reaches it. A reference back into what is being
+// walked is a cycle, which librsvg does not draw.
+class TextWalk {
+public:
+    explicit TextWalk(const Drawing& drawing)
+        : m_drawing(drawing)
+        , m_state(drawing.document.node_count(), 0)
+    {
+        for (const xml::Node node : drawing.document.nodes()) {
+            if (!drawing.given[node.index()])
+                continue;
+            if (node.is_element()) {
+                if (const std::optional<std::string_view> id = node.attribute("id"))
+                    m_ids.try_emplace(*id, node);
+            }
+        }
+        const Rect viewport = drawing.view_box.value_or(
+            Rect { 0, 0, drawing.size ? drawing.size->width : 100, drawing.size ? drawing.size->height : 100 });
+        m_viewport = { viewport.width(), viewport.height() };
+    }
+
+    Summary run()
+    {
+        push(m_drawing.root, Edge::Child, 1);
+        while (!m_stack.empty())
+            step();
+        return m_result;
+    }
+
+private:
+    struct Frame {
+        xml::Node node;
+        xml::NodeIterator child;
+        std::vector<Reference> references;
+        std::size_t next_reference { 0 };
+        Edge edge;
+        double enlargement;
+        Summary inner;
+    };
+
+    void step()
+    {
+        Frame& frame = m_stack.back();
+        if (frame.child != frame.node.children().end()) {
+            const xml::Node child = *frame.child;
+            ++frame.child;
+            if (!m_drawing.given[child.index()])
+                return;
+            if (child.is_element()) {
+                reach(child, Edge::Child, 1);
+            } else if (child.kind() == xml::NodeKind::Text && m_drawing.in_text[child.index()] && !child.text().empty()) {
+                const auto holder = static_cast<std::uint32_t>(frame.node.index());
+                raise(frame.inner.font.r, frame.inner.font.r_text, 1, holder);
+                raise(frame.inner.font.c, frame.inner.font.c_text, 1, holder);
+                frame.inner.text_bytes = saturating_add(frame.inner.text_bytes, child.text().size());
+            }
+            return;
+        }
+        if (frame.next_reference < frame.references.size()) {
+            const Reference reference = frame.references[frame.next_reference++];
+            reach(reference.target, reference.edge, reference.enlargement);
+            return;
+        }
+        Frame done = std::move(m_stack.back());
+        m_stack.pop_back();
+        const Summary summary = finish(done);
+        m_state[done.node.index()] = 2;
+        if (summary.text_bytes > 0 || !summary.font.empty())
+            m_summaries.emplace(static_cast<std::uint32_t>(done.node.index()), summary);
+        if (m_stack.empty())
+            m_result = summary;
+        else
+            add(m_stack.back(), done.node, summary, done.edge, done.enlargement);
+    }
+
+    void reach(xml::Node element, Edge edge, double enlargement)
+    {
+        switch (m_state[element.index()]) {
+        case 0:
+            push(element, edge, enlargement);
+            break;
+        case 2:
+            add(m_stack.back(), element, summary_of(element), edge, enlargement);
+            break;
+        default: // a cycle
+            break;
+        }
+    }
+
+    void push(xml::Node element, Edge edge, double enlargement)
+    {
+        m_state[element.index()] = 1;
+        m_stack.push_back({ element, element.children().begin(), references_of(element), 0, edge, enlargement, {} });
+    }
+
+    static void add(Frame& parent, xml::Node element, const Summary& summary, Edge edge, double enlargement)
+    {
+        // A referenced resource takes its font from where it stands; the
+        // walk of its own parent counts its sizes.
+        if (edge != Edge::Reference)
+            merge(parent.inner.font, through(summary.font, { 0, 1 }, enlargement));
+        if (edge == Edge::Child && draws_only_when_referred(element.local_name()))
+            return;
+        parent.inner.text_bytes = saturating_add(parent.inner.text_bytes, summary.text_bytes);
+    }
+
+    [[nodiscard]] Summary summary_of(xml::Node element) const
+    {
+        const auto found = m_summaries.find(static_cast<std::uint32_t>(element.index()));
+        return found == m_summaries.end() ? Summary {} : found->second;
+    }
+
+    [[nodiscard]] Summary finish(const Frame& frame) const
+    {
+        Summary summary;
+        summary.text_bytes = frame.inner.text_bytes;
+        // Most elements hold no text: their style is never read.
+        if (!frame.inner.font.empty())
+            summary.font = through(frame.inner.font, own_font_size(frame.node), own_enlargement(frame.node));
+        return summary;
+    }
+
+    [[nodiscard]] std::optional<xml::Node> element_with_id(std::string_view id) const
+    {
+        const auto found = m_ids.find(id);
+        return found == m_ids.end() ? std::nullopt : std::optional<xml::Node>(found->second);
+    }
+
+    [[nodiscard]] std::vector<Reference> references_of(xml::Node element) const
+    {
+        std::vector<Reference> references;
+        const bool use = is_svg_element(m_drawing, element, "use");
+        std::vector<std::string_view> ids;
+        for (const xml::Attribute& attribute : element.attributes()) {
+            const bool href = attribute.local_name == "href"
+                && (attribute.namespace_uri.empty() || attribute.namespace_uri == xml::xlink_namespace);
+            if (href && attribute.value.starts_with('#')) {
+                const std::optional<xml::Node> target = element_with_id(attribute.value.substr(1));
+                if (target && use)
+                    references.push_back({ *target, Edge::Use, use_enlargement(element, *target) });
+                else if (target)
+                    references.push_back({ *target, Edge::Reference });
+            } else {
+                add_url_ids(attribute.value, ids);
+            }
+        }
+        m_drawing.sheets.for_each_value_with(
+            element, "url(", [&](std::string_view value) { add_url_ids(value, ids); });
+        for (const std::string_view id : ids) {
+            if (const std::optional<xml::Node> target = element_with_id(id))
+                references.push_back({ *target, Edge::Reference });
+        }
+        return references;
+    }
+
+    // A <symbol> takes the size of the <use> that draws it.
+    [[nodiscard]] double use_enlargement(xml::Node use, xml::Node target) const
+    {
+        if (!is_svg_element(m_drawing, target, "symbol"))
+            return 1;
+        const std::optional<Rect> box = view_box_of(target);
+        return box ? viewport_enlargement(use.attribute("width"), use.attribute("height"), *box) : 1;
+    }
+
+    [[nodiscard]] FontSize own_font_size(xml::Node element) const
+    {
+        static constexpr std::array<std::string_view, 2> properties { "font-size", "font" };
+        const Cascaded cascaded = m_drawing.sheets.cascade(element, properties, "font-size", is_font_size);
+        FontSize bound { 0, cascaded.inherits ? 1.0 : 0.0 };
+        for (const Candidate& candidate : cascaded.candidates) {
+            const std::optional<FontSize> size = font_size_of(candidate.property, candidate.value);
+            bound = { std::max(bound.absolute, size->absolute), std::max(bound.relative, size->relative) };
+        }
+        return bound;
+    }
+
+    [[nodiscard]] double own_enlargement(xml::Node element) const
+    {
+        static constexpr std::array<std::string_view, 1> properties { "transform" };
+        const Cascaded cascaded = m_drawing.sheets.cascade(element, properties, "transform",
+            [](std::string_view, std::string_view value) { return transform_enlargement(value).has_value(); });
+        double enlargement = cascaded.inherits ? 1 : 0;
+        for (const Candidate& candidate : cascaded.candidates)
+            enlargement = std::max(enlargement, *transform_enlargement(candidate.value));
+        if (const std::optional<std::string_view> pattern = element.attribute("patternTransform"))
+            enlargement *= transform_enlargement(*pattern).value_or(1);
+        const std::optional<Rect> box = view_box_of(element);
+        if (box && is_svg_element(m_drawing, element, "svg") && !(element == m_drawing.root))
+            enlargement *= viewport_enlargement(element.attribute("width"), element.attribute("height"), *box);
+        if (box && is_svg_element(m_drawing, element, "marker"))
+            enlargement *= viewport_enlargement(element.attribute("markerWidth").value_or("3"),
+                element.attribute("markerHeight").value_or("3"), *box);
+        return enlargement;
+    }
+
+    // The enlargement of a viewport whose sides are given in the parent's
+    // units, a percentage being one of the root's viewport.
+    [[nodiscard]] double viewport_enlargement(
+        std::optional<std::string_view> width, std::optional<std::string_view> height, const Rect& view_box) const
+    {
+        const auto side = [](std::optional<std::string_view> text, double whole) {
+            const std::optional<Length> length = text ? read_length(*text) : std::nullopt;
+            if (!length || length->value < 0 || length->unit == Unit::Percent)
+                return length && length->value >= 0 ? whole * length->value / 100 : whole;
+            return *to_pixels(*length, default_font_size);
+        };
+        return view_box_enlargement(side(width, m_viewport.width), side(height, m_viewport.height), view_box);
+    }
+
+    static std::optional<Rect> view_box_of(xml::Node element)
+    {
+        const std::optional<std::string_view> text = element.attribute("viewBox");
+        return text ? read_view_box(*text) : std::nullopt;
+    }
+
+    static bool is_font_size(std::string_view property, std::string_view value)
+    {
+        return font_size_of(property, value).has_value();
+    }
+
+    static std::optional<FontSize> font_size_of(std::string_view property, std::string_view value)
+    {
+        return property == "font" ? read_font_shorthand(value) : read_font_size(value);
+    }
+
+    const Drawing& m_drawing;
+    std::vector<std::uint8_t> m_state; // by node index: 0 not reached, 1 being walked, 2 done
+    std::unordered_map<std::string_view, xml::Node> m_ids;
+    std::unordered_map<std::uint32_t, Summary> m_summaries; // of the elements with text below
+    std::vector<Frame> m_stack;
+    Size m_viewport;
+    Summary m_result;
+};
+
+xml::Node node_at(const xml::Document& document, std::uint32_t index)
+{
+    for (const xml::Node node : document.nodes()) {
+        if (node.index() == index)
+            return node;
+    }
+    return document.root();
+}
+
+}
+
+// Runs are counted from one tag to the next (comments do not end a run; an
+// end tag may join two runs, which only counts more).
+Status<> check_text_runs(const Drawing& drawing)
+{
+    std::size_t run = 0;
+    for (const xml::Node node : drawing.document.nodes()) {
+        if (node.is_element()) {
+            run = 0;
+        } else if (node.kind() == xml::NodeKind::Text && drawing.in_text[node.index()]) {
+            run += node.text().size();
+            if (run > max_text_run)
+                return error(fmt::format(
+                    "a text of more than {} bytes between two tags is more than can be drawn", max_text_run));
+        }
+    }
+    return Ok {};
+}
+
+Status<> check_drawn_texts(const Drawing& drawing)
+{
+    const Summary drawn = TextWalk(drawing).run();
+    const FontBound& font = drawn.font;
+    const auto named = [&](std::uint32_t text) { return element_description(drawing.document, node_at(drawing.document, text)); };
+
+    double own = font.a;
+    std::uint32_t own_text = font.a_text;
+    raise(own, own_text, times(font.r, default_font_size), font.r_text);
+    if (own_text != no_text && !(own <= max_font_size))
+        return error(fmt::format("the font size of {} is {}, and text can be laid out at sizes up to {}",
+            named(own_text), own, max_font_size));
+
+    if (drawn.text_bytes > max_text_total)
+        return error(fmt::format("texts of more than {} bytes in all are more than can be drawn", max_text_total));
+
+    if (!drawing.size)
+        return Ok {};
+    const Size size = *drawing.size;
+    const double root = drawing.view_box ? view_box_enlargement(size.width, size.height, *drawing.view_box) : 1;
+    double drawn_size = times(root, font.b);
+    std::uint32_t drawn_text = font.b_text;
+    raise(drawn_size, drawn_text, times(root, times(font.c, default_font_size)), font.c_text);
+    const double largest = max_font_size_to_side * std::max(size.width, size.height);
+    if (drawn_text != no_text && !(drawn_size <= largest))
+        return error(fmt::format("the font size of {} is {} pixels in a drawing of {} x {} pixels, more than {} "
+                                 "times its longer side",
+            named(drawn_text), drawn_size, size.width, size.height, max_font_size_to_side));
+    return Ok {};
+}
+
+}
