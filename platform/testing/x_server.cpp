@@ -49,8 +49,24 @@ Result<std::string> read_display_number(const std::string& name, int fd, int tim
 
 }
 
-Result<StartedServer> start_server(const std::string& name, std::vector<std::string> arguments,
-    const std::vector<std::pair<std::string, std::string>>& environment)
+std::vector<std::string> environment_with(const EnvironmentChanges& changes)
+{
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text(*entry);
+        bool replaced = false;
+        for (const auto& [variable, value] : changes)
+            replaced = replaced || text.starts_with(variable + "=");
+        if (!replaced)
+            variables.push_back(std::move(text));
+    }
+    for (const auto& [variable, value] : changes)
+        variables.push_back(variable + "=" + value);
+    return variables;
+}
+
+Result<StartedServer> start_server(
+    const std::string& name, std::vector<std::string> arguments, const EnvironmentChanges& environment)
 {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
@@ -62,17 +78,7 @@ Result<StartedServer> start_server(const std::string& name, std::vector<std::str
     argv.push_back(nullptr);
     // Made before the fork: the child of a process with threads may only
     // call what is async-signal-safe.
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text(*entry);
-        bool replaced = false;
-        for (const auto& [variable, value] : environment)
-            replaced = replaced || text.starts_with(variable + "=");
-        if (!replaced)
-            variables.push_back(std::move(text));
-    }
-    for (const auto& [variable, value] : environment)
-        variables.push_back(variable + "=" + value);
+    std::vector<std::string> variables = environment_with(environment);
     std::vector<char*> envp;
     for (auto& variable : variables)
         envp.push_back(variable.data());
@@ -123,6 +129,7 @@ XServer::XServer(int pid, std::string display)
 XServer::XServer(XServer&& other) noexcept
     : m_pid(other.m_pid)
     , m_display(std::move(other.m_display))
+    , m_hold(std::move(other.m_hold))
 {
     other.m_pid = -1;
 }
@@ -133,6 +140,7 @@ XServer& XServer::operator=(XServer&& other) noexcept
         detail::stop_server(m_pid, SIGTERM);
         m_pid = other.m_pid;
         m_display = std::move(other.m_display);
+        m_hold = std::move(other.m_hold);
         other.m_pid = -1;
     }
     return *this;
@@ -140,6 +148,13 @@ XServer& XServer::operator=(XServer&& other) noexcept
 
 XServer::~XServer() { detail::stop_server(m_pid, SIGTERM); }
 
-void XServer::kill() { detail::stop_server(m_pid, SIGKILL); }
+void XServer::kill()
+{
+    if (m_pid <= 0)
+        return;
+    m_hold = std::make_unique<detail::DisplayHold>(detail::DisplayHold::take_over(m_pid, m_display));
+    detail::stop_server(m_pid, SIGKILL);
+    m_hold->seal();
+}
 
 }
