@@ -1,5 +1,6 @@
 
 #include "platform/window/connection.h"
+#include "platform/window/monitor.h"
 #include "platform/window/window.h"
 
 #include <poll.h>
@@ -94,7 +95,9 @@ void EventLoop::dispatch_pending(ApplicationHandler& handler)
                 || event.type == connection.randr_event_base + RRNotify)) {
             // Xlib's idea of the screen's size changes only through this.
             XRRUpdateConfiguration(&event);
-            follow_monitor_changes(connection);
+            follow_monitor_changes(connection,
+                event.type == connection.randr_event_base + RRScreenChangeNotify ? ScreenChange::Resized
+                                                                                  : ScreenChange::Reconfigured);
             continue;
         }
 
