@@ -1,5 +1,6 @@
 
 #include "platform/window/connection.h"
+#include "platform/window/display_lost.h"
 #include "platform/window/monitor.h"
 #include "platform/window/window.h"
 
@@ -50,7 +51,7 @@ Result<std::unique_ptr<EventLoop>> EventLoop::create(std::optional<std::string> 
     // The GPU layer and frame buffers may use the connection from worker
     // threads; this must come before any other Xlib call.
     XInitThreads();
-    install_connection_lost_handler();
+    end_process_when_display_lost();
     const char* name = display_name ? display_name->c_str() : nullptr;
     Display* display = XOpenDisplay(name);
     if (!display) {

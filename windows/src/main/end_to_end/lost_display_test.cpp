@@ -1,10 +1,12 @@
 // The X server ends under the program: killed at moments of the start-up,
-// of the message screen and of a running clock. Each run ends with a record
-// and exit code 1, never by a signal, whatever its worker threads are doing.
+// of the message screen, of a running clock and of the settings dialog.
+// Each run ends with a record and exit code 1, never by a signal, whatever
+// its worker threads are doing.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "platform/testing/xvfb.h"
@@ -30,6 +32,9 @@ TEST_F(EndToEnd, TheLossOfTheDisplayEndsTheProgramWithARecordAndCodeOne)
         const char* after;
         std::chrono::milliseconds delay;
         std::map<std::string, std::string> environment;
+        std::vector<std::string> args { "/s" };
+        // The server is killed once the settings dialog is on the screen.
+        bool dialog { false };
     };
     const Case cases[] = {
         { "as it starts", nullptr, 0ms, {} },
@@ -40,6 +45,8 @@ TEST_F(EndToEnd, TheLossOfTheDisplayEndsTheProgramWithARecordAndCodeOne)
         { "at the first frame", "First frame rendered", 0ms, {} },
         { "on a running clock between ticks", "Full size background ready", 300ms, {} },
         { "as the message screen is drawn", "First frame rendered", 0ms, no_gpu },
+        // The dialog's toolkit has an X connection of its own.
+        { "while the settings dialog is open", nullptr, 0ms, {}, { "/c" }, true },
     };
     for (const auto& c : cases) {
         // A small screen: each run is short.
@@ -49,9 +56,14 @@ TEST_F(EndToEnd, TheLossOfTheDisplayEndsTheProgramWithARecordAndCodeOne)
         environment["DISPLAY"] = display->display();
         // Every record, the workers' too.
         environment["HORAVANTA_LOG"] = "debug";
-        auto program = start({ "/s" }, environment);
+        auto program = start(c.args, environment);
         if (c.after) {
             ASSERT_TRUE(program->wait_for_record(c.after)) << c.what << "\n" << program->log();
+        }
+        if (c.dialog) {
+            const std::string shown = "DISPLAY=" + display->display()
+                + " timeout 30 xdotool search --sync --onlyvisible --name '^Velmora Settings$' >/dev/null 2>&1";
+            ASSERT_EQ(std::system(shown.c_str()), 0) << c.what << "\n" << program->error_output();
         }
         std::this_thread::sleep_for(c.delay);
         display->kill();
@@ -60,7 +72,7 @@ TEST_F(EndToEnd, TheLossOfTheDisplayEndsTheProgramWithARecordAndCodeOne)
         ASSERT_TRUE(code) << c.what << ": still running\n" << program->log();
         EXPECT_EQ(*code, 1) << c.what << (*code == -1 ? ": ended by a signal\n" : "\n") << program->log()
                             << program->error_output();
-        if (c.after) {
+        if (c.after || c.dialog) {
             EXPECT_THAT(program->log(), HasSubstr(lost)) << c.what;
         } else {
             // It may not have reached the server at all.
