@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,8 +69,10 @@ std::vector<std::string> environment_with(const EnvironmentChanges& changes)
 Result<StartedServer> start_server(
     const std::string& name, std::vector<std::string> arguments, const EnvironmentChanges& environment)
 {
+    // Close-on-exec, so a process that another thread starts meanwhile
+    // holds no end of it; the server's end is kept open for it alone.
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0)
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
         return error(fmt::format("Cannot create a pipe for {}: {}", name, std::strerror(errno)));
     arguments.insert(arguments.begin() + 1, { "-displayfd", std::to_string(pipe_fds[1]) });
     std::vector<char*> argv;
@@ -91,7 +94,7 @@ Result<StartedServer> start_server(
         return error(fmt::format("Cannot start {}: {}", name, std::strerror(errno)));
     }
     if (pid == 0) {
-        close(pipe_fds[0]);
+        fcntl(pipe_fds[1], F_SETFD, 0);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -6,8 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/testing/xvfb.h"
 #include "windows/src/main/end_to_end/program.h"
@@ -19,8 +21,43 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* lost = "The connection to the X display was lost";
+
+// Starts servers with -displayfd one after another, as other test runs on
+// the same machine do, and keeps them until it goes.
+class ServerChurn {
+public:
+    ServerChurn()
+        : m_thread([this] { run(); })
+    {
+    }
+    ~ServerChurn()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    ServerChurn(const ServerChurn&) = delete;
+    ServerChurn& operator=(const ServerChurn&) = delete;
+
+private:
+    void run()
+    {
+        std::vector<platform::testing::Xvfb> servers;
+        while (!m_stop) {
+            if (servers.size() >= 12) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            if (auto started = platform::testing::Xvfb::start(64, 64))
+                servers.push_back(std::move(started).value());
+        }
+    }
+
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+};
 
 TEST_F(EndToEnd, TheLossOfTheDisplayEndsTheProgramWithARecordAndCodeOne)
 {
@@ -81,6 +118,27 @@ TEST_F(EndToEnd, TheLossOfTheDisplayEndsTheProgramWithARecordAndCodeOne)
             EXPECT_TRUE(told) << c.what << "\n" << program->log() << program->error_output();
         }
     }
+}
+
+// As it was seen on a busy machine: the program, slow to open its display,
+// reached a server that another run had started on the number its own
+// killed server had freed, and drew its clock there.
+TEST_F(EndToEnd, AProgramWhoseServerWasKilledReachesNoOtherServer)
+{
+    ServerChurn churn;
+    auto display = platform::testing::Xvfb::start(320, 240);
+    ASSERT_TRUE(display.has_value()) << display.error();
+    auto program = start({ "/s" },
+        { { "DISPLAY", display->display() }, { "LD_PRELOAD", HORAVANTA_SLOW_DISPLAY_OPEN },
+            // A sanitizer build's runtime would refuse to come after it.
+            { "ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0" } });
+    display->kill();
+
+    auto code = program->wait_for_exit();
+    ASSERT_TRUE(code) << "still running: it reached another server\n" << program->log();
+    EXPECT_EQ(*code, 1) << program->log() << program->error_output();
+    EXPECT_THAT(program->error_output(), HasSubstr("Cannot open the X display")) << program->log();
+    EXPECT_THAT(program->log(), Not(HasSubstr("First frame rendered"))) << "it drew on another server";
 }
 
 }
