@@ -15,9 +15,9 @@ struct PacingState {
     bool has_window { false };
     bool shown { false };
     bool has_view { false };
-    // The View's first preparation is still running, or has answered and
-    // waits for a redraw to take its answer.
+    // The View's first preparation is still running, its answer not taken.
     bool preparing { false };
+    // It has answered: the next redraw takes the answer.
     bool preparation_answered { false };
     // The loading indicator's last frame, and the App's last redraw request
     // while preparing.
