@@ -12,6 +12,7 @@
 
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/toolkit.h"
+#include "platform/window/display_lost.h"
 
 namespace horavanta::platform::dialog {
 
@@ -32,6 +33,10 @@ Result<std::string> toolkit_path()
             failed.message()));
     return (program.parent_path() / HORAVANTA_DIALOG_TOOLKIT).lexically_normal().string();
 }
+
+// The toolkit's connection to the display ends the process as the clock's
+// does when the display goes, with the same record.
+constexpr ToolkitHost host { window::end_process_when_display_lost };
 
 // Loaded once and kept: GTK cannot be unloaded.
 Result<const Toolkit*> load_toolkit()
@@ -77,7 +82,7 @@ Result<std::unique_ptr<Window>> Window::create(const WindowSpec& spec)
 {
     const Toolkit* toolkit = HV_TRY(load_toolkit());
     auto impl = std::make_unique<Impl>();
-    impl->window = HV_TRY(toolkit->create_window(spec));
+    impl->window = HV_TRY(toolkit->create_window(spec, host));
     return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
 
@@ -133,7 +138,7 @@ std::optional<Color> Window::choose_color(ColorChooser& chooser) { return m_impl
 Status<std::string> show_error_box(std::string_view message, std::string_view caption)
 {
     const Toolkit* toolkit = HV_TRY(load_toolkit());
-    return toolkit->show_error_box(message, caption);
+    return toolkit->show_error_box(message, caption, host);
 }
 
 }

@@ -37,9 +37,17 @@ public:
     [[nodiscard]] virtual std::optional<Color> choose_color(ColorChooser& chooser) = 0;
 };
 
+// What the program lends the backend with each call.
+struct ToolkitHost {
+    // Called when the toolkit has opened its connection to the display and
+    // put its own handlers in place: the program's handling of a lost
+    // display then holds for that connection too.
+    void (*display_opened)() { nullptr };
+};
+
 struct Toolkit {
-    Result<std::unique_ptr<ToolkitWindow>> (*create_window)(const WindowSpec& spec);
-    Status<std::string> (*show_error_box)(std::string_view message, std::string_view caption);
+    Result<std::unique_ptr<ToolkitWindow>> (*create_window)(const WindowSpec& spec, const ToolkitHost& host);
+    Status<std::string> (*show_error_box)(std::string_view message, std::string_view caption, const ToolkitHost& host);
 };
 
 // The name of the function a backend exports, of type ToolkitEntry.

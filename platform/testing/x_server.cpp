@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,11 +50,29 @@ Result<std::string> read_display_number(const std::string& name, int fd, int tim
 
 }
 
-Result<StartedServer> start_server(const std::string& name, std::vector<std::string> arguments,
-    const std::vector<std::pair<std::string, std::string>>& environment)
+std::vector<std::string> environment_with(const EnvironmentChanges& changes)
 {
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text(*entry);
+        bool replaced = false;
+        for (const auto& [variable, value] : changes)
+            replaced = replaced || text.starts_with(variable + "=");
+        if (!replaced)
+            variables.push_back(std::move(text));
+    }
+    for (const auto& [variable, value] : changes)
+        variables.push_back(variable + "=" + value);
+    return variables;
+}
+
+Result<StartedServer> start_server(
+    const std::string& name, std::vector<std::string> arguments, const EnvironmentChanges& environment)
+{
+    // Close-on-exec, so a process that another thread starts meanwhile
+    // holds no end of it; the server's end is kept open for it alone.
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0)
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
         return error(fmt::format("Cannot create a pipe for {}: {}", name, std::strerror(errno)));
     arguments.insert(arguments.begin() + 1, { "-displayfd", std::to_string(pipe_fds[1]) });
     std::vector<char*> argv;
@@ -62,17 +81,7 @@ Result<StartedServer> start_server(const std::string& name, std::vector<std::str
     argv.push_back(nullptr);
     // Made before the fork: the child of a process with threads may only
     // call what is async-signal-safe.
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text(*entry);
-        bool replaced = false;
-        for (const auto& [variable, value] : environment)
-            replaced = replaced || text.starts_with(variable + "=");
-        if (!replaced)
-            variables.push_back(std::move(text));
-    }
-    for (const auto& [variable, value] : environment)
-        variables.push_back(variable + "=" + value);
+    std::vector<std::string> variables = environment_with(environment);
     std::vector<char*> envp;
     for (auto& variable : variables)
         envp.push_back(variable.data());
@@ -85,7 +94,7 @@ Result<StartedServer> start_server(const std::string& name, std::vector<std::str
         return error(fmt::format("Cannot start {}: {}", name, std::strerror(errno)));
     }
     if (pid == 0) {
-        close(pipe_fds[0]);
+        fcntl(pipe_fds[1], F_SETFD, 0);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -123,6 +132,7 @@ XServer::XServer(int pid, std::string display)
 XServer::XServer(XServer&& other) noexcept
     : m_pid(other.m_pid)
     , m_display(std::move(other.m_display))
+    , m_hold(std::move(other.m_hold))
 {
     other.m_pid = -1;
 }
@@ -133,6 +143,7 @@ XServer& XServer::operator=(XServer&& other) noexcept
         detail::stop_server(m_pid, SIGTERM);
         m_pid = other.m_pid;
         m_display = std::move(other.m_display);
+        m_hold = std::move(other.m_hold);
         other.m_pid = -1;
     }
     return *this;
@@ -140,6 +151,13 @@ XServer& XServer::operator=(XServer&& other) noexcept
 
 XServer::~XServer() { detail::stop_server(m_pid, SIGTERM); }
 
-void XServer::kill() { detail::stop_server(m_pid, SIGKILL); }
+void XServer::kill()
+{
+    if (m_pid <= 0)
+        return;
+    m_hold = std::make_unique<detail::DisplayHold>(detail::DisplayHold::take_over(m_pid, m_display));
+    detail::stop_server(m_pid, SIGKILL);
+    m_hold->seal();
+}
 
 }

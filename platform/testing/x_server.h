@@ -3,9 +3,14 @@
 // A private X server process of the tests (Xvfb, Xephyr), owned by one
 // object and stopped when that object goes.
 
+#include <memory>
 #include <string>
 
 namespace horavanta::platform::testing {
+
+namespace detail {
+class DisplayHold;
+}
 
 class XServer {
 public:
@@ -17,7 +22,9 @@ public:
     ~XServer();
 
     // Ends the server at once, as a crash would: its clients lose their
-    // connection without a word.
+    // connection without a word. Its display number stays taken until this
+    // object goes, so a client that connects later is refused: it never
+    // reaches a server that another test or run started meanwhile.
     void kill();
 
     // The display name, such as ":42", for XOpenDisplay or DISPLAY.
@@ -30,6 +37,8 @@ protected:
 private:
     int m_pid { -1 };
     std::string m_display;
+    // The number kept taken after kill.
+    std::unique_ptr<detail::DisplayHold> m_hold;
 };
 
 }

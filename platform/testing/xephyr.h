@@ -20,11 +20,23 @@ public:
     // be started or does not come up.
     [[nodiscard]] static Result<Xephyr> start(const std::string& host, int width, int height);
 
+    // Resizes Xephyr's window on the host, as a user resizes a virtual
+    // machine's window: Xephyr then gives its screen that size itself and
+    // announces it, with no client asking for it. Fails with a text when
+    // the window cannot be resized.
+    [[nodiscard]] Status<> resize_host_window(int width, int height) const;
+
 private:
-    Xephyr(int pid, std::string display)
+    Xephyr(int pid, std::string display, std::string host, std::string title)
         : XServer(pid, std::move(display))
+        , m_host(std::move(host))
+        , m_title(std::move(title))
     {
     }
+
+    std::string m_host;
+    // Names its window on the host; unique to this server.
+    std::string m_title;
 };
 
 }

@@ -2,6 +2,7 @@
 #include "platform/log/log.h"
 
 #include "platform/window/connection.h"
+#include "platform/window/display_lost.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -70,10 +71,11 @@ double read_scale_factor(Display* display)
 
 }
 
-void install_connection_lost_handler()
+void end_process_when_display_lost()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { XSetIOErrorHandler(connection_lost); });
+    // The handler is the process's, not a connection's: whoever set one
+    // last decides for every connection.
+    XSetIOErrorHandler(connection_lost);
 }
 
 Connection::Connection(Display* opened)

@@ -81,14 +81,6 @@ struct Connection {
     std::map<std::uint64_t, WindowState*> windows;
 };
 
-// Installs, once for the process, the handler of a lost connection: it
-// writes an error record and ends the process with code 1 at once.
-void install_connection_lost_handler();
-
-// Moves and resizes every window that covers a monitor itself onto that
-// monitor again, after a change of the screen's configuration. Loop thread.
-void follow_monitor_changes(Connection& connection);
-
 // Runs `action` with X errors trapped; gives the first error code it caused,
 // or 0. Must be called with the connection usable from this thread.
 template<typename Action>

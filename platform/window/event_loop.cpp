@@ -1,5 +1,7 @@
 
 #include "platform/window/connection.h"
+#include "platform/window/display_lost.h"
+#include "platform/window/monitor.h"
 #include "platform/window/window.h"
 
 #include <poll.h>
@@ -49,7 +51,7 @@ Result<std::unique_ptr<EventLoop>> EventLoop::create(std::optional<std::string> 
     // The GPU layer and frame buffers may use the connection from worker
     // threads; this must come before any other Xlib call.
     XInitThreads();
-    install_connection_lost_handler();
+    end_process_when_display_lost();
     const char* name = display_name ? display_name->c_str() : nullptr;
     Display* display = XOpenDisplay(name);
     if (!display) {
@@ -94,7 +96,9 @@ void EventLoop::dispatch_pending(ApplicationHandler& handler)
                 || event.type == connection.randr_event_base + RRNotify)) {
             // Xlib's idea of the screen's size changes only through this.
             XRRUpdateConfiguration(&event);
-            follow_monitor_changes(connection);
+            follow_monitor_changes(connection,
+                event.type == connection.randr_event_base + RRScreenChangeNotify ? ScreenChange::Resized
+                                                                                  : ScreenChange::Reconfigured);
             continue;
         }
 

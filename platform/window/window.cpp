@@ -1,8 +1,9 @@
 #include "platform/window/window.h"
 
-
 #include "platform/window/connection.h"
+#include "platform/window/monitor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -17,13 +18,6 @@ namespace {
 
 constexpr long event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask
     | StructureNotifyMask | ExposureMask | FocusChangeMask;
-
-struct Rectangle {
-    int x { 0 };
-    int y { 0 };
-    unsigned width { 0 };
-    unsigned height { 0 };
-};
 
 std::uint32_t to_pixels(double logical, double scale)
 {
@@ -84,76 +78,6 @@ bool window_manager_running(Connection& connection)
     if (data)
         XFree(data);
     return running;
-}
-
-struct Monitor {
-    Rectangle area;
-    // RandR's name of the monitor; 0 for the whole screen.
-    Atom name { 0 };
-};
-
-// The monitor named `name` when there is one, else the one holding the point
-// (x, y) of the root window, else the first; the whole screen when RandR
-// knows no monitors.
-Monitor find_monitor(Connection& connection, Atom name, int x, int y)
-{
-    Display* display = connection.display;
-    Monitor screen { { 0, 0, static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display))),
-        static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display))) } };
-    if (connection.randr_event_base < 0)
-        return screen;
-    int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
-    if (!monitors)
-        return screen;
-    auto monitor_at = [&](int i) {
-        const auto& monitor = monitors[i];
-        return Monitor { { monitor.x, monitor.y, static_cast<unsigned>(monitor.width),
-                             static_cast<unsigned>(monitor.height) },
-            monitor.name };
-    };
-    std::optional<Monitor> named;
-    std::optional<Monitor> holding;
-    for (int i = 0; i < count; ++i) {
-        const auto& monitor = monitors[i];
-        if (name != 0 && monitor.name == name && !named)
-            named = monitor_at(i);
-        if (x >= monitor.x && x < monitor.x + monitor.width && y >= monitor.y && y < monitor.y + monitor.height
-            && !holding)
-            holding = monitor_at(i);
-    }
-    Monitor found = named ? *named : holding ? *holding : count > 0 ? monitor_at(0) : screen;
-    XRRFreeMonitors(monitors);
-    return found;
-}
-
-// The monitor holding the window's centre.
-Monitor monitor_of(Connection& connection, ::Window xid, PhysicalSize size)
-{
-    Display* display = connection.display;
-    int centre_x = 0;
-    int centre_y = 0;
-    ::Window child = None;
-    XTranslateCoordinates(display, xid, DefaultRootWindow(display), static_cast<int>(size.width / 2),
-        static_cast<int>(size.height / 2), &centre_x, &centre_y, &child);
-    return find_monitor(connection, 0, centre_x, centre_y);
-}
-
-// Moves the window over the area and takes its size as known: the server
-// applies it at once, and a GPU surface is then configured only for it,
-// before the configure event comes.
-void cover(Connection& connection, ::Window xid, const Monitor& monitor)
-{
-    Display* display = connection.display;
-    XMoveResizeWindow(display, xid, monitor.area.x, monitor.area.y, monitor.area.width, monitor.area.height);
-    XRaiseWindow(display, xid);
-    std::lock_guard lock(connection.mutex);
-    if (auto found = connection.windows.find(xid); found != connection.windows.end()) {
-        found->second->width = monitor.area.width;
-        found->second->height = monitor.area.height;
-        found->second->covers_monitor = true;
-        found->second->monitor = monitor.name;
-    }
 }
 
 // A cursor of one transparent pixel; the caller frees it.
@@ -243,6 +167,8 @@ void Window::set_fullscreen()
             trap_x_errors(display, [&] {
                 XRRSelectInput(display, DefaultRootWindow(display), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask);
             });
+        // The screen may have changed so before the program started.
+        refresh_stale_monitors(connection);
         cover(connection, m_xid, monitor_of(connection, m_xid, inner_size()));
     }
     XFlush(display);
@@ -303,32 +229,6 @@ Result<RawHandles> Window::raw_handles() const
     if (!m_connection->on_loop_thread())
         return error("The window handles are only available on the event loop's thread");
     return RawHandles { m_connection->display, m_xid };
-}
-
-void follow_monitor_changes(Connection& connection)
-{
-    std::vector<std::pair<::Window, Atom>> covering;
-    {
-        std::lock_guard lock(connection.mutex);
-        for (const auto& [xid, state] : connection.windows)
-            if (state->covers_monitor)
-                covering.emplace_back(static_cast<::Window>(xid), state->monitor);
-    }
-    Display* display = connection.display;
-    for (const auto& [xid, name] : covering) {
-        // The window may be destroyed with a parent meanwhile.
-        const auto attributes = window_attributes(display, xid);
-        if (!attributes)
-            continue;
-        Monitor monitor = find_monitor(
-            connection, name, attributes->x + attributes->width / 2, attributes->y + attributes->height / 2);
-        if (monitor.area.x == attributes->x && monitor.area.y == attributes->y
-            && monitor.area.width == static_cast<unsigned>(attributes->width)
-            && monitor.area.height == static_cast<unsigned>(attributes->height))
-            continue;
-        cover(connection, xid, monitor);
-    }
-    XFlush(display);
 }
 
 std::optional<PhysicalSize> EventLoop::window_size(std::uint64_t xid) const

@@ -3,8 +3,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/xephyr.h"
-
 namespace horavanta::platform::window::testing {
 namespace {
 
@@ -431,6 +429,48 @@ protected:
         screen.reset();
     }
 
+
+    // Puts a full-screen window on the screen, changes the screen to each
+    // size with `change` once the window has the size before, and checks
+    // that the window covers the screen at every size, as the server has
+    // it without a RandR request of the observer's.
+    void follow_screen_sizes(const std::function<void(PhysicalSize)>& change)
+    {
+        // Smaller, then larger than the screen at first.
+        const std::vector<PhysicalSize> screen_sizes { { 640, 480 }, { 1024, 768 } };
+        std::shared_ptr<Window> window;
+        std::vector<PhysicalSize> sizes;
+        std::vector<Geometry> geometries;
+        ScriptedHandler handler;
+        handler.on_resumed = [&](EventLoop& loop) {
+            window = loop.create_window(Attributes().size(200, 100).hidden()).value();
+            window->set_fullscreen();
+            window->show();
+        };
+        handler.on_event = [&](EventLoop& loop, WindowId, const WindowEvent& event) {
+            auto* resized = std::get_if<Resized>(&event);
+            if (!resized)
+                return;
+            sizes.push_back(resized->size);
+            geometries.push_back(geometry_of(observer, window->id()));
+            if (sizes.size() > screen_sizes.size()) {
+                loop.exit();
+                return;
+            }
+            change(screen_sizes[sizes.size() - 1]);
+        };
+        run(*loop, handler);
+        EXPECT_EQ(sizes, (std::vector<PhysicalSize> { { 800, 600 }, { 640, 480 }, { 1024, 768 } }));
+        ASSERT_EQ(geometries.size(), 3u);
+        for (std::size_t i = 0; i < geometries.size(); ++i) {
+            EXPECT_EQ(geometries[i].x, 0) << i;
+            EXPECT_EQ(geometries[i].y, 0) << i;
+            EXPECT_EQ(geometries[i].width, sizes[i].width) << i;
+            EXPECT_EQ(geometries[i].height, sizes[i].height) << i;
+        }
+        EXPECT_EQ(window->inner_size(), (PhysicalSize { 1024, 768 }));
+    }
+
     static inline platform::testing::Xvfb* host_server = nullptr;
     std::optional<platform::testing::Xephyr> screen;
     std::unique_ptr<EventLoop> loop;
@@ -439,40 +479,20 @@ protected:
 
 TEST_F(ResizableScreenTest, FullScreenWithoutAWindowManagerFollowsTheScreensSize)
 {
-    // Smaller, then larger than the screen at first.
-    const std::vector<PhysicalSize> screen_sizes { { 640, 480 }, { 1024, 768 } };
-    std::shared_ptr<Window> window;
-    std::vector<PhysicalSize> sizes;
-    std::vector<Geometry> geometries;
-    ScriptedHandler handler;
-    handler.on_resumed = [&](EventLoop& loop) {
-        window = loop.create_window(Attributes().size(200, 100).hidden()).value();
-        window->set_fullscreen();
-        window->show();
-    };
-    handler.on_event = [&](EventLoop& loop, WindowId, const WindowEvent& event) {
-        auto* resized = std::get_if<Resized>(&event);
-        if (!resized)
-            return;
-        sizes.push_back(resized->size);
-        geometries.push_back(geometry_of(observer, window->id()));
-        if (sizes.size() > screen_sizes.size()) {
-            loop.exit();
-            return;
-        }
-        const PhysicalSize next = screen_sizes[sizes.size() - 1];
+    follow_screen_sizes([&](PhysicalSize next) {
         ASSERT_TRUE(set_screen_size(observer, static_cast<int>(next.width), static_cast<int>(next.height)));
-    };
-    run(*loop, handler);
-    EXPECT_EQ(sizes, (std::vector<PhysicalSize> { { 800, 600 }, { 640, 480 }, { 1024, 768 } }));
-    ASSERT_EQ(geometries.size(), 3u);
-    for (std::size_t i = 0; i < geometries.size(); ++i) {
-        EXPECT_EQ(geometries[i].x, 0) << i;
-        EXPECT_EQ(geometries[i].y, 0) << i;
-        EXPECT_EQ(geometries[i].width, sizes[i].width) << i;
-        EXPECT_EQ(geometries[i].height, sizes[i].height) << i;
-    }
-    EXPECT_EQ(window->inner_size(), (PhysicalSize { 1024, 768 }));
+    });
+}
+
+// As a virtual machine's display follows its window: the server resizes its
+// screen itself and announces it, and nobody asks it to look at its
+// monitors again.
+TEST_F(ResizableScreenTest, FullScreenFollowsAScreenThatResizesItself)
+{
+    follow_screen_sizes([&](PhysicalSize next) {
+        auto resized = screen->resize_host_window(static_cast<int>(next.width), static_cast<int>(next.height));
+        ASSERT_TRUE(resized.has_value()) << resized.error();
+    });
 }
 
 TEST(EventLoopCreation, UnreachableDisplayIsAnError)

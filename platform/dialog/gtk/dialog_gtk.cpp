@@ -22,12 +22,15 @@ struct Control {
     ButtonRole role { ButtonRole::Plain };
 };
 
-Status<std::string> start_toolkit()
+Status<std::string> start_toolkit(const ToolkitHost& host)
 {
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
         return error(fmt::format("Cannot start the window toolkit: cannot open display {}", display ? display : "(unset)"));
     }
+    // GDK's own handler of a lost display ends the process without a word.
+    if (host.display_opened)
+        host.display_opened();
     return Ok {};
 }
 
@@ -68,7 +71,7 @@ public:
     explicit GtkDialogWindow(std::unique_ptr<Impl> impl);
     ~GtkDialogWindow() override;
 
-    [[nodiscard]] static Result<std::unique_ptr<ToolkitWindow>> create(const WindowSpec& spec);
+    [[nodiscard]] static Result<std::unique_ptr<ToolkitWindow>> create(const WindowSpec& spec, const ToolkitHost& host);
 
     Result<ControlId> add_label(std::string_view text, Rect rect) override;
     Result<ControlId> add_check_box(std::string_view text, Rect rect) override;
@@ -195,9 +198,9 @@ GtkDialogWindow::GtkDialogWindow(std::unique_ptr<Impl> impl)
 
 GtkDialogWindow::~GtkDialogWindow() = default;
 
-Result<std::unique_ptr<ToolkitWindow>> GtkDialogWindow::create(const WindowSpec& spec)
+Result<std::unique_ptr<ToolkitWindow>> GtkDialogWindow::create(const WindowSpec& spec, const ToolkitHost& host)
 {
-    HV_TRY(start_toolkit());
+    HV_TRY(start_toolkit(host));
     auto impl = std::make_unique<Impl>();
     GdkScreen* screen = gdk_screen_get_default();
     if (!screen)
@@ -402,9 +405,9 @@ std::optional<Color> GtkDialogWindow::choose_color(ColorChooser& chooser)
     return chosen;
 }
 
-Status<std::string> show_gtk_error_box(std::string_view message, std::string_view caption)
+Status<std::string> show_gtk_error_box(std::string_view message, std::string_view caption, const ToolkitHost& host)
 {
-    HV_TRY(start_toolkit());
+    HV_TRY(start_toolkit(host));
     run_error_box(nullptr, message, caption);
     return Ok {};
 }

@@ -11,12 +11,20 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/testing/xephyr.h"
 #include "platform/testing/xvfb.h"
 #include "platform/window/window.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
+
+namespace horavanta::platform::window {
+
+// For gtest's messages.
+inline void PrintTo(const PhysicalSize& size, std::ostream* out) { *out << size.width << "x" << size.height; }
+
+}
 
 namespace horavanta::platform::window::testing {
 

@@ -6,7 +6,6 @@
 
 #include <optional>
 
-#include "platform/testing/xephyr.h"
 #include "windows/src/main/end_to_end/program.h"
 #include "windows/src/main/end_to_end/screen.h"
 // Last: it brings Xlib, whose macros would break the headers above.
@@ -16,7 +15,6 @@ namespace horavanta::windows::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::window::testing::set_screen_size;
 
 // The size of the program's one top-level window; none before it has one.
 std::optional<core::PixelSize> top_level_size(Display* display)
@@ -39,6 +37,9 @@ std::optional<core::PixelSize> top_level_size(Display* display)
     return size;
 }
 
+// As a virtual machine's display follows its window: the screen changes
+// its size itself and announces it; no client polls RandR, this test's
+// connection neither.
 TEST_F(EndToEnd, FullScreenFollowsTheScreensNewSize)
 {
     auto nested = platform::testing::Xephyr::start(server->display(), 800, 600);
@@ -49,22 +50,25 @@ TEST_F(EndToEnd, FullScreenFollowsTheScreensNewSize)
     auto program = start({ "/s" }, { { "DISPLAY", nested->display() } });
     ASSERT_TRUE(program->wait_for_record("Full size background ready")) << program->log();
 
-    const core::PixelSize smaller { 640, 480 };
-    ASSERT_TRUE(set_screen_size(user.get(), static_cast<int>(smaller.width), static_cast<int>(smaller.height)));
-    std::optional<core::PixelSize> size;
-    for (auto deadline = Clock::now() + 10s; Clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
-        size = top_level_size(user.get());
-        if (size && size->width == smaller.width && size->height == smaller.height)
-            break;
-    }
-    ASSERT_TRUE(size);
-    EXPECT_EQ(size->width, smaller.width);
-    EXPECT_EQ(size->height, smaller.height);
+    // Smaller, then larger than at first.
+    for (const core::PixelSize next : { core::PixelSize { 640, 480 }, core::PixelSize { 1024, 768 } }) {
+        auto resized = nested->resize_host_window(static_cast<int>(next.width), static_cast<int>(next.height));
+        ASSERT_TRUE(resized.has_value()) << resized.error();
+        std::optional<core::PixelSize> size;
+        for (auto deadline = Clock::now() + 10s; Clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
+            size = top_level_size(user.get());
+            if (size && size->width == next.width && size->height == next.height)
+                break;
+        }
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->width, next.width);
+        EXPECT_EQ(size->height, next.height);
 
-    auto match = wait_for_clock(*program, user.get(), DefaultRootWindow(user.get()), smaller, run_settings({}));
-    ASSERT_TRUE(match) << "no clock to compare with\n" << program->log();
-    EXPECT_TRUE(match->matches()) << match->differing << " pixels differ from the clock at 640x480\n"
-                                  << program->log();
+        auto match = wait_for_clock(*program, user.get(), DefaultRootWindow(user.get()), next, run_settings({}));
+        ASSERT_TRUE(match) << "no clock to compare with\n" << program->log();
+        EXPECT_TRUE(match->matches()) << match->differing << " pixels differ from the clock at " << next.width << "x"
+                                      << next.height << "\n" << program->log();
+    }
 
     XTestFakeKeyEvent(user.get(), XKeysymToKeycode(user.get(), XK_a), True, 0);
     XTestFakeKeyEvent(user.get(), XKeysymToKeycode(user.get(), XK_a), False, 0);

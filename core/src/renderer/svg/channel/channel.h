@@ -28,6 +28,8 @@ struct OneShotState {
     std::optional<T> message;
     bool sender_alive { true };
     bool receiver_alive { true };
+    // Called once, outside the lock, when an answer waits for the receiver.
+    std::function<void()> on_answer;
 };
 
 }
@@ -62,13 +64,17 @@ public:
     {
         if (!m_state)
             return false;
+        std::function<void()> on_answer;
         {
             std::lock_guard lock(m_state->mutex);
             if (!m_state->receiver_alive || m_state->message)
                 return false;
             m_state->message.emplace(std::move(message));
+            on_answer = std::exchange(m_state->on_answer, nullptr);
         }
         m_state->changed.notify_all();
+        if (on_answer)
+            on_answer();
         return true;
     }
 
@@ -83,11 +89,16 @@ private:
     {
         if (!m_state)
             return;
+        // A sender that goes without a message is an answer too.
+        std::function<void()> on_answer;
         {
             std::lock_guard lock(m_state->mutex);
             m_state->sender_alive = false;
+            on_answer = std::exchange(m_state->on_answer, nullptr);
         }
         m_state->changed.notify_all();
+        if (on_answer)
+            on_answer();
     }
     std::shared_ptr<detail::OneShotState<T>> m_state;
 };
@@ -116,6 +127,33 @@ public:
             return SenderGone {};
         std::lock_guard lock(m_state->mutex);
         return answer_locked();
+    }
+
+    // An answer waits: the message, or the end of a sender that sent none.
+    // Any thread.
+    [[nodiscard]] bool answered() const
+    {
+        if (!m_state)
+            return true;
+        std::lock_guard lock(m_state->mutex);
+        return m_state->message || !m_state->sender_alive;
+    }
+
+    // Calls `action` once when an answer waits, on the sending thread, or
+    // here at once when one already does. Dropping the receiver first drops
+    // the action, on the receiver's thread.
+    void on_answer(std::function<void()> action)
+    {
+        if (!m_state)
+            return;
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (!m_state->message && m_state->sender_alive) {
+                m_state->on_answer = std::move(action);
+                return;
+            }
+        }
+        action();
     }
 
     // Waits for the message or for the sender to go without one; never
@@ -157,9 +195,11 @@ private:
             return;
         // Dropped after the lock is released: a message may be heavy to free.
         std::optional<T> unread;
+        std::function<void()> on_answer;
         {
             std::lock_guard lock(m_state->mutex);
             m_state->receiver_alive = false;
+            on_answer = std::exchange(m_state->on_answer, nullptr);
             if (m_state->message) {
                 unread.emplace(std::move(*m_state->message));
                 m_state->message.reset();
@@ -175,6 +215,35 @@ template<typename T>
     auto state = std::make_shared<detail::OneShotState<T>>();
     return { OneShotSender<T>(state), OneShotReceiver<T>(state) };
 }
+
+// Asks the event-loop thread for a frame when a job has answered: an action
+// that jobs call from any thread through handles, while its owner keeps it
+// open. Its owner, on the event-loop thread, closes it when it goes: a call
+// under way finishes first, and what the action holds (such as the window)
+// is let go there, never by the job that called last. Move-only.
+class Waker {
+public:
+    // Does nothing.
+    Waker() = default;
+    explicit Waker(std::function<void()> action);
+    Waker(Waker&& other) noexcept = default;
+    Waker& operator=(Waker&& other) noexcept;
+    Waker(const Waker&) = delete;
+    Waker& operator=(const Waker&) = delete;
+    ~Waker() { close(); }
+
+    // For a job: calls the action while the waker is open. Any thread.
+    [[nodiscard]] std::function<void()> handle() const;
+    // From now on the handles do nothing.
+    void close();
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::function<void()> action;
+    };
+    std::shared_ptr<Shared> m_shared;
+};
 
 // Runs `job` on a new detached thread with the default stack. A job that
 // throws ends without sending (its sender is dropped with it), so the

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace horavanta::core {
 namespace {
@@ -137,6 +138,81 @@ TEST(OneShot, DroppingTheReceiverDoesNotWaitForTheJob)
     release.set_value();
     dropper.join();
     EXPECT_FALSE(answered.get());
+}
+
+// The event-loop thread sleeps until something wakes it: each answer, and
+// the end of a job without one, must call the receiver's action once, on
+// the job's thread, whether the action came before or after the answer.
+TEST(OneShot, AnAnswerCallsTheReceiversActionOnce)
+{
+    struct Case {
+        const char* what;
+        bool sends;
+        bool action_first;
+    };
+    const Case cases[] = {
+        { "a message, the action set before", true, true },
+        { "a message, the action set after", true, false },
+        { "no message, the action set before", false, true },
+        { "no message, the action set after", false, false },
+    };
+    for (const auto& c : cases) {
+        auto [sender, receiver] = make_one_shot<int>();
+        std::vector<std::thread::id> calls;
+        auto action = [&calls] { calls.push_back(std::this_thread::get_id()); };
+        if (c.action_first)
+            receiver.on_answer(action);
+        EXPECT_FALSE(receiver.answered()) << c.what;
+        std::thread::id job_thread;
+        std::thread([&, sender = std::move(sender)]() mutable {
+            job_thread = std::this_thread::get_id();
+            if (c.sends)
+                sender.send(3);
+            { auto gone = std::move(sender); }
+        }).join();
+        EXPECT_TRUE(receiver.answered()) << c.what;
+        if (!c.action_first)
+            receiver.on_answer(action);
+        ASSERT_EQ(calls.size(), 1u) << c.what;
+        EXPECT_EQ(calls[0], c.action_first ? job_thread : std::this_thread::get_id()) << c.what;
+        EXPECT_EQ(std::holds_alternative<int>(receiver.try_receive()), c.sends) << c.what;
+    }
+}
+
+// A receiver dropped before the answer (a resize, a newer pass) lets go of
+// its action on its own thread: the job's answer then calls nothing.
+TEST(OneShot, DroppingTheReceiverDropsItsActionThere)
+{
+    auto [sender, receiver] = make_one_shot<Witness>();
+    auto promise = std::make_shared<std::promise<std::thread::id>>();
+    auto dropped = promise->get_future();
+    bool called = false;
+    receiver.on_answer([witness = std::make_shared<Witness>(promise), &called] { called = true; });
+    { auto gone = std::move(receiver); }
+    EXPECT_EQ(dropped.get(), std::this_thread::get_id());
+    std::thread([sender = std::move(sender)]() mutable { sender.send(Witness(nullptr)); }).join();
+    EXPECT_FALSE(called);
+}
+
+// A job may call its handle after the renderer that gave it has gone: the
+// action then does nothing, and what it held went with the owner's close.
+TEST(Waker, HandlesCallTheActionUntilTheOwnerClosesIt)
+{
+    auto promise = std::make_shared<std::promise<std::thread::id>>();
+    auto dropped = promise->get_future();
+    int calls = 0;
+    std::function<void()> handle;
+    {
+        Waker waker([witness = std::make_shared<Witness>(promise), &calls] { ++calls; });
+        handle = waker.handle();
+        std::thread(handle).join();
+        EXPECT_EQ(calls, 1);
+    }
+    EXPECT_EQ(dropped.get(), std::this_thread::get_id());
+    std::thread(handle).join();
+    EXPECT_EQ(calls, 1);
+    Waker idle;
+    idle.handle()();
 }
 
 TEST(StartWorker, JobAnswersFromItsOwnThread)

@@ -53,6 +53,7 @@ SvgClockRenderer::SvgClockRenderer(SvgClockParts parts)
     , m_fitted(parts.fitted)
     , m_fill_fraction(parts.fill_fraction)
     , m_starter(std::move(parts.starter))
+    , m_waker(std::move(parts.waker))
 {
 }
 
@@ -90,6 +91,7 @@ void SvgClockRenderer::follow_style(const ClockTime& time, Clock::time_point now
         if (started) {
             m_full_size_requested = false;
             m_background_receiver.emplace(std::move(started).value());
+            m_background_receiver->on_answer(m_waker.handle());
             m_pass_started = now;
         } else {
             // Nothing else asks for it again: the preview layers would stay
@@ -114,6 +116,7 @@ void SvgClockRenderer::start_style_preparation(Clock::time_point now)
     }
     m_unstarted_style.reset();
     m_style_receiver.emplace(std::move(started).value());
+    m_style_receiver->on_answer(m_waker.handle());
     m_pass_started = now;
 }
 
@@ -299,8 +302,19 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
     timing.total();
 }
 
+bool SvgClockRenderer::answer_waiting() const
+{
+    return (m_style_receiver && m_style_receiver->answered())
+        || (m_background_receiver && m_background_receiver->answered());
+}
+
 std::optional<ViewRenderer::Instant> SvgClockRenderer::next_redraw() const
 {
+    // A new look or the full-size layers are drawn as soon as they are
+    // ready, not at the next tick: a style that follows the time would
+    // otherwise show the second before the one its elements show.
+    if (answer_waiting())
+        return m_last_frame;
     if (m_crossfade)
         return m_last_frame + frame_interval;
     for (const auto& renderer : m_renderers) {

@@ -37,6 +37,8 @@ struct SvgClockParts {
     PixelSize fitted;
     // What starts the preparation jobs' threads.
     StartWorker starter { start_worker };
+    // Asks for a frame when a job has answered; none offscreen.
+    Waker waker;
 };
 
 // Event-loop thread only; log target "horavanta_core::renderer::svg::renderer".
@@ -86,6 +88,8 @@ private:
     // Uploaded for the quad of `fitted` in the window.
     [[nodiscard]] Result<LayerTextures> upload_layers(const LayerImages& images, PixelSize fitted) const;
     [[nodiscard]] PixelSize full_size() const;
+    // A job has answered and its answer waits for the next frame.
+    [[nodiscard]] bool answer_waiting() const;
 
     std::optional<BackgroundReceiver> m_background_receiver;
     std::optional<StyleReceiver> m_style_receiver;
@@ -113,6 +117,7 @@ private:
     // has started.
     bool m_full_size_requested { true };
     StartWorker m_starter;
+    Waker m_waker;
 };
 
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -457,6 +459,59 @@ TEST_F(SvgClockTest, TwoStyleChangesInQuickSuccessionEndWithTheSecondLook)
         auto drawn = testing::draw_offscreen(renderer, m_gpu, target, blue);
         ASSERT_TRUE(drawn.has_value()) << drawn.error();
         EXPECT_EQ((*drawn)[(window.height / 2) * window.width + window.width / 2], (Rgba8 { 0, 0, 255, 255 }));
+    }
+}
+
+// The event loop sleeps between ticks: a job that answers must ask for a
+// frame itself, and the renderer then wants that frame at once, so a new
+// look or the full-size layers are not left waiting for the next tick.
+TEST_F(SvgClockTest, AJobsAnswerAsksForAFrameAtOnce)
+{
+    struct Calls {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int count { 0 };
+    };
+    auto calls = std::make_shared<Calls>();
+    Waker waker([calls] {
+        {
+            std::lock_guard lock(calls->mutex);
+            ++calls->count;
+        }
+        calls->changed.notify_all();
+    });
+    const ClockTime red { 10, 0, 0, 0 };
+    const ClockTime green { 10, 0, 1, 0 };
+    auto made = testing::offscreen_renderer(m_gpu, bars_face, {}, { 100, 100 }, red, start_worker, std::move(waker));
+    ASSERT_TRUE(made.has_value()) << made.error();
+    SvgClockRenderer& renderer = **made;
+
+    struct Case {
+        const char* what;
+        ClockTime time;
+        bool (SvgClockRenderer::*pending)() const;
+    };
+    const Case cases[] = {
+        { "the full-size background of the first frame", red, &SvgClockRenderer::background_pending },
+        { "the look of a new style", green, &SvgClockRenderer::style_pending },
+    };
+    int answers = 0;
+    for (const Case& c : cases) {
+        EXPECT_FALSE(renderer.next_redraw().has_value()) << c.what;
+        renderer.follow_style(c.time, Clock::now());
+        ASSERT_TRUE((renderer.*c.pending)()) << c.what;
+        {
+            std::unique_lock lock(calls->mutex);
+            // Generous: only a job that never answers should reach it.
+            calls->changed.wait_for(lock, std::chrono::seconds(60), [&] { return calls->count > answers; });
+            ASSERT_EQ(calls->count, ++answers) << c.what;
+        }
+        auto due = renderer.next_redraw();
+        ASSERT_TRUE(due.has_value()) << c.what;
+        EXPECT_LE(*due, Clock::now()) << c.what;
+        renderer.follow_style(c.time, Clock::now());
+        EXPECT_FALSE((renderer.*c.pending)()) << c.what;
+        EXPECT_FALSE(renderer.next_redraw().has_value()) << c.what;
     }
 }
 

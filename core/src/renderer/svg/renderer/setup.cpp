@@ -25,7 +25,7 @@ gpu::Color clear_color_of(const ClockMetadata& metadata)
 
 RendererSetup::RendererSetup(StartupReceiver receiver, std::string drawing, LayerTexts texts, StyleState style,
     gpu::SurfaceConfiguration config, Timing timing, LoadingIndicator loading, SharedGpu gpu, gpu::Surface surface,
-    gpu::Color clear_color, float fill_fraction)
+    gpu::Color clear_color, float fill_fraction, Waker waker)
     : m_receiver(std::move(receiver))
     , m_drawing(std::move(drawing))
     , m_texts(std::move(texts))
@@ -37,6 +37,7 @@ RendererSetup::RendererSetup(StartupReceiver receiver, std::string drawing, Laye
     , m_surface(std::move(surface))
     , m_clear_color(clear_color)
     , m_fill_fraction(fill_fraction)
+    , m_waker(std::move(waker))
 {
 }
 
@@ -67,7 +68,7 @@ SetupPoll RendererSetup::poll()
         return std::move(layers).error();
     return std::make_unique<SvgClockRenderer>(SvgClockParts { std::move(m_gpu), std::move(m_surface), m_config,
         m_clear_color, std::move(m_drawing), std::move(m_texts), std::move(m_style), m_fill_fraction,
-        std::move(layers).value(), std::move(prepared.renderers), prepared.fitted });
+        std::move(layers).value(), std::move(prepared.renderers), prepared.fitted, start_worker, std::move(m_waker) });
 }
 
 Result<RendererSetup> create_renderer(
@@ -138,9 +139,12 @@ Result<RendererSetup> setup_svg_renderer(
 
     StartupReceiver receiver = HV_TRY(start_renderer_preparation(change.layers, change.svg, std::move(change.visible),
         shared, window_size, change.fill_fraction, std::move(ahead)));
+    // The window's redraw request wakes the event loop from any thread.
+    Waker waker([window] { window->window()->request_redraw(); });
+    receiver.on_answer(waker.handle());
     return RendererSetup(std::move(receiver), std::move(change.svg), std::move(change.layers), std::move(style),
         window_gpu.config, timing, std::move(loading), std::move(shared), std::move(window_gpu.surface), clear_color,
-        change.fill_fraction);
+        change.fill_fraction, std::move(waker));
 }
 
 }

@@ -45,6 +45,9 @@ public:
     // prepared renderer: the SvgClockRenderer, after which the set-up is spent.
     [[nodiscard]] SetupPoll poll();
 
+    // The start-up preparation has answered: the next poll gives its answer.
+    [[nodiscard]] bool answered() const { return m_receiver && m_receiver->answered(); }
+
     // When the loading indicator presented its last frame; none before the first.
     [[nodiscard]] std::optional<LoadingIndicator::Clock::time_point> loading_last_frame() const
     {
@@ -58,7 +61,7 @@ private:
         const std::shared_ptr<RenderWindow>& window, std::string_view svg, const Settings& settings);
     RendererSetup(StartupReceiver receiver, std::string drawing, LayerTexts texts, StyleState style,
         platform::gpu::SurfaceConfiguration config, Timing timing, LoadingIndicator loading, SharedGpu gpu,
-        platform::gpu::Surface surface, platform::gpu::Color clear_color, float fill_fraction);
+        platform::gpu::Surface surface, platform::gpu::Color clear_color, float fill_fraction, Waker waker);
 
     std::optional<StartupReceiver> m_receiver;
     std::string m_drawing;
@@ -71,6 +74,9 @@ private:
     platform::gpu::Surface m_surface;
     platform::gpu::Color m_clear_color;
     float m_fill_fraction;
+    // Asks for a redraw of the window when a job answers; the renderer's
+    // once it is built.
+    Waker m_waker;
 };
 
 // The clear colour of a face: its background colour, else opaque black.

@@ -26,9 +26,10 @@ inline SharedGpu shared_gpu(const Gpu& gpu)
 
 // The renderer of `svg` in a window of `window` pixels, its style first
 // evaluated at `first`, with preview layers as the start-up gives them; its
-// jobs' threads are started with `starter`.
+// jobs' threads are started with `starter`, and their answers call `waker`.
 inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& gpu, std::string_view svg,
-    const Settings& settings, PixelSize window, const ClockTime& first, StartWorker starter = start_worker)
+    const Settings& settings, PixelSize window, const ClockTime& first, StartWorker starter = start_worker,
+    Waker waker = {})
 {
     FirstStyle made = HV_TRY(first_style(svg, settings, first));
     StyleState style = std::move(made.state);
@@ -54,7 +55,7 @@ inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& g
     config.height = window.height;
     return std::make_unique<SvgClockRenderer>(SvgClockParts { std::move(shared), platform::gpu::Surface {}, config,
         clear, std::move(change.svg), std::move(change.layers), std::move(style), change.fill_fraction,
-        std::move(layers), std::move(prepared.renderers), prepared.fitted, std::move(starter) });
+        std::move(layers), std::move(prepared.renderers), prepared.fitted, std::move(starter), std::move(waker) });
 }
 
 // Follows the style at `time` until no preparation is pending any more.
