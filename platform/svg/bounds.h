@@ -21,8 +21,8 @@ namespace horavanta::platform::svg {
 // drawn; an embedded SVG drawing counts the pixels it is rasterised at.
 // A photo of 3840 x 2160 fits.
 inline constexpr std::uint64_t max_image_pixels = 8'388'608;
-// The memory the SVG renderer takes to hold a parsed drawing, estimated
-// from its text, elements, attributes, style sheets and images.
+// The memory the clock takes to hold a parsed drawing, estimated from its
+// text, elements, attributes, style sheets and images.
 inline constexpr std::uint64_t max_drawing_memory = std::uint64_t { 128 } << 20;
 // One attribute value other than an href; all attribute values together
 // (the SVG renderer's XML parser fails near 10 MB of long values).

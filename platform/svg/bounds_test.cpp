@@ -194,7 +194,7 @@ TEST(DrawingBounds, TheMemoryToHoldTheDrawingIsEstimated)
     const Status<> many = check(drawing(rects));
     ASSERT_TRUE(many.is_error());
     EXPECT_EQ(many.error(),
-        "the drawing would take about 136 MiB to hold, mostly for its 110001 elements, and a drawing may take at "
+        "the drawing would take about 141 MiB to hold, mostly for its 110001 elements, and a drawing may take at "
         "most 128 MiB");
 
     std::string sheet(200'000, ' ');
@@ -203,6 +203,11 @@ TEST(DrawingBounds, TheMemoryToHoldTheDrawingIsEstimated)
     const Status<> sheets = check(drawing(sheet));
     ASSERT_TRUE(sheets.is_error());
     EXPECT_THAT(sheets.error(), HasSubstr("mostly for its 4500000 bytes of style sheets"));
+
+    // Comments are not drawn, but every copy of the text holds them.
+    const Status<> comments = check(drawing("<!--" + std::string(std::size_t { 17 } << 20, ' ') + "-->"));
+    ASSERT_TRUE(comments.is_error());
+    EXPECT_THAT(comments.error(), HasSubstr("mostly for its text of 17825"));
 
     // A drawing of a clock's size is far inside.
     EXPECT_TRUE(check(drawing(std::string(5000, ' ') + "<g><circle r=\"4\"/></g>")));

@@ -23,8 +23,10 @@ using detail::PixelSize;
 // element and 130 bytes an attribute; up to 18 times the bytes of a value
 // that is a list of numbers (6 for path data, 3 for most others); up to 28
 // times the bytes of a style sheet of small rules; 4 bytes a pixel of each
-// image, and as much again while it is decoded; and each parse keeps the
-// text.
+// image, and as much again while it is decoded. Each parse keeps a copy of
+// the text and reads it through two more, and the clock keeps several
+// copies of the face's text and its layers' (60 MB of comments took 700 MB).
+constexpr std::uint64_t text_byte_cost = 8;
 constexpr std::uint64_t element_cost = 1280;
 constexpr std::uint64_t attribute_cost = 128;
 constexpr std::uint64_t value_byte_cost = 16;
@@ -250,7 +252,7 @@ Status<> check_memory(const Tally& tally)
         std::string what;
     };
     const std::array<Part, 7> parts { {
-        { tally.text_bytes, fmt::format("text of {} bytes", tally.text_bytes) },
+        { times(tally.text_bytes, text_byte_cost), fmt::format("text of {} bytes", tally.text_bytes) },
         { times(tally.elements, element_cost), fmt::format("{} elements", tally.elements) },
         { times(tally.attributes, attribute_cost), fmt::format("{} attributes", tally.attributes) },
         { times(tally.value_bytes, value_byte_cost), fmt::format("{} bytes of attribute values", tally.value_bytes) },
