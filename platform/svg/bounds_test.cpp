@@ -65,6 +65,10 @@ TEST(DrawingBounds, ImagesAreMeasuredInEveryFormTheRendererLoads)
             fmt::format(R"(<image href="{}"/>)", svg_url(embedded_svg("", fmt::format(R"(<image href="{}"/>)", big)))),
             "the <image> at line 2" },
         { "an entity's image", "<image href=\"&img;\"/>", "the <image> at line 2" },
+        { "a drawing under another name of its type",
+            fmt::format(R"(<image href="{}"/>)",
+                base64_data_url("image/svg", embedded_svg(R"(width="30000" height="30000")", ""))),
+            "the <image> at line 2" },
         { "an id", fmt::format(R"(<g/><image id="photo" href="{}"/>)", big), "the <image id=\"photo\"> at line 2" },
     };
     for (const Case& c : cases) {
@@ -140,6 +144,10 @@ TEST(DrawingBounds, WhatCannotBeMeasuredIsRefused)
             "the <image> at line 2 holds a drawing that cannot be read: mismatched tag at line 1, column 11" },
         { "drawings embedded too deep", fmt::format(R"(<image href="{}"/>)", svg_url(nested)),
             "the <image> at line 2 holds drawings embedded more than 4 deep" },
+        { "a compressed drawing",
+            fmt::format(R"(<image href="{}"/>)",
+                base64_data_url("image/svg+xml-compressed", std::string("\x1F\x8B\x08\x00", 4))),
+            "the <image> at line 2 holds a compressed drawing, and an embedded drawing is read only uncompressed" },
     };
     for (const Case& c : cases) {
         const Status<> checked = check(drawing(c.body));

@@ -185,7 +185,7 @@ private:
         if (!seen.insert(std::hash<std::string_view> {}(written)).second)
             return Ok {};
         const std::string& bytes = decoded->bytes;
-        if (decoded->mime == "image/svg+xml" || looks_like_markup(bytes))
+        if (detail::is_drawing_type(decoded->mime) || looks_like_markup(bytes))
             return embedded(*decoded, place, depth);
         if (decoded->mime == "text/css") {
             if (depth + 1 > max_embedding_depth)
@@ -208,6 +208,11 @@ private:
     {
         if (depth + 1 > max_embedding_depth)
             return too_deep(place);
+        // librsvg unpacks a gzip-compressed drawing, which can hold a
+        // thousand times its size.
+        if (decoded.bytes.starts_with("\x1F\x8B"))
+            return error(fmt::format(
+                "{} holds a compressed drawing, and an embedded drawing is read only uncompressed", place.name()));
         auto document = xml::Document::parse(decoded.bytes, { max_nesting_depth, true });
         if (document.is_error()) {
             // Under another type librsvg reads no drawing from the bytes.

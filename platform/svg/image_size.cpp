@@ -131,6 +131,11 @@ const HeaderFormat* header_format_of(std::string_view bytes)
 
 }
 
+bool is_drawing_type(std::string_view mime)
+{
+    return mime == "image/svg+xml" || (!mime.empty() && format_for_mime(std::string(mime)) == "svg");
+}
+
 Result<std::optional<PixelSize>> raster_image_size(std::string_view mime, std::string_view bytes)
 {
     // librsvg takes the loader of the type a URL names, and lets the bytes
@@ -138,7 +143,9 @@ Result<std::optional<PixelSize>> raster_image_size(std::string_view mime, std::s
     if (!mime.empty()) {
         const std::string type(mime);
         const std::optional<std::string> format = format_for_mime(type);
-        if (!format)
+        // The SVG loader would parse the drawing, however large, to learn
+        // its size.
+        if (!format || format == "svg")
             return std::optional<PixelSize> {};
         if (const HeaderFormat* header = header_format_named(*format))
             return header->read(bytes);

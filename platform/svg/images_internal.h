@@ -37,11 +37,15 @@ struct PixelSize {
     std::uint64_t height { 0 };
 };
 
+// True for the types librsvg reads an SVG drawing from: its own
+// image/svg+xml and those of gdk-pixbuf's SVG loader ("image/svg", ...).
+[[nodiscard]] bool is_drawing_type(std::string_view mime);
+
 // The pixel size of a raster image as librsvg's image reader (gdk-pixbuf)
 // would decode it from a data: URL's content, read from its header without
 // decoding it. None when the reader makes no image of it (no loader takes
-// its type or its bytes); an error when a loader takes it but its size is
-// not in its header.
+// its type or its bytes, or the type is a drawing's); an error when a
+// loader takes it but its size is not in its header.
 [[nodiscard]] Result<std::optional<PixelSize>> raster_image_size(std::string_view mime, std::string_view bytes);
 
 // The size in pixels that librsvg rasterises an embedded SVG drawing at:
