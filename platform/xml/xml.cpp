@@ -520,6 +520,8 @@ struct Builder {
     EntityDepths entity_depths;
     std::uint32_t last_top_level { no_node };
     std::size_t max_depth { std::numeric_limits<std::size_t>::max() };
+    std::size_t max_nodes { default_max_nodes };
+    std::size_t max_attributes { default_max_attributes };
     // The pieces of the last node's character data, while they are not the
     // source's bytes one after the other; stored when the node is complete.
     std::string joined_text;
@@ -567,12 +569,17 @@ struct Builder {
         joining = false;
     }
 
+    std::string place() const
+    {
+        return fmt::format("line {}, column {}", XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1);
+    }
+
     // Appends a node as the last child of the innermost open element.
     std::uint32_t append(const NodeData& node)
     {
         finish_text();
-        if (tree->nodes.size() >= no_node - 1) {
-            fail("too many nodes");
+        if (tree->nodes.size() >= std::min<std::size_t>(max_nodes, no_node - 1)) {
+            fail(fmt::format("more than {} elements, texts and comments at {}", max_nodes, place()));
             return no_node;
         }
         auto& nodes = tree->nodes;
@@ -675,8 +682,7 @@ struct Builder {
     void start_element(const XML_Char* name, const XML_Char** atts)
     {
         if (open.size() >= max_depth) {
-            fail(fmt::format("elements nested more than {} levels deep at line {}, column {}", max_depth,
-                XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1));
+            fail(fmt::format("elements nested more than {} levels deep at {}", max_depth, place()));
             return;
         }
         finish_text();
@@ -693,9 +699,9 @@ struct Builder {
             return;
         }
         node.first_attribute = static_cast<std::uint32_t>(tree->attributes.size());
-        if (node.from_entity)
-            collect_entity_attributes(tag, atts, specified);
-        else if (!collect_attributes(atts, specified))
+        const bool collected
+            = node.from_entity ? collect_entity_attributes(tag, atts, specified) : collect_attributes(atts, specified);
+        if (!collected)
             return;
         node.attribute_count = static_cast<std::uint32_t>(tree->attributes.size() - node.first_attribute);
         declarations.clear();
@@ -747,7 +753,8 @@ struct Builder {
                     }
                 }
                 keep_value(data, uri);
-                push_mapped(tree->attributes, data);
+                if (!add_attribute(data))
+                    return false;
                 continue;
             }
             auto colon = name.find(':');
@@ -773,27 +780,41 @@ struct Builder {
             data.name = tree->intern({ local, prefix, split_name(atts[found]).namespace_uri });
             keep_value(data, atts[found + 1]);
             next = found + 2;
-            push_mapped(tree->attributes, data);
+            if (!add_attribute(data))
+                return false;
         }
         return true;
     }
 
+    bool add_attribute(const detail::AttributeData& data)
+    {
+        if (tree->attributes.size() >= std::min<std::size_t>(max_attributes, no_node - 1)) {
+            fail(fmt::format("more than {} attributes at {}", max_attributes, place()));
+            return false;
+        }
+        push_mapped(tree->attributes, data);
+        return true;
+    }
+
     // Attributes of markup from an entity have no bytes of their own.
-    void collect_entity_attributes(ByteRange tag, const XML_Char** atts, int specified)
+    bool collect_entity_attributes(ByteRange tag, const XML_Char** atts, int specified)
     {
         const ByteRange empty { tag.start, tag.start };
         for (const auto& declaration : declarations) {
             detail::AttributeData data = record(empty, empty);
             data.name = declaration_name(declaration.prefix);
             data.stored_value = tree->store(declaration.uri).offset;
-            push_mapped(tree->attributes, data);
+            if (!add_attribute(data))
+                return false;
         }
         for (int i = 0; i + 1 < specified && atts[i]; i += 2) {
             detail::AttributeData data = record(empty, empty);
             data.name = name_of(split_name(atts[i]));
             data.stored_value = tree->store(atts[i + 1]).offset;
-            push_mapped(tree->attributes, data);
+            if (!add_attribute(data))
+                return false;
         }
+        return true;
     }
 
     void end_element()
@@ -1015,6 +1036,8 @@ Result<Document> Document::parse(std::string_view text, const ParseOptions& opti
     builder.parser = parser.get();
     if (options.max_depth)
         builder.max_depth = *options.max_depth;
+    builder.max_nodes = options.max_nodes;
+    builder.max_attributes = options.max_attributes;
     // Room for the nodes and attributes that the markup can give, so that the
     // lists are not copied as they grow: each node but text starts at a '<'
     // that no '/' follows, a text lies between two pieces of markup, and each
@@ -1027,8 +1050,8 @@ Result<Document> Document::parse(std::string_view text, const ParseOptions& opti
         end_tags += at + 1 < text.size() && text[at + 1] == '/';
     }
     const auto equals = static_cast<std::size_t>(std::count(text.begin(), text.end(), '='));
-    builder.tree->nodes.reserve(std::min(2 * markup - end_tags + 1, text.size() / 4 + 16));
-    builder.tree->attributes.reserve(std::min(equals, text.size() / 4 + 16));
+    builder.tree->nodes.reserve(std::min({ 2 * markup - end_tags + 1, text.size() / 4 + 16, options.max_nodes }));
+    builder.tree->attributes.reserve(std::min({ equals, text.size() / 4 + 16, options.max_attributes }));
 
     XML_SetUserData(parser.get(), &builder);
     XML_SetReturnNSTriplet(parser.get(), XML_TRUE);

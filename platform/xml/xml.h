@@ -245,6 +245,13 @@ private:
 // every other text, a UTF-8 byte-order mark included.
 [[nodiscard]] std::optional<std::string_view> wide_unicode_encoding(std::string_view text);
 
+// The most nodes and attributes a Document holds by default. Each costs a
+// record of some 50 or 24 bytes: a text of "<a/>" or ` a=""` repeated would
+// otherwise hold records of ten times its size. Far past any drawing the SVG
+// renderer can hold.
+inline constexpr std::size_t default_max_nodes = 1'000'000;
+inline constexpr std::size_t default_max_attributes = 2'000'000;
+
 struct ParseOptions {
     // The deepest nesting of elements accepted, the document element being
     // at depth 1 and elements from entities counted where they land; none
@@ -254,6 +261,9 @@ struct ParseOptions {
     // Document lives, so the Document makes no copy of it (a large text
     // costs a copy's memory at every parse).
     bool text_outlives_document { false };
+    // Nodes of every kind, namespace declarations counted as attributes.
+    std::size_t max_nodes { default_max_nodes };
+    std::size_t max_attributes { default_max_attributes };
 };
 
 class Document {
@@ -269,7 +279,9 @@ public:
     // other more than 64 levels deep. With a `max_depth`, the first element
     // deeper than it fails the parse with "elements nested more than {}
     // levels deep at line {}, column {}" (the limit and that element's
-    // place).
+    // place). Past `max_nodes` or `max_attributes` it fails with "more than
+    // {} elements, texts and comments at line {}, column {}" or "more than {}
+    // attributes at line {}, column {}", having held no more than that.
     [[nodiscard]] static Result<Document> parse(std::string_view text, const ParseOptions& options = {});
 
     Document(Document&&) noexcept;

@@ -409,5 +409,52 @@ TEST(XmlLimits, ElementsDeeperThanTheLimitFailWithTheirPlace)
     }
 }
 
+TEST(XmlLimits, NodesAndAttributesPastTheLimitFailWithTheirPlace)
+{
+    // Four nodes (a, b, the text, the comment) and three attributes (one a
+    // namespace declaration); the entity's element and attribute count too.
+    const std::string text = "<a xmlns:p=\"u\" x=\"1\">\n <b p:y=\"2\"/><!--c--></a>";
+    const std::string entity_text = "<!DOCTYPE a [<!ENTITY e \"<b y='1'/>\">]>\n<a>&e;</a>";
+    struct Case {
+        const std::string& text;
+        std::size_t max_nodes;
+        std::size_t max_attributes;
+        const char* failure; // nullptr: parses
+    };
+    const Case cases[] = {
+        { text, 4, 3, nullptr },
+        { text, 3, 3, "more than 3 elements, texts and comments at line 2, column 14" },
+        { text, 4, 2, "more than 2 attributes at line 2, column 2" },
+        { entity_text, 2, 1, nullptr },
+        { entity_text, 1, 1, "more than 1 elements, texts and comments at line 2, column 4" },
+        { entity_text, 2, 0, "more than 0 attributes at line 2, column 4" },
+    };
+    for (const auto& c : cases) {
+        ParseOptions options;
+        options.max_nodes = c.max_nodes;
+        options.max_attributes = c.max_attributes;
+        auto document = Document::parse(c.text, options);
+        const std::string limits = std::to_string(c.max_nodes) + " " + std::to_string(c.max_attributes);
+        if (!c.failure) {
+            ASSERT_TRUE(document.has_value()) << limits << ": " << document.error();
+            EXPECT_EQ(document->node_count(), c.max_nodes) << limits;
+            continue;
+        }
+        ASSERT_TRUE(document.is_error()) << limits;
+        EXPECT_EQ(document.error(), c.failure);
+    }
+}
+
+TEST(XmlLimits, TheDefaultLimitsHoldForEveryParse)
+{
+    std::string many;
+    for (std::size_t i = 0; i <= default_max_nodes; ++i)
+        many += "<b/>";
+    auto document = Document::parse("<a>" + many + "</a>");
+    ASSERT_TRUE(document.is_error());
+    EXPECT_EQ(document.error().rfind("more than 1000000 elements, texts and comments at line 1, column ", 0), 0u)
+        << document.error();
+}
+
 }
 }

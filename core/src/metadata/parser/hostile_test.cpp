@@ -8,6 +8,7 @@
 #include "core/src/metadata/parser/bounds_rect_internal.h"
 #include "core/src/metadata/parser/test_faces_internal.h"
 #include "platform/svg/svg.h"
+#include "platform/testing/image_fixtures.h"
 
 namespace horavanta::core {
 namespace {
@@ -156,6 +157,31 @@ TEST(Hostile, TextThatIsNoXmlFailsToParse)
         Result<Bounds> bounds = resolve_bounds(text, "frame");
         ASSERT_TRUE(bounds.is_error()) << text;
         EXPECT_TRUE(bounds.error().starts_with("Failed to parse SVG: ")) << bounds.error();
+    }
+}
+
+TEST(Hostile, DrawingsPastTheMemoryBoundsAreRefusedWhenTheFaceIsParsed)
+{
+    std::string rects;
+    for (int i = 0; i < 300'000; ++i)
+        rects += "<rect width=\"1\" height=\"1\"/>";
+    struct Case {
+        const char* what;
+        std::string drawing;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        { "a large image",
+            fmt::format(R"(<image href="{}"/>)",
+                platform::testing::base64_data_url("image/png", platform::testing::png_header(30000, 30000))),
+            "Failed to parse SVG: the <image> at line 3 holds an image of 30000 x 30000 pixels, and the images of a "
+            "drawing may have at most 8388608 pixels in all" },
+        { "many elements", rects, "Failed to parse SVG: the drawing would take about " },
+    };
+    for (const Case& c : cases) {
+        Result<ClockMetadata> metadata = parse_metadata(testing::face(block, c.drawing), {});
+        ASSERT_TRUE(metadata.is_error()) << c.what;
+        EXPECT_TRUE(metadata.error().starts_with(c.refusal)) << metadata.error();
     }
 }
 

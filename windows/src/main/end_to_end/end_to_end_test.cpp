@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "core/src/renderer/message/message.h"
+#include "platform/testing/image_fixtures.h"
 #include "windows/src/main/end_to_end/program.h"
 #include "windows/src/main/end_to_end/screen.h"
 // Last: it brings Xlib, whose macros would break the headers above.
@@ -196,6 +197,17 @@ TEST_F(EndToEnd, TheMessageScreenWhenTheClockCannotBeSetUp)
         deep_groups += "</g>";
     std::string deep = write_file("deep.svg",
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">" + deep_groups + "</svg>");
+    // Refused from the file alone, before any thread would decode the image
+    // or hold the elements.
+    std::string large_image = write_file("large_image.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">\n<image width=\"100\" "
+        "height=\"100\" href=\""
+            + platform::testing::base64_data_url("image/png", platform::testing::png_header(30000, 30000)) + "\"/></svg>");
+    std::string rects;
+    for (int i = 0; i < 300'000; ++i)
+        rects += "<rect x=\"1\" y=\"2\" width=\"1\" height=\"1\"/>";
+    std::string many_elements = write_file(
+        "many_elements.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">" + rects + "</svg>");
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -207,6 +219,12 @@ TEST_F(EndToEnd, TheMessageScreenWhenTheClockCannotBeSetUp)
         { "a pipe", { pipe }, {}, "Failed to load SVG: it is a named pipe, not a regular file" },
         { "a directory", { directory }, {}, "Failed to load SVG: Is a directory" },
         { "deep nesting", { deep }, {}, "Failed to parse SVG: elements nested more than 257 levels deep" },
+        { "a large image", { large_image }, {},
+            "Failed to parse SVG: the <image> at line 2 holds an image of 30000 x 30000 pixels, and the images of a "
+            "drawing may have at most 8388608 pixels in all" },
+        { "many elements", { many_elements }, {},
+            "Failed to parse SVG: the drawing would take about 623 MiB to hold, mostly for its 300001 elements, and a "
+            "drawing may take at most 128 MiB" },
         { "no Vulkan driver", { "/s" },
             { { "VK_ICD_FILENAMES", "/nonexistent/none.json" }, { "VK_DRIVER_FILES", "/nonexistent/none.json" } },
             "Failed to find adapter" },
