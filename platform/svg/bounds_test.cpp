@@ -1,4 +1,4 @@
-#include "platform/svg/bounds.h"
+#include "platform/svg/checks.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ Status<> check(const std::string& text)
     auto document = xml::Document::parse(text);
     if (document.is_error())
         return error("does not parse: " + document.error());
-    return check_drawing_bounds(*document, text);
+    return check_drawing(*document);
 }
 
 std::string png_url(std::uint32_t width, std::uint32_t height)

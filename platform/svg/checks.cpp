@@ -51,19 +51,22 @@ std::string element_description(const xml::Document& document, xml::Node element
     return fmt::format("<{}> number {}", name, number);
 }
 
-Status<> check_drawing_at(const xml::Document& document, int depth)
+Status<> check_drawn_content(const xml::Document& document)
 {
     const Drawing drawing(document);
     if (drawing.size)
         HV_TRY(check_drawing_size(*drawing.size));
     HV_TRY(check_text_runs(drawing));
-    HV_TRY(check_drawn_texts(drawing));
-    return check_embedded_drawings(drawing, depth);
+    return check_drawn_texts(drawing);
 }
 
 }
 
-Status<> check_drawing(const xml::Document& document) { return detail::check_drawing_at(document, 0); }
+Status<> check_drawing(const xml::Document& document)
+{
+    HV_TRY(detail::check_drawn_content(document));
+    return detail::check_drawing_bounds(document);
+}
 
 std::optional<Size> declared_size(const xml::Document& document) { return detail::Drawing(document).size; }
 

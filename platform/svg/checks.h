@@ -6,6 +6,7 @@
 // that cairo misplaces.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "platform/base/result.h"
@@ -32,6 +33,29 @@ inline constexpr double max_font_size = 32768;
 // max_pixmap_side pixels. FreeType cannot make glyphs past 65,536 pixels.
 inline constexpr double max_font_size_to_side = 2;
 
+// What it takes to hold a drawing, so that parsing and drawing it take
+// bounded memory whatever its file holds. Every thread that draws a face
+// parses a copy of its own, so the bounds hold for each copy.
+//
+// The pixels of all the images a drawing embeds through data: URLs (also
+// inside embedded drawings), each image counted once however often it is
+// drawn; an embedded SVG drawing counts the pixels it is rasterised at.
+// A photo of 3840 x 2160 fits.
+inline constexpr std::uint64_t max_image_pixels = 8'388'608;
+// The memory the clock takes to hold a parsed drawing, estimated from its
+// text, elements, attributes, style sheets and images.
+inline constexpr std::uint64_t max_drawing_memory = std::uint64_t { 128 } << 20;
+// One attribute value other than an href; all attribute values together
+// (the SVG renderer's XML parser fails near 10 MB of long values).
+inline constexpr std::size_t max_attribute_bytes = std::size_t { 1 } << 20;
+inline constexpr std::size_t max_attribute_bytes_in_all = std::size_t { 8 } << 20;
+// Attributes of one element: the SVG renderer's time grows with their square.
+inline constexpr std::size_t max_element_attributes = 1000;
+// The named results of one filter: each is an image of the canvas's size.
+inline constexpr std::size_t max_filter_results = 8;
+// Drawings and style sheets embedded in one another through data: URLs.
+inline constexpr std::size_t max_embedding_depth = 4;
+
 // Fails, with a message that names what is refused, when `document` holds
 // what librsvg cannot draw or could not draw in bounded time and memory:
 //  - a drawing size that check_drawing_size refuses, as declared_size reads it;
@@ -41,7 +65,15 @@ inline constexpr double max_font_size_to_side = 2;
 //    text it holds again;
 //  - a font size past max_font_size or max_font_size_to_side, also where a
 //    style sheet may give it (a rule that may apply counts);
+//  - more than the bounds above on what it takes to hold the drawing:
+//    elements, attributes and their bytes, style sheets, filter results,
+//    and images embedded in data: URLs, whose sizes are read from their
+//    headers without decoding them (an image whose size is not there, a
+//    drawing that does not parse or is compressed, and embeddings deeper
+//    than max_embedding_depth are refused);
 //  - any of these in an SVG drawing embedded in a data: URL.
+// Messages name the element by its id, its place among the elements of its
+// name or its line in the source.
 // The parts librsvg is not given (metadata, elements of another namespace
 // than the root's) are not looked at.
 [[nodiscard]] Status<> check_drawing(const xml::Document& document);

@@ -47,12 +47,13 @@ struct Drawing {
 // The text as drawn, through every <use> and reference, and its font sizes.
 [[nodiscard]] Status<> check_drawn_texts(const Drawing& drawing);
 
-// The SVG drawings embedded in data: URLs, each checked as a drawing of its
-// own; `depth` is how deep this drawing itself is embedded.
-[[nodiscard]] Status<> check_embedded_drawings(const Drawing& drawing, int depth);
+// What the drawing's own XML holds, without the drawings it embeds: its
+// size, its texts and their font sizes.
+[[nodiscard]] Status<> check_drawn_content(const xml::Document& document);
 
-// check_drawing at an embedding depth.
-[[nodiscard]] Status<> check_drawing_at(const xml::Document& document, int depth);
+// What it takes to hold the drawing (bounds.h), with every drawing it
+// embeds in a data: URL checked by check_drawn_content too.
+[[nodiscard]] Status<> check_drawing_bounds(const xml::Document& document);
 
 // How an element is named in messages: `<text id="label">`, or `<tspan>
 // number 3` (its place among the drawing's elements of its name).

@@ -211,7 +211,7 @@ TEST(Checks, DrawingsEmbeddedInDataUrlsAreChecked)
     // base64 of `inner`.
     const std::string encoded = "PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnIHdpZHRoPScxMDAnIGhlaWdodD0nMTAwJz48dG"
                                 "V4dCB4PScxJyB5PSc1MCcgZm9udC1zaXplPSczZTYnPkhlbGxvPC90ZXh0Pjwvc3ZnPg==";
-    const std::string expected = "the drawing embedded in <image id=\"i\">: " + too_large_to_lay_out("<text> number 1", "3000000");
+    const std::string expected = "the drawing embedded in the <image id=\"i\"> at line 1: " + too_large_to_lay_out("<text> number 1", "3000000");
     EXPECT_EQ(refusal(drawing("width='10' height='10'",
                   "<image id='i' width='10' height='10' href='data:image/svg+xml;base64," + encoded + "'/>")),
         expected);

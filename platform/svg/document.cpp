@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 #include <librsvg/rsvg.h>
 
-#include "platform/svg/bounds.h"
 #include "platform/svg/cairo_canvas.h"
 #include "platform/svg/checks.h"
 #include "platform/svg/checks_internal.h"
@@ -461,7 +460,6 @@ Result<Document> Document::parse(std::string_view text)
     if (document.is_error())
         return error(std::move(document).error());
     HV_TRY(check_drawing(*document));
-    HV_TRY(check_drawing_bounds(*document, text));
     auto impl = std::make_unique<Impl>();
     impl->given.assign(text);
     // Non-rendering parts (metadata, foreign elements) are left out so that

@@ -7,17 +7,17 @@
 
 #include <fmt/format.h>
 
-#include "platform/svg/bounds.h"
+#include "platform/svg/checks.h"
+#include "platform/svg/checks_internal.h"
 #include "platform/svg/images_internal.h"
 #include "platform/svg/svg.h"
 #include "platform/xml/xml.h"
 
-namespace horavanta::platform::svg {
+namespace horavanta::platform::svg::detail {
 
 namespace {
 
 namespace xml = platform::xml;
-using detail::PixelSize;
 
 // What librsvg 2.54 keeps of a parsed drawing, measured: about 1.3 KB an
 // element and 130 bytes an attribute; up to 18 times the bytes of a value
@@ -90,8 +90,9 @@ public:
 
     // The parts of one drawing that librsvg reads, at `depth` embeddings;
     // `outer` names the face's element that embeds it, if it is embedded.
-    Status<> drawing(const xml::Document& document, std::string_view text, const Place* outer, std::size_t depth)
+    Status<> drawing(const xml::Document& document, const Place* outer, std::size_t depth)
     {
+        const std::string_view text = document.source();
         m_tally.text_bytes += text.size();
         std::unordered_set<std::size_t> seen;
         std::size_t attribute_bytes = 0;
@@ -141,7 +142,7 @@ private:
                 continue;
             }
             m_tally.value_bytes += bytes;
-            for (std::string_view found : detail::data_urls_in(attribute.value))
+            for (std::string_view found : data_urls_in(attribute.value))
                 HV_TRY(url(found, place, depth, seen));
         }
         if (node.local_name() == "style")
@@ -157,7 +158,7 @@ private:
             if (child.kind() != xml::NodeKind::Text)
                 continue;
             m_tally.sheet_bytes += child.text().size();
-            for (std::string_view found : detail::data_urls_in(child.text()))
+            for (std::string_view found : data_urls_in(child.text()))
                 HV_TRY(url(found, place, depth, seen));
         }
         return Ok {};
@@ -178,25 +179,25 @@ private:
     // style sheets from them.
     Status<> url(std::string_view written, const Place& place, std::size_t depth, std::unordered_set<std::size_t>& seen)
     {
-        std::optional<detail::DataUrl> decoded = detail::decode_data_url(written);
+        std::optional<DataUrl> decoded = decode_data_url(written);
         if (!decoded)
             return Ok {};
         // librsvg loads each URL of a drawing once, however often it is drawn.
         if (!seen.insert(std::hash<std::string_view> {}(written)).second)
             return Ok {};
         const std::string& bytes = decoded->bytes;
-        if (detail::is_drawing_type(decoded->mime) || looks_like_markup(bytes))
+        if (is_drawing_type(decoded->mime) || looks_like_markup(bytes))
             return embedded(*decoded, place, depth);
         if (decoded->mime == "text/css") {
             if (depth + 1 > max_embedding_depth)
                 return too_deep(place);
             m_tally.sheet_bytes += bytes.size();
             std::unordered_set<std::size_t> inner;
-            for (std::string_view found : detail::data_urls_in(bytes))
+            for (std::string_view found : data_urls_in(bytes))
                 HV_TRY(url(found, place, depth + 1, inner));
             return Ok {};
         }
-        auto size = detail::raster_image_size(decoded->mime, bytes);
+        auto size = raster_image_size(decoded->mime, bytes);
         if (size.is_error())
             return error(fmt::format("the size of the image in {} cannot be read: {}", place.name(), size.error()));
         if (*size)
@@ -204,7 +205,7 @@ private:
         return Ok {};
     }
 
-    Status<> embedded(const detail::DataUrl& decoded, const Place& place, std::size_t depth)
+    Status<> embedded(const DataUrl& decoded, const Place& place, std::size_t depth)
     {
         if (depth + 1 > max_embedding_depth)
             return too_deep(place);
@@ -221,8 +222,12 @@ private:
                 return Ok {};
             return error(fmt::format("{} holds a drawing that cannot be read: {}", place.name(), document.error()));
         }
-        HV_TRY(drawing(*document, decoded.bytes, &place, depth + 1));
-        if (const auto size = detail::embedded_drawing_size(decoded.bytes))
+        // librsvg draws it as a drawing of its own, with none of the checks
+        // of the drawing around it.
+        if (Status<> drawn = check_drawn_content(*document); drawn.is_error())
+            return error(fmt::format("the drawing embedded in {}: {}", place.name(), drawn.error()));
+        HV_TRY(drawing(*document, &place, depth + 1));
+        if (const auto size = embedded_drawing_size(decoded.bytes))
             return pixels(*size, place);
         return Ok {};
     }
@@ -280,10 +285,10 @@ Status<> check_memory(const Tally& tally)
 
 }
 
-Status<> check_drawing_bounds(const xml::Document& document, std::string_view text)
+Status<> check_drawing_bounds(const xml::Document& document)
 {
     Tally tally;
-    HV_TRY(Walk(tally).drawing(document, text, nullptr, 0));
+    HV_TRY(Walk(tally).drawing(document, nullptr, 0));
     return check_memory(tally);
 }
 

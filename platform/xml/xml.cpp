@@ -987,6 +987,8 @@ Document::~Document() = default;
 
 Node Document::root() const { return Node(m_tree.get(), m_tree->root); }
 
+std::string_view Document::source() const { return m_tree->source; }
+
 NodeRange Document::nodes() const
 {
     auto count = static_cast<std::uint32_t>(m_tree->nodes.size());

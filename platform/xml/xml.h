@@ -296,6 +296,9 @@ public:
     // and processing instructions included.
     [[nodiscard]] NodeRange nodes() const;
     [[nodiscard]] std::size_t node_count() const;
+    // The text the document was parsed from: the document's own copy, or
+    // the caller's text when it outlives the document.
+    [[nodiscard]] std::string_view source() const;
 
 private:
     explicit Document(std::unique_ptr<detail::Tree> tree);

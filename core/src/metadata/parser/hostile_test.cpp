@@ -174,9 +174,9 @@ TEST(Hostile, DrawingsPastTheMemoryBoundsAreRefusedWhenTheFaceIsParsed)
         { "a large image",
             fmt::format(R"(<image href="{}"/>)",
                 platform::testing::base64_data_url("image/png", platform::testing::png_header(30000, 30000))),
-            "Failed to parse SVG: the <image> at line 3 holds an image of 30000 x 30000 pixels, and the images of a "
+            "the <image> at line 3 holds an image of 30000 x 30000 pixels, and the images of a "
             "drawing may have at most 8388608 pixels in all" },
-        { "many elements", rects, "Failed to parse SVG: the drawing would take about " },
+        { "many elements", rects, "the drawing would take about " },
     };
     for (const Case& c : cases) {
         Result<ClockMetadata> metadata = parse_metadata(testing::face(block, c.drawing), {});

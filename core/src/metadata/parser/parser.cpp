@@ -16,7 +16,6 @@
 #include "core/src/number_text/number_text.h"
 #include "core/src/svg/bounds/bounds.h"
 #include "platform/log/log.h"
-#include "platform/svg/bounds.h"
 #include "platform/svg/checks.h"
 #include "platform/svg/svg.h"
 #include "platform/unicode/unicode.h"
@@ -131,9 +130,6 @@ Result<ClockMetadata> parse_metadata(std::string_view svg, const Settings& setti
     if (parsed.is_error())
         return error(fmt::format("Failed to parse SVG: {}", parsed.error()));
     const platform::xml::Document& document = *parsed;
-    // Refused here, so that the face is refused before any thread parses it.
-    if (Status<> bounded = platform::svg::check_drawing_bounds(document, svg); bounded.is_error())
-        return error(fmt::format("Failed to parse SVG: {}", bounded.error()));
 
     std::vector<DeclaredOption> declared = HV_TRY(collect_options(document));
     Settings options = option_values(declared, settings);

@@ -220,10 +220,10 @@ TEST_F(EndToEnd, TheMessageScreenWhenTheClockCannotBeSetUp)
         { "a directory", { directory }, {}, "Failed to load SVG: Is a directory" },
         { "deep nesting", { deep }, {}, "Failed to parse SVG: elements nested more than 257 levels deep" },
         { "a large image", { large_image }, {},
-            "Failed to parse SVG: the <image> at line 2 holds an image of 30000 x 30000 pixels, and the images of a "
+            "the <image> at line 2 holds an image of 30000 x 30000 pixels, and the images of a "
             "drawing may have at most 8388608 pixels in all" },
         { "many elements", { many_elements }, {},
-            "Failed to parse SVG: the drawing would take about 623 MiB to hold, mostly for its 300001 elements, and a "
+            "the drawing would take about 623 MiB to hold, mostly for its 300001 elements, and a "
             "drawing may take at most 128 MiB" },
         { "no Vulkan driver", { "/s" },
             { { "VK_ICD_FILENAMES", "/nonexistent/none.json" }, { "VK_DRIVER_FILES", "/nonexistent/none.json" } },
