@@ -324,3 +324,26 @@ TEST(Checks, DocumentParseRefusesWhatTheChecksRefuse)
 
 }
 }
+
+namespace horavanta::platform::svg {
+namespace {
+
+TEST(UrlReferences, NameTheIdsOfTheDrawingInOrder)
+{
+    struct Case {
+        std::string_view value;
+        std::vector<std::string_view> ids;
+    };
+    const Case cases[] = {
+        { "url(#a)", { "a" } },
+        { "url( '#b' ) url(\"#c\")", { "b", "c" } },
+        { "none", {} },
+        { "url(other.svg#d) url(data:image/png;base64,AAAA)", {} },
+        { "url(#e", { "e" } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(url_reference_ids(c.value), c.ids) << c.value;
+}
+
+}
+}

@@ -105,6 +105,11 @@ enum class Blend : std::uint8_t {
     Source, // the source replaces what is there, inside the drawn area
 };
 
+// The ids that the `url(#id)` references in an attribute or property value
+// name, in order: "url(#a) url( '#b')" gives a and b. References into other
+// documents are left out.
+[[nodiscard]] std::vector<std::string_view> url_reference_ids(std::string_view value);
+
 // A premultiplied RGBA8 image, rows top to bottom, 4·width bytes a row, no
 // padding. A plain value: copies copy the pixels.
 class Pixmap {

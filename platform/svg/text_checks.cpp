@@ -126,18 +126,6 @@ struct Reference {
     double enlargement { 1 };
 };
 
-void add_url_ids(std::string_view value, std::vector<std::string_view>& ids)
-{
-    for (std::size_t at = value.find("url("); at != std::string_view::npos; at = value.find("url(", at + 4)) {
-        std::size_t start = value.find_first_not_of(" \t\r\n\"'", at + 4);
-        if (start == std::string_view::npos || value[start] != '#')
-            continue;
-        ++start;
-        const std::size_t end = value.find_first_of(" \t\r\n\"')", start);
-        ids.push_back(value.substr(start, (end == std::string_view::npos ? value.size() : end) - start));
-    }
-}
-
 // The walk over the elements librsvg is given, each element once: along
 // children, <use> and references, with what it found below each element kept
 // for every other way that reaches it. A reference back into what is being
@@ -283,11 +271,15 @@ private:
                 else if (target)
                     references.push_back({ *target, Edge::Reference });
             } else {
-                add_url_ids(attribute.value, ids);
+                const std::vector<std::string_view> named = url_reference_ids(attribute.value);
+                ids.insert(ids.end(), named.begin(), named.end());
             }
         }
         m_drawing.sheets.for_each_value_with(
-            element, "url(", [&](std::string_view value) { add_url_ids(value, ids); });
+            element, "url(", [&](std::string_view value) {
+                const std::vector<std::string_view> named = url_reference_ids(value);
+                ids.insert(ids.end(), named.begin(), named.end());
+            });
         for (const std::string_view id : ids) {
             if (const std::optional<xml::Node> target = element_with_id(id))
                 references.push_back({ *target, Edge::Reference });

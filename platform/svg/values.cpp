@@ -373,3 +373,21 @@ double view_box_enlargement(double width, double height, const Rect& view_box)
 }
 
 }
+
+namespace horavanta::platform::svg {
+
+std::vector<std::string_view> url_reference_ids(std::string_view value)
+{
+    std::vector<std::string_view> ids;
+    for (std::size_t at = value.find("url("); at != std::string_view::npos; at = value.find("url(", at + 4)) {
+        std::size_t start = value.find_first_not_of(" \t\r\n\"'", at + 4);
+        if (start == std::string_view::npos || value[start] != '#')
+            continue;
+        ++start;
+        const std::size_t end = value.find_first_of(" \t\r\n\"')", start);
+        ids.push_back(value.substr(start, (end == std::string_view::npos ? value.size() : end) - start));
+    }
+    return ids;
+}
+
+}

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/svg/svg.h"
 #include "platform/xml/ranges.h"
 
 namespace horavanta::core {
@@ -42,25 +43,13 @@ bool in_svg_namespace(const Node& element)
     return element.namespace_uri().empty() || element.namespace_uri() == svg_namespace;
 }
 
-// The ids of url(#...) references in an attribute value.
-void add_url_references(std::string_view value, std::unordered_set<std::string_view>& ids)
-{
-    for (std::size_t at = value.find("url("); at != std::string_view::npos; at = value.find("url(", at + 4)) {
-        std::size_t start = value.find_first_not_of(" \t\r\n\"'", at + 4);
-        if (start == std::string_view::npos || value[start] != '#')
-            continue;
-        ++start;
-        const std::size_t end = value.find_first_of(" \t\r\n\"')", start);
-        ids.insert(value.substr(start, (end == std::string_view::npos ? value.size() : end) - start));
-    }
-}
-
 void add_references(const Node& element, std::unordered_set<std::string_view>& ids)
 {
     for (const auto& attribute : element.attributes()) {
         if (attribute.local_name == "href" && attribute.value.starts_with('#'))
             ids.insert(attribute.value.substr(1));
-        add_url_references(attribute.value, ids);
+        for (std::string_view id : platform::svg::url_reference_ids(attribute.value))
+            ids.insert(id);
     }
 }
 
