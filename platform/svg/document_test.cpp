@@ -10,23 +10,26 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/base/result_testing.h"
 #include "platform/svg/svg.h"
 
 namespace horavanta::platform::svg {
 namespace {
 
-Document parse(const std::string& text)
+// The drawing, and a pixmap to draw it on; none when they cannot be made,
+// which fails the test. A test asserts them before it reads them.
+std::optional<Document> parse(const std::string& text)
 {
     auto document = Document::parse(text);
     EXPECT_TRUE(document.has_value()) << document.error();
-    return std::move(document).value();
+    return value_of(std::move(document));
 }
 
-Pixmap canvas(std::uint32_t width, std::uint32_t height)
+std::optional<Pixmap> canvas(std::uint32_t width, std::uint32_t height)
 {
     auto pixmap = Pixmap::create(width, height);
-    EXPECT_TRUE(pixmap.has_value());
-    return std::move(pixmap).value();
+    EXPECT_TRUE(pixmap.has_value()) << pixmap.error();
+    return value_of(std::move(pixmap));
 }
 
 // Largest difference of any channel of any pixel; pixmaps of one size.
@@ -72,7 +75,8 @@ TEST(Document, SizeFallsBackToTheViewBoxThenToOneHundred)
         const auto document
             = parse(fmt::format("<svg xmlns='http://www.w3.org/2000/svg' {}><rect width='1' height='1'/></svg>",
                 item.root_attributes));
-        EXPECT_EQ(document.size(), item.size) << item.root_attributes;
+        ASSERT_TRUE(document) << item.root_attributes;
+        EXPECT_EQ(document->size(), item.size) << item.root_attributes;
     }
 }
 
@@ -126,11 +130,12 @@ TEST(Document, SizeFollowsSvgsRuleAndTheDrawingIsLaidOutAtIt)
         const auto document = parse(fmt::format("<svg xmlns='http://www.w3.org/2000/svg' {}><g id='g'><rect x='{}' "
                                                 "y='{}' width='{}' height='{}'/></g></svg>",
             item.root_attributes, shape.left, shape.top, shape.width(), shape.height()));
-        ASSERT_EQ(document.size(), item.size) << item.root_attributes;
+        ASSERT_TRUE(document) << item.root_attributes;
+        ASSERT_EQ(document->size(), item.size) << item.root_attributes;
         const Rect expected { shape.left * item.scale, shape.top * item.scale, shape.right * item.scale,
             shape.bottom * item.scale };
         // cairo measures in 1/256 of a pixel.
-        const auto measured = document.bounding_box("g");
+        const auto measured = document->bounding_box("g");
         ASSERT_TRUE(measured) << item.root_attributes;
         EXPECT_NEAR(measured->left, expected.left, 0.01) << item.root_attributes;
         EXPECT_NEAR(measured->top, expected.top, 0.01) << item.root_attributes;
@@ -138,23 +143,36 @@ TEST(Document, SizeFollowsSvgsRuleAndTheDrawingIsLaidOutAtIt)
         EXPECT_NEAR(measured->bottom, expected.bottom, 0.01) << item.root_attributes;
 
         auto whole = canvas(static_cast<std::uint32_t>(item.size.width), static_cast<std::uint32_t>(item.size.height));
-        ASSERT_TRUE(document.render(whole, Transform {}).has_value());
-        const auto drawn = painted_box(whole);
+        ASSERT_TRUE(whole) << item.root_attributes;
+        ASSERT_TRUE(document->render(*whole, Transform {}).has_value());
+        const auto drawn = painted_box(*whole);
         ASSERT_TRUE(drawn) << item.root_attributes;
         EXPECT_EQ(*drawn, (Rect { std::floor(expected.left), std::floor(expected.top), std::ceil(expected.right),
                               std::ceil(expected.bottom) }))
             << item.root_attributes;
-        auto alone = canvas(whole.width(), whole.height());
-        ASSERT_TRUE(document.render_element("g", alone, Transform {}).has_value());
-        EXPECT_EQ(largest_difference(alone, whole), 0) << item.root_attributes;
+        auto alone = canvas(whole->width(), whole->height());
+        ASSERT_TRUE(alone) << item.root_attributes;
+        ASSERT_TRUE(document->render_element("g", *alone, Transform {}).has_value());
+        EXPECT_EQ(largest_difference(*alone, *whole), 0) << item.root_attributes;
     }
 }
 
 // librsvg would take the language from the environment.
 TEST(Document, ConditionalBranchesAreChosenForEnglishWhateverTheLocale)
 {
+    // Put back however the test ends, so that no later test runs in German.
+    struct RestoreLanguage {
+        std::optional<std::string> saved;
+        ~RestoreLanguage()
+        {
+            if (saved)
+                setenv("LANGUAGE", saved->c_str(), 1);
+            else
+                unsetenv("LANGUAGE");
+        }
+    };
     const char* before = std::getenv("LANGUAGE");
-    const std::string saved = before ? before : "";
+    const RestoreLanguage restore { before ? std::optional<std::string>(before) : std::nullopt };
     ASSERT_EQ(setenv("LANGUAGE", "de", 1), 0);
     const auto document = parse("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><switch id='s'>"
                                 "<rect systemLanguage='de' width='5' height='10' fill='#ff0000'/>"
@@ -163,15 +181,12 @@ TEST(Document, ConditionalBranchesAreChosenForEnglishWhateverTheLocale)
                                 "<switch><rect systemLanguage='de' width='1' height='1' fill='#ff0000'/></switch>"
                                 "</svg>");
     auto target = canvas(10, 10);
-    ASSERT_TRUE(document.render(target, Transform {}).has_value());
-    EXPECT_EQ(target.pixel(7, 5), (Rgba8 { 0, 0, 255, 255 }));
-    EXPECT_EQ(target.pixel(2, 5).a, 0);
-    EXPECT_EQ(target.pixel(0, 0).a, 0);
-    EXPECT_EQ(document.bounding_box("s"), (Rect { 5, 0, 10, 10 }));
-    if (before)
-        setenv("LANGUAGE", saved.c_str(), 1);
-    else
-        unsetenv("LANGUAGE");
+    ASSERT_TRUE(document && target);
+    ASSERT_TRUE(document->render(*target, Transform {}).has_value());
+    EXPECT_EQ(target->pixel(7, 5), (Rgba8 { 0, 0, 255, 255 }));
+    EXPECT_EQ(target->pixel(2, 5).a, 0);
+    EXPECT_EQ(target->pixel(0, 0).a, 0);
+    EXPECT_EQ(document->bounding_box("s"), (Rect { 5, 0, 10, 10 }));
 }
 
 TEST(Document, DrawingSizesOutsideWhatCanBeDrawnAreNamed)
@@ -211,13 +226,14 @@ TEST(Document, FindsDrawnElementsByIdNotTheirNamesakesInMetadata)
   <path id="dial" d="M 0 0 L 10 0 L 10 10 Z"/>
   <g id="empty"/>
 </svg>)svg");
-    EXPECT_EQ(document.element_name("hand"), "g");
-    EXPECT_EQ(document.element_name("dial"), "path");
-    EXPECT_EQ(document.element_name("missing"), std::nullopt);
-    EXPECT_FALSE(document.has_element(""));
-    EXPECT_EQ(document.bounding_box("hand"), (Rect { 10, 10, 30, 15 }));
-    EXPECT_EQ(document.bounding_box("empty"), std::nullopt);
-    EXPECT_EQ(document.bounding_box("missing"), std::nullopt);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->element_name("hand"), "g");
+    EXPECT_EQ(document->element_name("dial"), "path");
+    EXPECT_EQ(document->element_name("missing"), std::nullopt);
+    EXPECT_FALSE(document->has_element(""));
+    EXPECT_EQ(document->bounding_box("hand"), (Rect { 10, 10, 30, 15 }));
+    EXPECT_EQ(document->bounding_box("empty"), std::nullopt);
+    EXPECT_EQ(document->bounding_box("missing"), std::nullopt);
 }
 
 TEST(Document, BoundingBoxesAreInDrawingUnitsWithAllTransforms)
@@ -226,10 +242,11 @@ TEST(Document, BoundingBoxesAreInDrawingUnitsWithAllTransforms)
   <g transform="translate(10 20) scale(2)"><g id="inner"><rect x="5" y="5" width="10" height="10"/></g></g>
   <g id="outside"><circle cx="300" cy="25" r="5"/></g>
 </svg>)svg");
+    ASSERT_TRUE(document);
     // The view box doubles every user unit.
-    EXPECT_EQ(document.bounding_box("inner"), (Rect { 40, 60, 80, 100 }));
-    EXPECT_EQ(document.bounding_box("outside"), (Rect { 590, 40, 610, 60 }));
-    const auto whole = document.bounding_box();
+    EXPECT_EQ(document->bounding_box("inner"), (Rect { 40, 60, 80, 100 }));
+    EXPECT_EQ(document->bounding_box("outside"), (Rect { 590, 40, 610, 60 }));
+    const auto whole = document->bounding_box();
     ASSERT_TRUE(whole.has_value());
     EXPECT_EQ(whole->left, 40);
     EXPECT_EQ(whole->right, 610);
@@ -243,12 +260,13 @@ TEST(Document, ElementsRenderedInPlaceAddUpToTheWholeDrawing)
 </svg>)svg");
     const auto transform = Transform::translate(5, 7) * Transform::scale(1.5, 1.5);
     auto whole = canvas(100, 70);
-    ASSERT_TRUE(document.render(whole, transform).has_value());
     auto parts = canvas(100, 70);
-    ASSERT_TRUE(document.render_element("back", parts, transform).has_value());
-    ASSERT_TRUE(document.render_element("front", parts, transform).has_value());
-    EXPECT_GT(painted_pixels(whole), 1000u);
-    EXPECT_LE(largest_difference(whole, parts), 1);
+    ASSERT_TRUE(document && whole && parts);
+    ASSERT_TRUE(document->render(*whole, transform).has_value());
+    ASSERT_TRUE(document->render_element("back", *parts, transform).has_value());
+    ASSERT_TRUE(document->render_element("front", *parts, transform).has_value());
+    EXPECT_GT(painted_pixels(*whole), 1000u);
+    EXPECT_LE(largest_difference(*whole, *parts), 1);
 }
 
 TEST(Document, GroupWithOpacityOutsideTheViewBoxIsPaintedWhereItBelongs)
@@ -274,16 +292,18 @@ TEST(Document, GroupWithOpacityOutsideTheViewBoxIsPaintedWhereItBelongs)
   <g id="glyph"><rect x="150" y="30" width="20" height="30" fill="#00ff00" fill-opacity="0.5"/></g>
 </svg>)svg",
             root));
-        const auto box = with_group_opacity.bounding_box("glyph");
+        ASSERT_TRUE(with_group_opacity && with_fill_opacity) << root;
+        const auto box = with_group_opacity->bounding_box("glyph");
         ASSERT_TRUE(box.has_value()) << root;
-        EXPECT_GE(box->left, with_group_opacity.size().width) << root;
+        EXPECT_GE(box->left, with_group_opacity->size().width) << root;
 
         auto expected = canvas(500, 300);
-        ASSERT_TRUE(with_fill_opacity.render(expected, Transform {}).has_value());
         auto actual = canvas(500, 300);
-        ASSERT_TRUE(with_group_opacity.render_element("glyph", actual, Transform {}).has_value());
-        EXPECT_GT(painted_pixels(actual), 100u) << root;
-        EXPECT_LE(largest_difference(expected, actual), 1) << root;
+        ASSERT_TRUE(expected && actual) << root;
+        ASSERT_TRUE(with_fill_opacity->render(*expected, Transform {}).has_value());
+        ASSERT_TRUE(with_group_opacity->render_element("glyph", *actual, Transform {}).has_value());
+        EXPECT_GT(painted_pixels(*actual), 100u) << root;
+        EXPECT_LE(largest_difference(*expected, *actual), 1) << root;
     }
 }
 
@@ -301,13 +321,15 @@ TEST(Document, GroupsOutsideTheViewBoxArePaintedWholeOneAfterAnother)
 </svg>)svg";
     const auto outside = parse(fmt::format(fmt::runtime(drawing), 0));
     const auto inside = parse(fmt::format(fmt::runtime(drawing), 100));
+    ASSERT_TRUE(outside && inside);
     for (const char* id : { "plain", "blurred", "plain" }) {
         auto expected = canvas(200, 100);
-        ASSERT_TRUE(inside.render_element(id, expected, Transform::translate(100, 0)).has_value()) << id;
         auto actual = canvas(200, 100);
-        ASSERT_TRUE(outside.render_element(id, actual, Transform {}).has_value()) << id;
-        EXPECT_GT(painted_pixels(actual), 100u) << id;
-        EXPECT_LE(largest_difference(expected, actual), 1) << id;
+        ASSERT_TRUE(expected && actual) << id;
+        ASSERT_TRUE(inside->render_element(id, *expected, Transform::translate(100, 0)).has_value()) << id;
+        ASSERT_TRUE(outside->render_element(id, *actual, Transform {}).has_value()) << id;
+        EXPECT_GT(painted_pixels(*actual), 100u) << id;
+        EXPECT_LE(largest_difference(*expected, *actual), 1) << id;
     }
 }
 
@@ -321,11 +343,13 @@ TEST(Document, ManyGroupsOutsideTheViewBoxArePaintedWhereTheyBelong)
     const auto with_groups = parse(fmt::format(
         R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">{}</svg>)svg",
         groups));
+    ASSERT_TRUE(with_groups);
     for (int i = 0; i < 40; ++i) {
         auto actual = canvas(600, 100);
-        ASSERT_TRUE(with_groups.render_element(fmt::format("g{}", i), actual, Transform {}).has_value()) << i;
-        EXPECT_EQ(painted_pixels(actual), 25u) << i;
-        EXPECT_NEAR(actual.pixel(112 + 10 * i, 12).a, 128, 1) << i;
+        ASSERT_TRUE(actual) << i;
+        ASSERT_TRUE(with_groups->render_element(fmt::format("g{}", i), *actual, Transform {}).has_value()) << i;
+        EXPECT_EQ(painted_pixels(*actual), 25u) << i;
+        EXPECT_NEAR(actual->pixel(112 + 10 * i, 12).a, 128, 1) << i;
     }
 }
 
@@ -382,8 +406,9 @@ TEST(Document, ReadsNothingFromDiskThroughADrawing)
   <image width="8" height="8" xlink:href="{0}"/><image width="8" height="8" href="{0}"/></svg>)svg",
             item.reference));
         auto target = canvas(8, 8);
-        ASSERT_TRUE(document.render(target, Transform {}).has_value());
-        EXPECT_EQ(target.pixel(4, 4).a, item.painted ? 255 : 0) << item.reference;
+        ASSERT_TRUE(document && target) << item.reference;
+        ASSERT_TRUE(document->render(*target, Transform {}).has_value());
+        EXPECT_EQ(target->pixel(4, 4).a, item.painted ? 255 : 0) << item.reference;
     }
     std::filesystem::remove(path);
 
@@ -496,11 +521,12 @@ TEST(Document, HugeDeclaredSizesCostNoMoreThanTheTarget)
     // sides are refused as they are parsed.
     const auto document = parse("<svg xmlns='http://www.w3.org/2000/svg' width='8388608' height='8388608'>"
                                 "<rect id='r' width='8388608' height='8388608' fill='red'/></svg>");
-    EXPECT_EQ(document.size().width, max_drawing_side);
     auto target = canvas(8, 8);
-    ASSERT_TRUE(document.render(target, Transform::scale(8 / max_drawing_side, 8 / max_drawing_side)).has_value());
-    EXPECT_EQ(target.pixel(4, 4).a, 255);
-    ASSERT_TRUE(document.render_element("r", target, Transform {}).has_value());
+    ASSERT_TRUE(document && target);
+    EXPECT_EQ(document->size().width, max_drawing_side);
+    ASSERT_TRUE(document->render(*target, Transform::scale(8 / max_drawing_side, 8 / max_drawing_side)).has_value());
+    EXPECT_EQ(target->pixel(4, 4).a, 255);
+    ASSERT_TRUE(document->render_element("r", *target, Transform {}).has_value());
     EXPECT_TRUE(Pixmap::create(max_pixmap_side + 1, 1).is_error());
 }
 
@@ -508,7 +534,8 @@ TEST(Document, RenderElementOfAnUnknownIdFails)
 {
     const auto document = parse("<svg xmlns='http://www.w3.org/2000/svg'><g id='a'/></svg>");
     auto target = canvas(10, 10);
-    const auto status = document.render_element("b", target, Transform {});
+    ASSERT_TRUE(document && target);
+    const auto status = document->render_element("b", *target, Transform {});
     ASSERT_TRUE(status.is_error());
     EXPECT_NE(status.error().find("'b'"), std::string::npos);
 }
@@ -516,7 +543,8 @@ TEST(Document, RenderElementOfAnUnknownIdFails)
 TEST(Document, MovedDocumentKeepsWorking)
 {
     auto first = parse("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect id='r' width='5' height='5'/></svg>");
-    Document second = std::move(first);
+    ASSERT_TRUE(first);
+    Document second = std::move(*first);
     EXPECT_EQ(second.size(), (Size { 10, 10 }));
     EXPECT_EQ(second.bounding_box("r"), (Rect { 0, 0, 5, 5 }));
 }

@@ -1,19 +1,23 @@
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include "platform/base/result_testing.h"
 #include "platform/svg/svg.h"
 
 namespace horavanta::platform::svg {
 namespace {
 
-Pixmap make(std::uint32_t width, std::uint32_t height)
+// The pixmap; none when it cannot be made, which fails the test. A test
+// asserts it before it draws on it.
+std::optional<Pixmap> make(std::uint32_t width, std::uint32_t height)
 {
     auto pixmap = Pixmap::create(width, height);
     EXPECT_TRUE(pixmap.has_value()) << pixmap.error();
-    return std::move(pixmap).value();
+    return value_of(std::move(pixmap));
 }
 
 TEST(Pixmap, CreateRefusesEmptyAndOversizedSides)
@@ -39,37 +43,41 @@ TEST(Pixmap, CreateRefusesEmptyAndOversizedSides)
             EXPECT_FALSE(pixmap.error().empty());
         }
     }
-    EXPECT_NE(Pixmap::create(9000, 4).error().find("8192"), std::string::npos);
+    EXPECT_NE(error_of(Pixmap::create(9000, 4)).find("8192"), std::string::npos);
 }
 
 TEST(Pixmap, NewPixmapIsTransparentAndFillPremultiplies)
 {
     auto pixmap = make(3, 2);
-    EXPECT_EQ(pixmap.bytes().size(), 3u * 2 * 4);
-    EXPECT_EQ(pixmap.pixel(2, 1), (Rgba8 { 0, 0, 0, 0 }));
-    pixmap.fill(255, 100, 0, 128);
-    EXPECT_EQ(pixmap.pixel(0, 0), (Rgba8 { 128, 50, 0, 128 }));
-    EXPECT_EQ(pixmap.pixel(2, 1), (Rgba8 { 128, 50, 0, 128 }));
+    ASSERT_TRUE(pixmap);
+    EXPECT_EQ(pixmap->bytes().size(), 3u * 2 * 4);
+    EXPECT_EQ(pixmap->pixel(2, 1), (Rgba8 { 0, 0, 0, 0 }));
+    pixmap->fill(255, 100, 0, 128);
+    EXPECT_EQ(pixmap->pixel(0, 0), (Rgba8 { 128, 50, 0, 128 }));
+    EXPECT_EQ(pixmap->pixel(2, 1), (Rgba8 { 128, 50, 0, 128 }));
 }
 
 TEST(Pixmap, PixelOutsideThePixmapEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto pixmap = make(3, 2);
-    EXPECT_DEATH((void)pixmap.pixel(3, 0), "pixel \\(3, 0\\) outside a pixmap of 3 x 2");
-    EXPECT_DEATH((void)pixmap.pixel(0, 2), "pixel \\(0, 2\\) outside a pixmap of 3 x 2");
+    ASSERT_TRUE(pixmap);
+    EXPECT_DEATH((void)pixmap->pixel(3, 0), "pixel \\(3, 0\\) outside a pixmap of 3 x 2");
+    EXPECT_DEATH((void)pixmap->pixel(0, 2), "pixel \\(0, 2\\) outside a pixmap of 3 x 2");
 }
 
 TEST(Pixmap, DrawPlacesTheSourceUnderTheTransform)
 {
     // A 2 x 1 source, red then blue, scaled by 2 and moved to (3, 1).
     auto source = make(2, 1);
-    auto bytes = source.bytes();
+    ASSERT_TRUE(source);
+    auto bytes = source->bytes();
     const std::uint8_t pixels[] = { 255, 0, 0, 255, 0, 0, 255, 255 };
     std::copy(std::begin(pixels), std::end(pixels), bytes.begin());
 
     auto target = make(8, 4);
-    target.draw_pixmap(source, Transform::translate(3, 1) * Transform::scale(2, 2), Filter::Nearest);
+    ASSERT_TRUE(target);
+    target->draw_pixmap(*source, Transform::translate(3, 1) * Transform::scale(2, 2), Filter::Nearest);
 
     const Rgba8 clear {};
     const Rgba8 red { 255, 0, 0, 255 };
@@ -81,7 +89,7 @@ TEST(Pixmap, DrawPlacesTheSourceUnderTheTransform)
                 expected = red;
             if (y >= 1 && y < 3 && x >= 5 && x < 7)
                 expected = blue;
-            EXPECT_EQ(target.pixel(x, y), expected) << x << ", " << y;
+            EXPECT_EQ(target->pixel(x, y), expected) << x << ", " << y;
         }
     }
 }
@@ -89,25 +97,26 @@ TEST(Pixmap, DrawPlacesTheSourceUnderTheTransform)
 TEST(Pixmap, OpacityAndBlendModes)
 {
     auto source = make(1, 1);
-    source.fill(0, 0, 255);
     auto half_transparent = make(1, 1);
-    half_transparent.fill(0, 0, 255, 128);
-
     auto over = make(2, 1);
-    over.fill(255, 0, 0);
-    over.draw_pixmap(source, Transform {}, Filter::Nearest, Blend::SourceOver, 0.5);
-    const auto blended = over.pixel(0, 0);
+    auto replaced = make(2, 1);
+    ASSERT_TRUE(source && half_transparent && over && replaced);
+    source->fill(0, 0, 255);
+    half_transparent->fill(0, 0, 255, 128);
+
+    over->fill(255, 0, 0);
+    over->draw_pixmap(*source, Transform {}, Filter::Nearest, Blend::SourceOver, 0.5);
+    const auto blended = over->pixel(0, 0);
     EXPECT_NEAR(blended.r, 128, 1);
     EXPECT_NEAR(blended.b, 128, 1);
     EXPECT_EQ(blended.a, 255);
-    EXPECT_EQ(over.pixel(1, 0), (Rgba8 { 255, 0, 0, 255 }));
+    EXPECT_EQ(over->pixel(1, 0), (Rgba8 { 255, 0, 0, 255 }));
 
     // Source replaces only what it covers.
-    auto replaced = make(2, 1);
-    replaced.fill(255, 0, 0);
-    replaced.draw_pixmap(half_transparent, Transform {}, Filter::Nearest, Blend::Source);
-    EXPECT_EQ(replaced.pixel(0, 0), (Rgba8 { 0, 0, 128, 128 }));
-    EXPECT_EQ(replaced.pixel(1, 0), (Rgba8 { 255, 0, 0, 255 }));
+    replaced->fill(255, 0, 0);
+    replaced->draw_pixmap(*half_transparent, Transform {}, Filter::Nearest, Blend::Source);
+    EXPECT_EQ(replaced->pixel(0, 0), (Rgba8 { 0, 0, 128, 128 }));
+    EXPECT_EQ(replaced->pixel(1, 0), (Rgba8 { 255, 0, 0, 255 }));
 }
 
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length)

@@ -48,11 +48,13 @@ TEST_F(WindowTest, APointerHiddenFromTheWindowsFirstMoment)
 {
     WindowAttributes hidden = Attributes().size(200, 150).at(0, 0);
     hidden.cursor_visible = false;
-    auto window = loop->create_window(hidden).value();
+    auto window = create_window(*loop, hidden);
+    ASSERT_TRUE(window);
     EXPECT_TRUE(pointer_is_invisible_over(observer, window->id()));
     window.reset();
 
-    auto shown = loop->create_window(Attributes().size(200, 150).at(0, 0)).value();
+    auto shown = create_window(*loop, Attributes().size(200, 150).at(0, 0));
+    ASSERT_TRUE(shown);
     EXPECT_FALSE(pointer_is_invisible_over(observer, shown->id()));
 }
 

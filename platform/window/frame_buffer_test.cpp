@@ -14,7 +14,7 @@ TEST_F(WindowTest, FrameBufferPresentsItsPixels)
     std::shared_ptr<Window> window;
     bool presented = false;
     ScriptedHandler handler;
-    handler.on_resumed = [&](EventLoop& loop) { window = loop.create_window(Attributes().size(width, height)).value(); };
+    handler.on_resumed = [&](EventLoop& loop) { window = create_window(loop, Attributes().size(width, height)); };
     handler.on_event = [&](EventLoop& loop, WindowId, const WindowEvent& event) {
         if (!std::holds_alternative<RedrawRequested>(event) || presented)
             return;
@@ -45,7 +45,8 @@ TEST_F(WindowTest, FrameBufferPresentsItsPixels)
 
 TEST_F(WindowTest, FrameBufferFollowsResizes)
 {
-    auto window = loop->create_window(Attributes().size(20, 10)).value();
+    auto window = create_window(*loop, Attributes().size(20, 10));
+    ASSERT_TRUE(window);
     auto buffer = FrameBuffer::create(window);
     ASSERT_TRUE(buffer.has_value()) << buffer.error();
     ASSERT_TRUE(buffer->resize({ 64, 40 }).has_value());
@@ -57,7 +58,8 @@ TEST_F(WindowTest, FrameBufferFollowsResizes)
 
 TEST_F(WindowTest, FrameBufferOnlyOnTheLoopThread)
 {
-    auto window = loop->create_window(Attributes().size(20, 10)).value();
+    auto window = create_window(*loop, Attributes().size(20, 10));
+    ASSERT_TRUE(window);
     auto made = Result<FrameBuffer>(error("not run"));
     std::thread([&] { made = FrameBuffer::create(window); }).join();
     EXPECT_TRUE(made.is_error());

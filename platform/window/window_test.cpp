@@ -36,9 +36,8 @@ TEST_F(WindowTest, HiddenWindowIsShownOnRequest)
     int state_before = -1;
     ScriptedHandler handler;
     handler.on_resumed = [&](EventLoop& loop) {
-        auto created = loop.create_window(Attributes().title("Horavanta").hidden());
-        ASSERT_TRUE(created.has_value()) << created.error();
-        window = created.value();
+        window = create_window(loop, Attributes().title("Horavanta").hidden());
+        ASSERT_TRUE(window);
         state_before = map_state(observer, window->id());
         window->show();
     };
@@ -48,6 +47,7 @@ TEST_F(WindowTest, HiddenWindowIsShownOnRequest)
             loop.exit();
     };
     run(*loop, handler);
+    ASSERT_TRUE(window);
     EXPECT_EQ(state_before, IsUnmapped);
     EXPECT_EQ(map_state(observer, window->id()), IsViewable);
     EXPECT_EQ(window->inner_size(), (PhysicalSize { 800, 600 }));
@@ -59,7 +59,8 @@ TEST_F(WindowTest, ResizeByAnotherClientIsReported)
     std::vector<PhysicalSize> sizes;
     ScriptedHandler handler;
     handler.on_resumed = [&](EventLoop& loop) {
-        window = loop.create_window(Attributes().size(200, 100)).value();
+        window = create_window(loop, Attributes().size(200, 100));
+        ASSERT_TRUE(window);
         XResizeWindow(observer, window->id(), 300, 150);
         XFlush(observer);
     };
@@ -72,6 +73,7 @@ TEST_F(WindowTest, ResizeByAnotherClientIsReported)
     run(*loop, handler);
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_EQ(sizes[0], (PhysicalSize { 300, 150 }));
+    ASSERT_TRUE(window);
     EXPECT_EQ(window->inner_size(), (PhysicalSize { 300, 150 }));
 }
 
@@ -83,8 +85,11 @@ TEST_F(WindowTest, QueriedSizeIsTheServersBeforeTheResizeIsHandled)
     std::vector<PhysicalSize> sizes;
     ScriptedHandler handler;
     handler.on_resumed = [&](EventLoop&) {
-        window = loop->create_window(Attributes().size(200, 100).hidden()).value();
-        XSync(static_cast<Display*>(window->raw_handles()->display), False);
+        window = create_window(*loop, Attributes().size(200, 100).hidden());
+        ASSERT_TRUE(window);
+        auto handles = window->raw_handles();
+        ASSERT_TRUE(handles.has_value()) << handles.error();
+        XSync(static_cast<Display*>(handles->display), False);
         XResizeWindow(observer, window->id(), 300, 150);
         XSync(observer, False);
         known_before = window->inner_size();
@@ -109,13 +114,17 @@ TEST_F(WindowTest, ResizesInARowAreReportedOnceWithTheLastSize)
     std::vector<PhysicalSize> sizes;
     ScriptedHandler handler;
     handler.on_resumed = [&](EventLoop&) {
-        window = loop->create_window(Attributes().size(200, 100).hidden()).value();
-        XSync(static_cast<Display*>(window->raw_handles()->display), False);
+        window = create_window(*loop, Attributes().size(200, 100).hidden());
+        ASSERT_TRUE(window);
+        auto handles = window->raw_handles();
+        ASSERT_TRUE(handles.has_value()) << handles.error();
+        auto* display = static_cast<Display*>(handles->display);
+        XSync(display, False);
         for (unsigned width : { 300u, 400u, 500u })
             XResizeWindow(observer, window->id(), width, 150);
         XSync(observer, False);
         // The three configure events are in our queue before the loop looks.
-        XSync(static_cast<Display*>(window->raw_handles()->display), False);
+        XSync(display, False);
     };
     handler.on_event = [&](EventLoop&, WindowId, const WindowEvent& event) {
         if (auto* resized = std::get_if<Resized>(&event))
@@ -136,9 +145,7 @@ TEST_F(WindowTest, ChildWindowFillsTheParentGivenById)
     std::shared_ptr<Window> window;
     ScriptedHandler handler;
     handler.on_resumed = [&](EventLoop& loop) {
-        auto created = loop.create_window(Attributes().size(320, 240).parent(parent).undecorated().at(0, 0));
-        ASSERT_TRUE(created.has_value()) << created.error();
-        window = created.value();
+        window = create_window(loop, Attributes().size(320, 240).parent(parent).undecorated().at(0, 0));
         loop.exit();
     };
     run(*loop, handler);
@@ -172,7 +179,8 @@ TEST_F(WindowTest, FullScreenCoversTheScreen)
     PhysicalSize size_at_once;
     ScriptedHandler handler;
     handler.on_resumed = [&](EventLoop& loop) {
-        window = loop.create_window(Attributes().hidden().at(50, 60)).value();
+        window = create_window(loop, Attributes().hidden().at(50, 60));
+        ASSERT_TRUE(window);
         window->set_fullscreen();
         // Without a window manager the new size holds before its event comes.
         size_at_once = window->inner_size();
@@ -185,6 +193,7 @@ TEST_F(WindowTest, FullScreenCoversTheScreen)
     };
     run(*loop, handler);
     EXPECT_EQ(size_at_once, (PhysicalSize { screen_width, screen_height }));
+    ASSERT_TRUE(window);
     Geometry geometry = geometry_of(observer, window->id());
     EXPECT_EQ(geometry.x, 0);
     EXPECT_EQ(geometry.y, 0);
@@ -199,7 +208,7 @@ TEST_F(WindowTest, KeysSentByAnotherClientAreSyntheticTypedOnesAreNot)
     KeyCode key_a = 0;
     ScriptedHandler handler;
     handler.on_resumed = [&](EventLoop& loop) {
-        window = loop.create_window(Attributes().size(100, 100)).value();
+        window = create_window(loop, Attributes().size(100, 100));
     };
     handler.on_event = [&](EventLoop& loop, WindowId id, const WindowEvent& event) {
         if (std::holds_alternative<RedrawRequested>(event) && key_a == 0) {
@@ -240,7 +249,7 @@ TEST_F(WindowTest, PointerInputIsReportedInWindowPixels)
     bool moved = false;
     ScriptedHandler handler;
     handler.on_resumed = [&](EventLoop& loop) {
-        window = loop.create_window(Attributes().size(200, 200).at(10, 20)).value();
+        window = create_window(loop, Attributes().size(200, 200).at(10, 20));
     };
     handler.on_event = [&](EventLoop& loop, WindowId, const WindowEvent& event) {
         if (std::holds_alternative<RedrawRequested>(event) && !moved) {
@@ -285,7 +294,8 @@ TEST_F(WindowTest, CloseAndDestructionAreReported)
     std::shared_ptr<Window> window;
     ScriptedHandler handler;
     handler.on_resumed = [&](EventLoop& loop) {
-        window = loop.create_window(Attributes().size(100, 100).parent(parent)).value();
+        window = create_window(loop, Attributes().size(100, 100).parent(parent));
+        ASSERT_TRUE(window);
         // As a window manager asks a window to close.
         XEvent close {};
         close.xclient.type = ClientMessage;
@@ -316,7 +326,8 @@ TEST_F(WindowTest, RedrawRequestsAreCoalesced)
     int waits = 0;
     ScriptedHandler handler;
     handler.on_resumed = [&](EventLoop& loop) {
-        window = loop.create_window(Attributes().hidden()).value();
+        window = create_window(loop, Attributes().hidden());
+        ASSERT_TRUE(window);
         window->request_redraw();
         window->request_redraw();
         window->request_redraw();
@@ -342,11 +353,13 @@ TEST_F(WindowTest, RedrawRequestsAreCoalesced)
 TEST_F(WindowTest, RedrawRequestedFromAnotherThreadWakesTheLoop)
 {
     std::shared_ptr<Window> window;
-    std::thread requester;
+    // Joined however the test ends.
+    std::jthread requester;
     ScriptedHandler handler;
     handler.on_resumed = [&](EventLoop& loop) {
-        window = loop.create_window(Attributes().hidden()).value();
-        requester = std::thread([window] {
+        window = create_window(loop, Attributes().hidden());
+        ASSERT_TRUE(window);
+        requester = std::jthread([window] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             window->request_redraw();
         });
@@ -356,7 +369,6 @@ TEST_F(WindowTest, RedrawRequestedFromAnotherThreadWakesTheLoop)
             loop.exit();
     };
     run(*loop, handler);
-    requester.join();
 }
 
 TEST_F(WindowTest, WakeUpComesAtTheInstantSetWithoutSpinning)
@@ -366,7 +378,7 @@ TEST_F(WindowTest, WakeUpComesAtTheInstantSetWithoutSpinning)
     int waits = 0;
     ScriptedHandler handler;
     std::shared_ptr<Window> window;
-    handler.on_resumed = [&](EventLoop& loop) { window = loop.create_window(Attributes().hidden()).value(); };
+    handler.on_resumed = [&](EventLoop& loop) { window = create_window(loop, Attributes().hidden()); };
     handler.on_wait = [&](EventLoop& loop) {
         ++waits;
         if (waits == 1) {
@@ -386,7 +398,8 @@ TEST_F(WindowTest, WakeUpComesAtTheInstantSetWithoutSpinning)
 
 TEST_F(WindowTest, RawHandlesOnlyOnTheLoopThread)
 {
-    auto window = loop->create_window(Attributes().hidden()).value();
+    auto window = create_window(*loop, Attributes().hidden());
+    ASSERT_TRUE(window);
     auto here = window->raw_handles();
     ASSERT_TRUE(here.has_value()) << here.error();
     EXPECT_EQ(here->window, window->id());
@@ -417,7 +430,9 @@ protected:
         auto started = platform::testing::Xephyr::start(host_server->display(), 800, 600);
         ASSERT_TRUE(started.has_value()) << started.error();
         screen.emplace(std::move(started).value());
-        loop = EventLoop::create(screen->display()).value();
+        auto created = EventLoop::create(screen->display());
+        ASSERT_TRUE(created.has_value()) << created.error();
+        loop = std::move(created).value();
         observer = XOpenDisplay(screen->display().c_str());
         ASSERT_NE(observer, nullptr);
     }
@@ -443,7 +458,8 @@ protected:
         std::vector<Geometry> geometries;
         ScriptedHandler handler;
         handler.on_resumed = [&](EventLoop& loop) {
-            window = loop.create_window(Attributes().size(200, 100).hidden()).value();
+            window = create_window(loop, Attributes().size(200, 100).hidden());
+            ASSERT_TRUE(window);
             window->set_fullscreen();
             window->show();
         };
@@ -468,6 +484,7 @@ protected:
             EXPECT_EQ(geometries[i].width, sizes[i].width) << i;
             EXPECT_EQ(geometries[i].height, sizes[i].height) << i;
         }
+        ASSERT_TRUE(window);
         EXPECT_EQ(window->inner_size(), (PhysicalSize { 1024, 768 }));
     }
 

@@ -81,11 +81,18 @@ WindowAttributes attributes_of(std::string title, bool visible = true)
     return attributes;
 }
 
+// The window; none when it cannot be made, which fails the test and ends the
+// run, so that no later step waits for its messages. A test asserts it
+// before it reads it.
 std::shared_ptr<Window> make_window(EventLoop& loop, WindowAttributes attributes = attributes_of("Horavanta test"))
 {
     auto window = loop.create_window(attributes);
     EXPECT_TRUE(window.has_value()) << (window ? "" : window.error());
-    return window ? std::move(window).value() : nullptr;
+    if (window.is_error()) {
+        loop.exit();
+        return nullptr;
+    }
+    return std::move(window).value();
 }
 
 template<typename T>
@@ -99,12 +106,14 @@ TEST(Win32Window, CloseRequestedEndsTheRunAndLeavesTheWindow)
     Recorder recorder;
     recorder.on_resume = [&](EventLoop& l) {
         window = make_window(l);
+        ASSERT_TRUE(window);
         PostMessageW(hwnd_of(*window), WM_CLOSE, 0, 0);
     };
     recorder.stop = is<CloseRequested>;
     ASSERT_TRUE(loop->run(recorder).has_value());
     EXPECT_FALSE(recorder.gave_up);
     EXPECT_EQ(recorder.all<CloseRequested>().size(), 1u);
+    ASSERT_TRUE(window);
     EXPECT_TRUE(IsWindow(hwnd_of(*window))) << "closing is the application's choice";
     HWND hwnd = hwnd_of(*window);
     window.reset();
@@ -119,6 +128,7 @@ TEST(Win32Window, KeysPressedAndReleasedAreUserInput)
     Recorder recorder;
     recorder.on_resume = [&](EventLoop& l) {
         window = make_window(l);
+        ASSERT_TRUE(window);
         SetForegroundWindow(hwnd_of(*window));
         SetFocus(hwnd_of(*window));
         INPUT keys[2] = {};
@@ -151,6 +161,7 @@ TEST(Win32Window, MouseMessagesBecomeMouseEvents)
     Recorder recorder;
     recorder.on_resume = [&](EventLoop& l) {
         window = make_window(l);
+        ASSERT_TRUE(window);
         HWND hwnd = hwnd_of(*window);
         PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(12, 34));
         PostMessageW(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(12, 34));
@@ -209,6 +220,7 @@ TEST(Win32Window, FullScreenCoversTheMonitorAndReportsTheSize)
         auto attributes = attributes_of("full");
         attributes.inner_size = LogicalSize { 320, 200 };
         window = make_window(l, attributes);
+        ASSERT_TRUE(window);
         EXPECT_EQ(window->inner_size(), (PhysicalSize { 320, 200 }));
         window->set_fullscreen();
     };
@@ -218,6 +230,7 @@ TEST(Win32Window, FullScreenCoversTheMonitorAndReportsTheSize)
     };
     ASSERT_TRUE(loop->run(recorder).has_value());
     EXPECT_FALSE(recorder.gave_up);
+    ASSERT_TRUE(window);
     EXPECT_EQ(window->inner_size(), screen);
     EXPECT_EQ(GetWindowLongPtrW(hwnd_of(*window), GWL_STYLE) & WS_CAPTION, 0) << "borderless";
 }
@@ -242,8 +255,10 @@ TEST(Win32Window, AChildOfAPreviewWindowHasItsSizeAndGoesWithIt)
         attributes.decorations = false;
         attributes.position = PhysicalPosition { 0, 0 };
         window = make_window(l, attributes);
-        EXPECT_EQ(GetParent(hwnd_of(*window)), host);
-        EXPECT_EQ(window->inner_size(), (PhysicalSize { 152, 112 }));
+        if (window) {
+            EXPECT_EQ(GetParent(hwnd_of(*window)), host);
+            EXPECT_EQ(window->inner_size(), (PhysicalSize { 152, 112 }));
+        }
         DestroyWindow(host); // the settings pane closes
     };
     recorder.stop = is<Destroyed>;

@@ -152,7 +152,9 @@ TEST(XmlTree, PrologDoctypeCommentsAndTextAreKeptInOrder)
     auto document = Document::parse(text);
     ASSERT_TRUE(document.has_value()) << document.error();
     EXPECT_EQ(document->root().attribute("fill"), "#00ff00");
-    EXPECT_EQ(slice(text, document->root().find_attribute("fill")->value_range), "&colour;");
+    const auto fill = document->root().find_attribute("fill");
+    ASSERT_TRUE(fill.has_value());
+    EXPECT_EQ(slice(text, fill->value_range), "&colour;");
 
     struct Seen {
         NodeKind kind;
@@ -375,9 +377,12 @@ TEST(XmlTree, TextsAreViewsIntoTheCallersTextOnlyWhenItOutlivesTheDocument)
         EXPECT_EQ(document->root().attribute("v"), "x");
         EXPECT_EQ((*document->root().children().begin()).text(), "t");
     }
-    EXPECT_TRUE(inside(*borrowed->root().attribute("v")));
+    const auto borrowed_value = borrowed->root().attribute("v");
+    const auto copied_value = copied->root().attribute("v");
+    ASSERT_TRUE(borrowed_value && copied_value);
+    EXPECT_TRUE(inside(*borrowed_value));
     EXPECT_TRUE(inside((*borrowed->root().children().begin()).text()));
-    EXPECT_FALSE(inside(*copied->root().attribute("v")));
+    EXPECT_FALSE(inside(*copied_value));
 }
 
 TEST(XmlLimits, ElementsDeeperThanTheLimitFailWithTheirPlace)

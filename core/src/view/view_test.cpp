@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/base/result_testing.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
@@ -76,6 +77,14 @@ protected:
         return made;
     }
 
+    // The view made; none when it cannot be made, which fails the test. A
+    // test asserts it before it reads it.
+    static std::unique_ptr<View> view_or_none(Result<std::unique_ptr<View>> view)
+    {
+        EXPECT_TRUE(view.has_value()) << view.error();
+        return value_of(std::move(view)).value_or(nullptr);
+    }
+
     // A view whose renderer is ready at once (as the message screen is).
     std::unique_ptr<View> ready_view(Settings settings = {}, std::uint64_t interval = 1000)
     {
@@ -85,9 +94,8 @@ protected:
         };
         parts.create_message_view = [this](auto&) -> Result<std::unique_ptr<ViewRenderer>> { return renderer(); };
         parts.clock = fake.clock();
-        auto view = View::create(FaceSource::builtin("<svg/>"), nullptr, settings, interval, std::move(parts), fake.now);
-        EXPECT_TRUE(view.has_value());
-        return std::move(view).value();
+        return view_or_none(
+            View::create(FaceSource::builtin("<svg/>"), nullptr, settings, interval, std::move(parts), fake.now));
     }
 
     std::unique_ptr<View> preparing_view(std::function<ClockSetup::Poll()> answer)
@@ -100,10 +108,20 @@ protected:
         };
         parts.create_message_view = [](auto&) -> Result<std::unique_ptr<ViewRenderer>> { return error("unused"); };
         parts.clock = fake.clock();
-        return View::create(FaceSource::builtin("<svg/>"), nullptr, {}, 1000, std::move(parts), fake.now).value();
+        return view_or_none(View::create(FaceSource::builtin("<svg/>"), nullptr, {}, 1000, std::move(parts), fake.now));
     }
 
     void redraw(View& view) { ASSERT_TRUE(view.redraw().has_value()); }
+
+    // The last frame drawn; a blank one when none was, which fails the test.
+    Drawn last_frame() const
+    {
+        if (frames.empty()) {
+            ADD_FAILURE() << "no frame was drawn";
+            return {};
+        }
+        return frames.back();
+    }
 
     FakeClock fake;
     std::vector<Drawn> frames;
@@ -136,6 +154,7 @@ TEST_F(ViewTest, OneFramePerTickAndNothingBetween)
 {
     fake.set_time(12, 0, 0, 300);
     auto view = ready_view();
+    ASSERT_TRUE(view);
     redraw(*view);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].time, (ClockTime { 12, 0, 0, 300 }));
@@ -167,26 +186,27 @@ TEST_F(ViewTest, NightBeginsWithAOneSecondRamp)
         { "nightbrightness", 30 } };
     fake.set_time(20, 59, 59, 500);
     auto view = ready_view(night);
+    ASSERT_TRUE(view);
     redraw(*view);
-    EXPECT_FLOAT_EQ(frames.back().brightness, 1.0F);
+    EXPECT_FLOAT_EQ(last_frame().brightness, 1.0F);
 
     fake.advance(std::chrono::duration_cast<std::chrono::milliseconds>(view->next_tick() - fake.now)); // 21:00:00.005
     redraw(*view);
-    EXPECT_FLOAT_EQ(frames.back().brightness, 1.0F) << "the ramp starts at the first night frame";
+    EXPECT_FLOAT_EQ(last_frame().brightness, 1.0F) << "the ramp starts at the first night frame";
     ASSERT_TRUE(view->next_redraw().has_value());
     EXPECT_EQ(*view->next_redraw() - fake.now, 16ms);
 
     fake.advance(500ms);
     redraw(*view);
-    EXPECT_NEAR(frames.back().brightness, 0.65F, 1e-5F) << "half way after half a second";
+    EXPECT_NEAR(last_frame().brightness, 0.65F, 1e-5F) << "half way after half a second";
 
     fake.advance(16ms);
     redraw(*view);
-    EXPECT_LT(frames.back().brightness, 0.65F);
+    EXPECT_LT(last_frame().brightness, 0.65F);
 
     fake.advance(600ms);
     redraw(*view);
-    EXPECT_FLOAT_EQ(frames.back().brightness, 0.3F);
+    EXPECT_FLOAT_EQ(last_frame().brightness, 0.3F);
     EXPECT_FALSE(view->next_redraw().has_value()) << "settled: only ticks again";
 }
 
@@ -194,6 +214,7 @@ TEST_F(ViewTest, ARunThatStartsAtNightIsDimmedAtOnce)
 {
     fake.set_time(23, 30, 0, 0);
     auto view = ready_view({ { "nightmode", std::string("on") }, { "nightbrightness", 40 } });
+    ASSERT_TRUE(view);
     redraw(*view);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_FLOAT_EQ(frames[0].brightness, 0.4F);
@@ -208,19 +229,20 @@ TEST_F(ViewTest, ANewTargetDuringARampStartsFromTheBrightnessReached)
         { "nightbrightness", 20 } };
     fake.set_time(5, 59, 59, 995);
     auto view = ready_view(night);
+    ASSERT_TRUE(view);
     redraw(*view);
     fake.advance(10ms); // 6:00:00.005, the ramp to 0.2 begins
     redraw(*view);
-    ASSERT_FLOAT_EQ(frames.back().brightness, 1.0F);
+    ASSERT_FLOAT_EQ(last_frame().brightness, 1.0F);
 
     // Jump the wall clock to 7 o'clock half way through the ramp.
     fake.advance(500ms);
     fake.wall += std::chrono::hours(1);
     redraw(*view);
-    EXPECT_NEAR(frames.back().brightness, 0.6F, 1e-5F);
+    EXPECT_NEAR(last_frame().brightness, 0.6F, 1e-5F);
     fake.advance(500ms);
     redraw(*view);
-    EXPECT_NEAR(frames.back().brightness, 0.8F, 1e-5F) << "from 0.6 towards 1, half way";
+    EXPECT_NEAR(last_frame().brightness, 0.8F, 1e-5F) << "from 0.6 towards 1, half way";
 }
 
 TEST_F(ViewTest, TheClockRendererArrivesWithTheLastResize)
@@ -231,6 +253,7 @@ TEST_F(ViewTest, TheClockRendererArrivesWithTheLastResize)
             return ClockSetup::Preparing {};
         return ClockSetup::Ready { renderer() };
     });
+    ASSERT_TRUE(view);
     EXPECT_TRUE(view->preparing());
     view->resize(640, 480);
     redraw(*view);
@@ -250,6 +273,7 @@ TEST_F(ViewTest, AFailedPreparationEndsTheRedraws)
 {
     platform::log::Capture capture;
     auto view = preparing_view([] { return ClockSetup::Failed { "Renderer preparation panicked" }; });
+    ASSERT_TRUE(view);
     auto drawn = view->redraw();
     ASSERT_TRUE(drawn.is_error());
     EXPECT_EQ(drawn.error(), "Renderer preparation panicked");
@@ -261,6 +285,7 @@ TEST_F(ViewTest, ASetupFailureShowsTheMessageScreenAndLogsWhy)
     platform::log::Capture capture;
     fake.set_time(10, 0, 0, 0);
     auto view = ready_view();
+    ASSERT_TRUE(view);
     EXPECT_FALSE(view->preparing());
     EXPECT_THAT(capture.messages(Level::Error), ElementsAre("No GPU, showing a message instead of the clock: no GPU here"));
     redraw(*view);
@@ -302,7 +327,8 @@ TEST_F(ViewTest, TheFirstFrameCountsFromTheRunsStartForEitherRenderer)
             return renderer();
         };
         parts.clock = fake.clock();
-        auto view = View::create(FaceSource::builtin("<svg/>"), nullptr, {}, 1000, std::move(parts), started).value();
+        auto view = view_or_none(View::create(FaceSource::builtin("<svg/>"), nullptr, {}, 1000, std::move(parts), started));
+        ASSERT_TRUE(view) << c.what;
         redraw(*view);
         EXPECT_THAT(capture.messages(Level::Info), ElementsAre(c.record)) << c.what;
     }

@@ -133,6 +133,20 @@ inline bool set_screen_size(Display* display, int width, int height)
     return status == RRSetConfigSuccess;
 }
 
+// The window `attributes` ask for; none when it cannot be made, which fails
+// the test and ends the run, so that no later step waits for its events. A
+// test asserts it before it reads it.
+inline std::shared_ptr<Window> create_window(EventLoop& loop, const WindowAttributes& attributes)
+{
+    auto created = loop.create_window(attributes);
+    EXPECT_TRUE(created.has_value()) << created.error();
+    if (created.is_error()) {
+        loop.exit();
+        return nullptr;
+    }
+    return std::move(created).value();
+}
+
 inline void run(EventLoop& loop, ScriptedHandler& handler)
 {
     auto status = loop.run(handler);

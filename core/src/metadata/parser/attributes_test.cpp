@@ -9,10 +9,14 @@
 namespace horavanta::core::metadata {
 namespace {
 
+// The fade the attribute gives; an error when the element is no XML, which
+// fails the test.
 Result<std::optional<FadeTime>> fade_of(const std::string& text)
 {
     auto document = platform::xml::Document::parse("<show fade=\"" + text + "\"/>");
-    EXPECT_TRUE(document.has_value()) << text;
+    EXPECT_TRUE(document.has_value()) << text << ": " << document.error();
+    if (document.is_error())
+        return error("no XML: " + document.error());
     return parse_fade(document->root());
 }
 

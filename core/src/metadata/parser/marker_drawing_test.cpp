@@ -72,7 +72,9 @@ TEST(MarkerDrawing, KeepsWhatTheMarkersBoxesDependOn)
 
 TEST(MarkerDrawing, MarkerIdsAreThePivotsAndTheGlyphMarkers)
 {
-    const auto angle = ValueExpression::compile("0", {}).value();
+    const auto compiled = ValueExpression::compile("0", {});
+    ASSERT_TRUE(compiled.has_value()) << compiled.error();
+    const ValueExpression& angle = *compiled;
     std::vector<ClockElement> elements {
         { "hand", { ElementTransform::Rotate { angle, std::nullopt, std::string("hub") } } },
         { "spin", { ElementTransform::Rotate { angle, DrawingPoint { 1, 2 }, std::nullopt } } },

@@ -117,7 +117,9 @@ DrawingPoint painted_centre(const std::string& svg)
     const platform::svg::Size size = drawing->size();
     auto pixmap = platform::svg::Pixmap::create(
         static_cast<std::uint32_t>(std::ceil(size.width)), static_cast<std::uint32_t>(std::ceil(size.height)));
-    EXPECT_TRUE(pixmap.has_value());
+    EXPECT_TRUE(pixmap.has_value()) << pixmap.error();
+    if (!pixmap.has_value())
+        return { -1, -1 };
     EXPECT_TRUE(drawing->render(*pixmap, {}).has_value());
     std::uint32_t left = pixmap->width(), top = pixmap->height(), right = 0, bottom = 0;
     for (std::uint32_t y = 0; y < pixmap->height(); ++y) {
@@ -271,11 +273,12 @@ TEST(Markers, AFaceWithoutPlacesIsNotParsedAgain)
 
 TEST(Order, AnchorsFollowTheElementKind)
 {
-    auto sprite = [](std::optional<GlyphPlacement> glyphs) {
-        return ClockElement { "s",
-            ElementTransform { ElementTransform::Sprite { *ValueExpression::compile("0", {}), "frames", std::move(glyphs) } } };
+    const auto zero = ValueExpression::compile("0", {});
+    ASSERT_TRUE(zero.has_value()) << zero.error();
+    auto sprite = [&](std::optional<GlyphPlacement> glyphs) {
+        return ClockElement { "s", ElementTransform { ElementTransform::Sprite { *zero, "frames", std::move(glyphs) } } };
     };
-    ClockElement rotate { "hand", ElementTransform { ElementTransform::Rotate { *ValueExpression::compile("0", {}), std::nullopt, "p" } } };
+    ClockElement rotate { "hand", ElementTransform { ElementTransform::Rotate { *zero, std::nullopt, "p" } } };
     EXPECT_EQ(element_anchor(rotate), LayerAnchor { LayerAnchor::Id { "hand" } });
     EXPECT_EQ(element_anchor(sprite(std::nullopt)), LayerAnchor { LayerAnchor::FramePrefix { "frames" } });
     EXPECT_EQ(element_anchor(sprite(GlyphPlacement { "frames", "m", std::nullopt, std::nullopt })),

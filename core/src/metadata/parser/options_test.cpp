@@ -15,10 +15,14 @@ namespace {
 
 using platform::log::Level;
 
+// The option the element declares; an error when it is no XML, which fails
+// the test.
 Result<DeclaredOption> option_of(const std::string& element)
 {
     auto document = platform::xml::Document::parse(element);
-    EXPECT_TRUE(document.has_value());
+    EXPECT_TRUE(document.has_value()) << element << ": " << document.error();
+    if (document.is_error())
+        return error("no XML: " + document.error());
     return parse_option_element(document->root());
 }
 
@@ -45,7 +49,9 @@ TEST(OptionElement, DeclaresTheFirstKindThatReads)
         ASSERT_TRUE(option.has_value()) << c.element << ": " << option.error();
         EXPECT_EQ(option->second, c.value) << c.element;
     }
-    EXPECT_EQ(option_of(R"(<option name=" spaced " value="1"/>)")->first, " spaced ");
+    const Result<DeclaredOption> spaced = option_of(R"(<option name=" spaced " value="1"/>)");
+    ASSERT_TRUE(spaced.has_value()) << spaced.error();
+    EXPECT_EQ(spaced->first, " spaced ");
     for (std::string_view value : { "Off", "-2147483649", "#12", "a-b", "" }) {
         EXPECT_TRUE(option_of(fmt::format(R"(<option name="a" value="{}"/>)", value)).is_error()) << value;
     }
@@ -102,6 +108,7 @@ TEST(OptionValues, FormulasReadTheReplacedValue)
     std::string svg = testing::face(R"(<option name="nightmode" value="true"/><show id="a" value="$nightmode == &quot;off&quot;"/>)");
     Result<ClockMetadata> metadata = parse_metadata(svg, { { "nightmode", std::string("off") } });
     ASSERT_TRUE(metadata.has_value()) << metadata.error();
+    ASSERT_FALSE(metadata->styles.empty());
     Result<FormulaValue> shown = metadata->styles.front().value.evaluate(ClockTime {});
     ASSERT_TRUE(shown.has_value()) << shown.error();
     EXPECT_EQ(*shown, FormulaValue { true });

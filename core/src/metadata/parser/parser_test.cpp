@@ -361,6 +361,7 @@ TEST(DigitalClock, FormatAsNumberOrTextGivesTheSameHours)
             row.format));
         Result<ClockMetadata> metadata = parse_metadata(svg, {});
         ASSERT_TRUE(metadata.has_value()) << metadata.error();
+        ASSERT_FALSE(metadata->elements.empty() || metadata->styles.empty()) << row.format;
         ClockTime afternoon { 13, 0, 0, 0 };
         EXPECT_EQ(sprite_at(metadata->elements[0], afternoon), row.hour2) << row.format;
         EXPECT_EQ(shown_at(metadata->styles[0], afternoon), row.shown) << row.format;
@@ -375,6 +376,7 @@ TEST(DigitalClock, FormatEndingInALineCommentStaysOneOperand)
                            R"(</digital-clock>)");
     Result<ClockMetadata> metadata = parse_metadata(svg, {});
     ASSERT_TRUE(metadata.has_value()) << metadata.error();
+    ASSERT_FALSE(metadata->elements.empty() || metadata->styles.empty());
     ClockTime afternoon { 13, 0, 0, 0 };
     EXPECT_EQ(sprite_at(metadata->elements[0], afternoon), 1);
     EXPECT_EQ(shown_at(metadata->styles[0], afternoon), true);
@@ -384,6 +386,7 @@ TEST(DigitalClock, WithoutFormatHidesTheAmPmMarkAtEveryHour)
 {
     Result<ClockMetadata> metadata = parse_metadata(face(R"(<digital-clock><ampm id="ap" glyphs="a"/></digital-clock>)"), {});
     ASSERT_TRUE(metadata.has_value()) << metadata.error();
+    ASSERT_FALSE(metadata->styles.empty());
     for (std::uint32_t hour = 0; hour < 24; ++hour)
         EXPECT_EQ(shown_at(metadata->styles[0], ClockTime { hour, 0, 0, 0 }), false) << hour;
 }
@@ -396,12 +399,26 @@ TEST(Background, ComesFromTheDeclaredOptionThenTheSettings)
     std::string undeclared = face("");
     std::string declared_number = face(R"(<option name="backgroundcolor" value="3"/>)");
 
-    EXPECT_EQ(parse_metadata(declared, {})->background, (Rgb { 0, 0, 255 }));
-    EXPECT_EQ(parse_metadata(declared, red)->background, (Rgb { 255, 0, 0 }));
-    EXPECT_EQ(parse_metadata(undeclared, red)->background, (Rgb { 255, 0, 0 }));
-    EXPECT_EQ(parse_metadata(undeclared, {})->background, std::nullopt);
-    EXPECT_EQ(parse_metadata(declared_number, red)->background, (Rgb { 255, 0, 0 }));
-    EXPECT_EQ(parse_metadata(declared, word)->background, std::nullopt);
+    struct Case {
+        const char* what;
+        const std::string& svg;
+        const Settings& settings;
+        std::optional<Rgb> background;
+    };
+    const Settings none;
+    const Case cases[] = {
+        { "declared", declared, none, Rgb { 0, 0, 255 } },
+        { "declared, set", declared, red, Rgb { 255, 0, 0 } },
+        { "undeclared, set", undeclared, red, Rgb { 255, 0, 0 } },
+        { "undeclared", undeclared, none, std::nullopt },
+        { "declared as a number, set", declared_number, red, Rgb { 255, 0, 0 } },
+        { "declared, set to a word", declared, word, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        Result<ClockMetadata> metadata = parse_metadata(c.svg, c.settings);
+        ASSERT_TRUE(metadata.has_value()) << c.what << ": " << metadata.error();
+        EXPECT_EQ(metadata->background, c.background) << c.what;
+    }
 }
 
 struct SizeWarningCase {

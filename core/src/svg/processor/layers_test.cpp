@@ -221,7 +221,7 @@ TEST(IsDrawable, OnlyOutermostShapesOutsideResources)
     std::string drawable;
     for (auto node : document->nodes()) {
         if (node.is_element() && is_drawable(node))
-            drawable += *node.attribute("id");
+            drawable += node.attribute("id").value_or("?");
     }
     EXPECT_EQ(drawable, "469");
     std::vector<ByteRange> none;
