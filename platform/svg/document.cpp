@@ -340,6 +340,49 @@ Rect united(const Rect& first, const Rect& second)
         std::max(first.bottom, second.bottom) };
 }
 
+// cairo keeps device coordinates in 24.8 fixed point: a region reaching
+// past this many pixels from the origin would wrap.
+constexpr double max_region_reach = 4194304;
+
+// The pixels, within `region`, that drawing `reference` (the whole drawing
+// for none) of `handle` under `transform` paints: what cairo records of the
+// drawing operations, each rounded out to whole pixels. Strokes, markers,
+// text and images count as drawn; a part drawn through an offscreen surface
+// (group opacity, a filter, a mask) counts as that whole surface.
+std::optional<Rect> recorded_ink(RsvgHandle* handle, const char* reference, const RsvgRectangle& viewport,
+    const Transform& transform, const Rect& region)
+{
+    const Rect bounded { std::max(region.left, -max_region_reach), std::max(region.top, -max_region_reach),
+        std::min(region.right, max_region_reach), std::min(region.bottom, max_region_reach) };
+    if (!(bounded.width() > 0) || !(bounded.height() > 0))
+        return std::nullopt;
+    const cairo_rectangle_t extents { bounded.left, bounded.top, bounded.width(), bounded.height() };
+    const detail::CairoSurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+    {
+        const detail::CairoPtr context(cairo_create(recording.get()));
+        const cairo_matrix_t matrix = detail::to_cairo(transform);
+        cairo_transform(context.get(), &matrix);
+        GError* raw_error = nullptr;
+        const bool drawn = reference
+            ? rsvg_handle_render_layer(handle, context.get(), reference, &viewport, &raw_error)
+            : rsvg_handle_render_document(handle, context.get(), &viewport, &raw_error);
+        if (raw_error)
+            g_error_free(raw_error);
+        if (!drawn)
+            return std::nullopt;
+    }
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    cairo_recording_surface_ink_extents(recording.get(), &x, &y, &width, &height);
+    const Rect ink { std::max(x, bounded.left), std::max(y, bounded.top), std::min(x + width, bounded.right),
+        std::min(y + height, bounded.bottom) };
+    if (!(ink.width() > 0) || !(ink.height() > 0))
+        return std::nullopt;
+    return ink;
+}
+
 }
 
 struct Document::Impl {
@@ -384,7 +427,13 @@ struct Document::Impl {
         return edited(given, std::move(edits));
     }
 
-    [[nodiscard]] std::optional<Rect> ink_box(const char* reference) const
+    // librsvg's box of an element's shapes: its ink box united with its
+    // geometry. Only a hint of where the element lies, never of the pixels
+    // it paints: librsvg 2.54 counts a zero fill area (a line, a straight
+    // path) as a point at the user space's origin, leaves markers and what
+    // filters add out, counts shapes that paint nothing, and gives an image
+    // only a geometry.
+    [[nodiscard]] std::optional<Rect> shapes_box(const char* reference) const
     {
         const RsvgRectangle viewport { 0, 0, size.width, size.height };
         RsvgRectangle ink {};
@@ -393,18 +442,44 @@ struct Document::Impl {
         const bool ok = rsvg_handle_get_geometry_for_layer(handle.get(), reference, &viewport, &ink, &logical, &raw_error);
         if (raw_error)
             g_error_free(raw_error);
-        if (!ok || !(ink.width > 0) || !(ink.height > 0))
+        if (!ok)
             return std::nullopt;
-        return Rect { ink.x, ink.y, ink.x + ink.width, ink.y + ink.height };
+        std::optional<Rect> box;
+        for (const RsvgRectangle& rect : { ink, logical }) {
+            if (!(rect.width > 0) || !(rect.height > 0))
+                continue;
+            const Rect part { rect.x, rect.y, rect.x + rect.width, rect.y + rect.height };
+            box = box ? united(*box, part) : part;
+        }
+        return box;
+    }
+
+    // What an element is drawn from: the drawing, or a copy around an
+    // element that lies outside the view box.
+    struct Source {
+        RsvgHandle* handle { nullptr };
+        RsvgRectangle viewport {};
+    };
+
+    [[nodiscard]] Result<Source> source_for(const Rect& box)
+    {
+        const Rect view { 0, 0, size.width, size.height };
+        if (contains(view, box))
+            return Source { handle.get(), { 0, 0, size.width, size.height } };
+        HV_TRY(ensure_widened(box));
+        return Source { widened.get(), { covered.left, covered.top, covered.width(), covered.height() } };
     }
 
     Status<> ensure_widened(const Rect& needed)
     {
         // A filter's default region reaches a tenth of the box beyond it;
-        // as much again keeps its edge pixels whole.
+        // as much again keeps its edge pixels whole. In whole units, so
+        // that at whole scales the copy's offscreen surfaces lie on whole
+        // pixels and are not resampled.
         const double x_margin = std::max(1.0, needed.width() / 5);
         const double y_margin = std::max(1.0, needed.height() / 5);
-        Rect wanted { needed.left - x_margin, needed.top - y_margin, needed.right + x_margin, needed.bottom + y_margin };
+        Rect wanted { std::floor(needed.left - x_margin), std::floor(needed.top - y_margin),
+            std::ceil(needed.right + x_margin), std::ceil(needed.bottom + y_margin) };
         if (widened && (covered == wanted || (crops_made >= crop_limit && contains(covered, needed))))
             return Ok {};
         if (crops_made < crop_limit) {
@@ -412,7 +487,8 @@ struct Document::Impl {
         } else {
             // Each copy is a parse of the whole text: past the limit, one
             // copy covers the view box and all the ink, for every element.
-            wanted = united(united(wanted, Rect { 0, 0, size.width, size.height }), ink_box(nullptr).value_or(wanted));
+            wanted = united(
+                united(wanted, Rect { 0, 0, size.width, size.height }), shapes_box(nullptr).value_or(wanted));
         }
         const UserToDrawing mapping = user_to_drawing(handle.get(), size, source.aspect);
         const std::string copy = librsvg_text(source.root_size_attributes,
@@ -512,12 +588,29 @@ std::optional<Rect> Document::bounding_box(std::string_view id) const
         return found->second;
     std::optional<Rect> box;
     if (has_element(id))
-        box = m_impl->ink_box(m_impl->id_reference(id).c_str());
+        box = m_impl->shapes_box(m_impl->id_reference(id).c_str());
     m_impl->boxes.emplace(key, box);
     return box;
 }
 
-std::optional<Rect> Document::bounding_box() const { return m_impl->ink_box(nullptr); }
+std::optional<Rect> Document::bounding_box() const { return m_impl->shapes_box(nullptr); }
+
+std::optional<Rect> Document::ink_extents(std::string_view id, const Transform& transform, const Rect& region) const
+{
+    const auto box = bounding_box(id);
+    if (!box)
+        return std::nullopt;
+    const auto source = m_impl->source_for(*box);
+    if (source.is_error())
+        return std::nullopt;
+    return recorded_ink(source->handle, m_impl->id_reference(id).c_str(), source->viewport, transform, region);
+}
+
+std::optional<Rect> Document::ink_extents(const Transform& transform, const Rect& region) const
+{
+    const RsvgRectangle viewport { 0, 0, m_impl->size.width, m_impl->size.height };
+    return recorded_ink(m_impl->handle.get(), nullptr, viewport, transform, region);
+}
 
 Status<> Document::render(Pixmap& target, const Transform& transform) const
 {
@@ -538,21 +631,14 @@ Status<> Document::render_element(std::string_view id, Pixmap& target, const Tra
     const auto box = bounding_box(id);
     if (!box)
         return Ok {};
-
-    RsvgHandle* handle = m_impl->handle.get();
-    RsvgRectangle viewport { 0, 0, m_impl->size.width, m_impl->size.height };
-    if (!contains({ 0, 0, m_impl->size.width, m_impl->size.height }, *box)) {
-        HV_TRY(m_impl->ensure_widened(*box));
-        handle = m_impl->widened.get();
-        const Rect& covered = m_impl->covered;
-        viewport = { covered.left, covered.top, covered.width(), covered.height() };
-    }
+    const auto source = HV_TRY(m_impl->source_for(*box));
 
     const detail::CairoCanvas canvas(target);
     const cairo_matrix_t matrix = detail::to_cairo(transform);
     cairo_transform(canvas.context(), &matrix);
     GError* raw_error = nullptr;
-    if (!rsvg_handle_render_layer(handle, canvas.context(), m_impl->id_reference(id).c_str(), &viewport, &raw_error))
+    if (!rsvg_handle_render_layer(
+            source.handle, canvas.context(), m_impl->id_reference(id).c_str(), &source.viewport, &raw_error))
         return error(message_of(raw_error, fmt::format("the element '{}' could not be rendered", id)));
     return Ok {};
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <cairo.h>
 #include <fmt/format.h>
@@ -250,6 +251,91 @@ TEST(Document, BoundingBoxesAreInDrawingUnitsWithAllTransforms)
     ASSERT_TRUE(whole.has_value());
     EXPECT_EQ(whole->left, 40);
     EXPECT_EQ(whole->right, 610);
+}
+
+// A 2 x 2 PNG, for shapes that are images.
+constexpr const char* tiny_png = "data:image/png;base64,"
+                                 "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII=";
+
+// Every kind of shape, in a group of its own, and whether librsvg draws it
+// through an offscreen surface, which is measured as a whole.
+struct InkCase {
+    const char* what;
+    std::string content;
+    bool through_surface { false };
+};
+
+std::vector<InkCase> ink_cases()
+{
+    return {
+        { "line", "<line x1='50' y1='50' x2='50' y2='5' stroke='#f00'/>" },
+        { "diagonal path", "<path d='M40 60 L60 20' stroke='#f00' stroke-width='2'/>" },
+        { "polyline", "<polyline points='40,60 50,40 60,20' stroke='#f00' stroke-width='2'/>" },
+        { "open arc", "<path d='M30 50 A20 20 0 0 1 70 50' stroke='#f00' stroke-width='4' fill='none'/>" },
+        { "thick circle", "<circle cx='50' cy='50' r='10' stroke='#f00' stroke-width='16' fill='none'/>" },
+        { "round cap",
+            "<line x1='50' y1='50' x2='50' y2='20' stroke='#f00' stroke-width='6' stroke-linecap='round'/>" },
+        { "markers", "<defs><marker id='m' markerWidth='20' markerHeight='20' markerUnits='userSpaceOnUse' "
+                     "overflow='visible'><circle cx='10' cy='0' r='8' fill='#00f'/></marker></defs>"
+                     "<path d='M40 60 L50 30 L60 60' fill='none' stroke='#f00' marker-mid='url(#m)'/>" },
+        { "text", "<text x='30' y='50' font-size='10'>Hi</text>" },
+        { "image", fmt::format("<image x='30' y='30' width='10' height='10' href='{}'/>", tiny_png) },
+        { "use of a line", "<defs><line id='l' x1='50' y1='50' x2='50' y2='5' stroke='#f00'/></defs>"
+                           "<use href='#l' x='10'/>" },
+        { "turned line", "<line x1='50' y1='50' x2='50' y2='5' stroke='#f00' transform='rotate(30 50 50)'/>" },
+        { "blur", "<defs><filter id='f'><feGaussianBlur stdDeviation='3'/></filter></defs>"
+                  "<rect x='40' y='40' width='20' height='20' fill='#f00' filter='url(#f)'/>", true },
+        { "offset shadow", "<defs><filter id='f' x='-50%' y='-50%' width='250%' height='250%'>"
+                           "<feOffset dx='15' dy='15'/></filter></defs>"
+                           "<rect x='40' y='40' width='10' height='10' fill='#f00' filter='url(#f)'/>", true },
+        { "clip path", "<defs><clipPath id='c'><rect x='45' y='45' width='5' height='5'/></clipPath></defs>"
+                       "<rect x='40' y='40' width='20' height='20' fill='#f00' clip-path='url(#c)'/>" },
+        { "mask", "<defs><mask id='k'><rect x='45' y='45' width='5' height='5' fill='#fff'/></mask></defs>"
+                  "<rect x='40' y='40' width='20' height='20' fill='#f00' mask='url(#k)'/>", true },
+        { "group opacity", "<g opacity='0.5'><line x1='50' y1='50' x2='50' y2='5' stroke='#f00'/></g>", true },
+    };
+}
+
+// The pixels an element paints are within its ink extents, which hold
+// little more where no offscreen surface is measured.
+TEST(Document, InkExtentsHoldEveryPaintedPixelOfEveryKindOfShape)
+{
+    const auto transform = Transform::translate(5, 7) * Transform::scale(3, 3);
+    const Rect region { 0, 0, 320, 320 };
+    for (const InkCase& c : ink_cases()) {
+        const auto document = parse(fmt::format(
+            "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'><g id='g'>{}</g></svg>", c.content));
+        auto drawn = canvas(320, 320);
+        ASSERT_TRUE(document.render_element("g", drawn, transform).has_value()) << c.what;
+        const auto painted = painted_box(drawn);
+        ASSERT_TRUE(painted) << c.what;
+        const auto ink = document.ink_extents("g", transform, region);
+        ASSERT_TRUE(ink) << c.what;
+        EXPECT_LE(ink->left, painted->left) << c.what;
+        EXPECT_LE(ink->top, painted->top) << c.what;
+        EXPECT_GE(ink->right, painted->right) << c.what;
+        EXPECT_GE(ink->bottom, painted->bottom) << c.what;
+        if (c.through_surface)
+            continue;
+        EXPECT_GE(ink->left, painted->left - 1) << c.what;
+        EXPECT_GE(ink->top, painted->top - 1) << c.what;
+        EXPECT_LE(ink->right, painted->right + 1) << c.what;
+        EXPECT_LE(ink->bottom, painted->bottom + 1) << c.what;
+    }
+}
+
+TEST(Document, InkExtentsAreNoneWhereNothingIsPainted)
+{
+    const auto document = parse("<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                                "<g id='empty'/><g id='clear'><rect width='10' height='10' fill-opacity='0'/></g>"
+                                "<g id='far'><rect x='500' width='10' height='10'/></g></svg>");
+    const Rect region { 0, 0, 100, 100 };
+    EXPECT_EQ(document.ink_extents("empty", Transform {}, region), std::nullopt);
+    EXPECT_EQ(document.ink_extents("clear", Transform {}, region), std::nullopt);
+    EXPECT_EQ(document.ink_extents("far", Transform {}, region), std::nullopt);
+    EXPECT_EQ(document.ink_extents("missing", Transform {}, region), std::nullopt);
+    EXPECT_EQ(document.ink_extents("far", Transform {}, { 0, 0, 600, 100 }), (Rect { 500, 0, 510, 10 }));
+    EXPECT_EQ(document.ink_extents(Transform::scale(2, 2), { 0, 0, 2000, 200 }), (Rect { 1000, 0, 1020, 20 }));
 }
 
 TEST(Document, ElementsRenderedInPlaceAddUpToTheWholeDrawing)

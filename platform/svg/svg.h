@@ -192,15 +192,32 @@ public:
     // when no element has it.
     [[nodiscard]] std::optional<std::string> element_name(std::string_view id) const;
 
-    // The ink box, in drawing units, of everything the element with this id
-    // paints, with the transforms of the element and all its ancestors;
-    // also for elements outside the view box. None when no element has the
-    // id or when it paints nothing.
+    // The box, in drawing units, of the shapes of the element with this id
+    // as librsvg measures them (their ink and their geometry, also of shapes
+    // that paint nothing), with the transforms of the element and all its
+    // ancestors; also for elements outside the view box. None when no
+    // element has the id or it has no shape. Where an element lies, not the
+    // pixels it paints: a stroked shape without fill area (a line, a
+    // straight path) stretches it to the user space's origin, and markers
+    // and what filters add lie outside it. ink_extents gives those pixels.
     [[nodiscard]] std::optional<Rect> bounding_box(std::string_view id) const;
 
-    // The ink box of the whole drawing in drawing units; none when nothing
-    // is painted.
+    // The box of the shapes of the whole drawing, as above; none when it
+    // has none.
     [[nodiscard]] std::optional<Rect> bounding_box() const;
+
+    // The pixels of a target that render_element(id, target, transform)
+    // paints, within `region` (target pixels): whole pixels, left and top
+    // inclusive, right and bottom exclusive, with every stroke, marker,
+    // filter region, text and image. A part drawn through an offscreen
+    // surface (group opacity, a filter, a mask) counts as that whole
+    // surface within the region, so the box may hold far more than the
+    // pixels that show. None when it paints nothing there.
+    [[nodiscard]] std::optional<Rect> ink_extents(
+        std::string_view id, const Transform& transform, const Rect& region) const;
+
+    // The same for render() of the whole drawing.
+    [[nodiscard]] std::optional<Rect> ink_extents(const Transform& transform, const Rect& region) const;
 
     // Renders the whole drawing onto `target` (composited over what is
     // there); `transform` maps drawing units to target pixels. Fails with
