@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -80,60 +83,129 @@ Result<Pixmap> fitted_canvas(DrawingSize size, float scale)
     return blank_canvas(width, height);
 }
 
-// Whole pixels from `start` scaled, less the margin, at least 0.
-std::uint32_t pixel_before(float start, float scale, std::uint32_t margin)
-{
-    const std::uint32_t pixel = to_pixels(std::floor(start * scale));
-    return pixel > margin ? pixel - margin : 0;
-}
-// Whole pixels to `end` scaled, plus the margin, at most `limit`.
-std::uint32_t pixel_after(float end, float scale, std::uint32_t margin, std::uint32_t limit)
-{
-    const std::uint32_t pixel = to_pixels(std::ceil(end * scale));
-    return pixel >= limit || limit - pixel < margin ? limit : pixel + margin;
-}
-
-// The pixels of the canvas (whole_width x whole_height at `scale`) that hold
-// the ink box, at least one.
+// Pixels of a canvas: left and top inclusive, right and bottom exclusive.
 struct InkedPixels {
     std::uint32_t left { 0 };
     std::uint32_t top { 0 };
     std::uint32_t right { 0 };
     std::uint32_t bottom { 0 };
+
+    [[nodiscard]] std::uint32_t width() const { return right - left; }
+    [[nodiscard]] std::uint32_t height() const { return bottom - top; }
 };
 
-InkedPixels inked_pixels(const std::optional<DrawingBox>& ink, float scale, std::uint32_t whole_width,
-    std::uint32_t whole_height)
+// A whole pixel position, truncated, within 0 to limit; NaN gives 0.
+std::uint32_t pixel_within(double position, std::uint32_t limit)
 {
-    InkedPixels part { 0, 0, whole_width, whole_height };
-    if (!ink)
-        return part;
-    // Anti-aliasing reaches a pixel past the ink; a second one keeps the
-    // edge texels transparent for a filtering sampler.
-    constexpr std::uint32_t margin = 2;
-    part.left = std::min(pixel_before(ink->left, scale, margin), whole_width - 1);
-    part.top = std::min(pixel_before(ink->top, scale, margin), whole_height - 1);
-    part.right = std::max(pixel_after(ink->right, scale, margin, whole_width), part.left + 1);
-    part.bottom = std::max(pixel_after(ink->bottom, scale, margin, whole_height), part.top + 1);
-    return part;
+    if (!(position > 0))
+        return 0;
+    return position >= limit ? limit : static_cast<std::uint32_t>(position);
+}
+
+// Anti-aliasing stays within the recorded pixels; a pixel more each way
+// keeps the edge texels transparent for a filtering sampler, and another
+// covers the renderer's rounding.
+constexpr std::uint32_t ink_margin = 2;
+
+// The pixels of `ink` grown by the margin, within a canvas of width x
+// height; at least one pixel.
+InkedPixels grown_within(const platform::svg::Rect& ink, std::uint32_t width, std::uint32_t height)
+{
+    InkedPixels pixels;
+    pixels.left = std::min(pixel_within(std::floor(ink.left) - ink_margin, width), width - 1);
+    pixels.top = std::min(pixel_within(std::floor(ink.top) - ink_margin, height), height - 1);
+    pixels.right = std::max(pixel_within(std::ceil(ink.right) + ink_margin, width), pixels.left + 1);
+    pixels.bottom = std::max(pixel_within(std::ceil(ink.bottom) + ink_margin, height), pixels.top + 1);
+    return pixels;
+}
+
+// The smallest box of the pixels whose alpha is above `faint`; none when
+// there is no such pixel.
+std::optional<InkedPixels> alpha_box(const Pixmap& pixmap, std::uint8_t faint)
+{
+    const std::uint32_t width = pixmap.width();
+    const std::uint32_t height = pixmap.height();
+    InkedPixels box { width, height, 0, 0 };
+    const auto bytes = pixmap.bytes();
+    for (std::uint32_t row = 0; row < height; ++row) {
+        const std::size_t row_start = row * pixmap.stride();
+        for (std::uint32_t column = 0; column < width; ++column) {
+            if (bytes[row_start + std::size_t { column } * 4 + 3] > faint) {
+                box.left = std::min(box.left, column);
+                box.right = std::max(box.right, column + 1);
+                box.top = std::min(box.top, row);
+                box.bottom = std::max(box.bottom, row + 1);
+            }
+        }
+    }
+    if (box.right == 0)
+        return std::nullopt;
+    return box;
+}
+
+// The pixels `box` of the pixmap.
+Pixmap cropped(const Pixmap& pixmap, const InkedPixels& box)
+{
+    auto part = Pixmap::create(box.width(), box.height());
+    if (part.is_error()) {
+        fmt::print(stderr, "a part of a pixmap is a pixmap\n");
+        std::abort();
+    }
+    const auto from = pixmap.bytes();
+    const auto to = part->bytes();
+    const std::size_t row_bytes = part->stride();
+    for (std::uint32_t row = 0; row < box.height(); ++row)
+        std::copy_n(from.begin() + (box.top + row) * pixmap.stride() + std::size_t { box.left } * 4, row_bytes,
+            to.begin() + row * row_bytes);
+    return std::move(part).value();
 }
 
 // Whole-pixel offsets: the part's pixels are those of the whole canvas.
-Transform part_transform(const InkedPixels& part, float scale)
+Transform part_transform(std::uint32_t left, std::uint32_t top, float scale)
 {
-    return Transform::translate(-static_cast<double>(part.left), -static_cast<double>(part.top))
-        * Transform::scale(scale, scale);
+    return Transform::translate(-static_cast<double>(left), -static_cast<double>(top)) * Transform::scale(scale, scale);
 }
 
-// A transparent pixmap over the inked pixels of a drawing `whole_width` x
-// `whole_height` large, placed where they lie in it.
-Result<FittedPart> blank_part(const InkedPixels& inked, std::uint32_t whole_width, std::uint32_t whole_height)
+// A part drawn through an offscreen surface (opacity, a filter, a mask)
+// is recorded as that whole surface: the part keeps only the pixels that
+// hold ink, with `margin` more each way.
+void trim_to_ink(FittedPart& part, std::uint32_t margin)
 {
-    return FittedPart { .pixmap = HV_TRY(blank_canvas(inked.right - inked.left, inked.bottom - inked.top)),
+    const Pixmap& pixmap = part.pixmap;
+    const auto ink = alpha_box(pixmap, 0);
+    InkedPixels kept { 0, 0, 1, 1 };
+    if (ink)
+        kept = { ink->left > margin ? ink->left - margin : 0, ink->top > margin ? ink->top - margin : 0,
+            std::min(ink->right + margin, pixmap.width()), std::min(ink->bottom + margin, pixmap.height()) };
+    if (kept.width() == pixmap.width() && kept.height() == pixmap.height())
+        return;
+    part.pixmap = cropped(pixmap, kept);
+    part.left += kept.left;
+    part.top += kept.top;
+}
+
+// The pixels of the element with the id (the whole drawing without one) in
+// a canvas of width x height at `scale`: only those its ink reaches, cut to
+// those that hold ink. None when it paints nothing in the canvas.
+Result<std::optional<FittedPart>> render_inked_part(const SvgTree& tree, std::optional<std::string_view> id,
+    float scale, std::uint32_t width, std::uint32_t height)
+{
+    const platform::svg::Rect canvas { 0, 0, static_cast<double>(width), static_cast<double>(height) };
+    const auto ink = tree.ink_extents(id, Transform::scale(scale, scale), canvas);
+    if (!ink)
+        return std::optional<FittedPart> {};
+    const InkedPixels inked = grown_within(*ink, width, height);
+    FittedPart part { .pixmap = HV_TRY(blank_canvas(inked.width(), inked.height())),
         .left = inked.left,
         .top = inked.top,
-        .whole_width = whole_width,
-        .whole_height = whole_height };
+        .whole_width = width,
+        .whole_height = height };
+    const Transform transform = part_transform(inked.left, inked.top, scale);
+    const auto rendered = id ? tree.render_element(*id, part.pixmap, transform) : tree.render(part.pixmap, transform);
+    if (rendered.is_error())
+        return render_failure(rendered.error());
+    trim_to_ink(part, ink_margin);
+    return std::optional<FittedPart> { std::move(part) };
 }
 
 Status<> check_group(const SvgTree& tree, std::string_view id)
@@ -178,11 +250,10 @@ Result<FittedPart> rasterize_inked_part_to_fit(std::string_view text, std::uint3
         return error(fmt::format("Failed to parse SVG: {}", tree.error()));
     const float scale = fit_scale(tree->size(), width, height);
     const auto [whole_width, whole_height] = HV_TRY(fitted_extent(tree->size(), scale));
-    const InkedPixels inked = inked_pixels(tree->bounding_box(), scale, whole_width, whole_height);
-    FittedPart part = HV_TRY(blank_part(inked, whole_width, whole_height));
-    if (const auto status = tree->render(part.pixmap, part_transform(inked, scale)); status.is_error())
-        return render_failure(status.error());
-    return part;
+    auto part = HV_TRY(render_inked_part(*tree, std::nullopt, scale, whole_width, whole_height));
+    if (part)
+        return std::move(*part);
+    return FittedPart { HV_TRY(blank_canvas(whole_width, whole_height)), 0, 0, whole_width, whole_height };
 }
 
 Result<Pixmap> render_element(const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height)
@@ -197,66 +268,145 @@ Result<Pixmap> render_element(const SvgTree& tree, std::string_view id, std::uin
     return canvas;
 }
 
+namespace {
+
+// Whether the element is drawn with the drawing fitted into a size where
+// every part of it has pixels: librsvg fails to draw some parts at tiny
+// sizes (an offscreen surface of no pixel).
+bool draws_when_larger(const SvgTree& tree, std::string_view id, float scale)
+{
+    constexpr std::uint32_t larger_side = 256;
+    const float larger = fit_scale(tree.size(), larger_side, larger_side);
+    if (!(larger > scale * 2))
+        return false;
+    const auto [width, height] = extent_at(tree.size(), larger);
+    return render_inked_part(tree, id, larger, std::max(width, 1u), std::max(height, 1u)).has_value();
+}
+
+}
+
 Result<FittedPart> render_element_part(
     const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height)
 {
     HV_TRY(check_group(tree, id));
     const float scale = fit_scale(tree.size(), width, height);
-    const auto [whole_width, whole_height] = HV_TRY(fitted_extent(tree.size(), scale));
-    const auto box = tree.bounding_box(id);
-    if (!box)
+    // A drawing thinner than a pixel keeps one pixel, as the fitted size does.
+    auto [whole_width, whole_height] = extent_at(tree.size(), scale);
+    whole_width = std::max(whole_width, 1u);
+    whole_height = std::max(whole_height, 1u);
+    if (too_large(whole_width, whole_height))
+        return error("Failed to create pixmap");
+    if (!tree.bounding_box(id))
         return error(no_visible_area(id));
-    const InkedPixels inked = inked_pixels(box, scale, whole_width, whole_height);
-    FittedPart part = HV_TRY(blank_part(inked, whole_width, whole_height));
-    if (tree.render_element(id, part.pixmap, part_transform(inked, scale)).is_error())
+    auto part = render_inked_part(tree, id, scale, whole_width, whole_height);
+    if (part.is_error() && !draws_when_larger(tree, id, scale))
         return error(no_visible_area(id));
-    return part;
+    if (part.has_value() && *part)
+        return std::move(**part);
+    // Outside the canvas at this size, painting nothing at all, or too small
+    // for librsvg to draw: one transparent pixel.
+    HV_DEBUG(log_target, "Element '{}' shows nothing in {} x {} pixels: left out", id, whole_width, whole_height);
+    return FittedPart { HV_TRY(blank_canvas(1, 1)), 0, 0, whole_width, whole_height };
 }
 
-Result<ScaledElement> render_element_scaled(const SvgTree& tree, std::string_view id, float scale)
-{
-    HV_TRY(check_group(tree, id));
-    const auto box = tree.bounding_box(id);
-    if (!box)
-        return error(no_visible_area(id));
+namespace {
 
-    const std::uint32_t width = to_pixels(std::ceil((box->right - box->left) * scale));
-    const std::uint32_t height = to_pixels(std::ceil((box->bottom - box->top) * scale));
+// An element's pixels at a scale, and where the pixmap's top left lies in
+// drawing units.
+struct ScaledPixels {
+    Pixmap pixmap;
+    DrawingPosition origin;
+    bool drawn { true }; // false: librsvg failed, the pixmap is transparent
+};
+
+// The element at `scale`, holding all its ink and cut to the pixels that
+// hold any; none when it paints nothing. `shapes` is the box of its shapes,
+// whose top left the pixels are aligned to.
+Result<std::optional<ScaledPixels>> render_scaled(
+    const SvgTree& tree, std::string_view id, const DrawingBox& shapes, float scale)
+{
+    // Its ink may reach past its shapes (markers, filters): looked for
+    // around them and the view box, as far again as they reach.
+    const DrawingSize size = tree.size();
+    const double left = std::min(shapes.left, 0.0f);
+    const double top = std::min(shapes.top, 0.0f);
+    const double right = std::max(shapes.right, size.width);
+    const double bottom = std::max(shapes.bottom, size.height);
+    const double reach = std::max(right - left, bottom - top);
+    const auto scaled = [scale](double from, double to) { return (to - from) * scale; };
+    const platform::svg::Rect region { std::floor(scaled(shapes.left, left - reach)),
+        std::floor(scaled(shapes.top, top - reach)), std::ceil(scaled(shapes.left, right + reach)),
+        std::ceil(scaled(shapes.top, bottom + reach)) };
+    const Transform placed = Transform::scale(scale, scale) * Transform::translate(-shapes.left, -shapes.top);
+    const auto ink = tree.ink_extents(id, placed, region);
+    if (!ink)
+        return std::optional<ScaledPixels> {};
+    const std::uint32_t width = to_pixels(static_cast<float>(ink->width()));
+    const std::uint32_t height = to_pixels(static_cast<float>(ink->height()));
     if (too_large(width, height))
         return error(fmt::format("Element '{}' is too large: {} x {} pixels, at most {} a side", id, width, height,
             platform::svg::max_pixmap_side));
     auto pixmap = Pixmap::create(width, height);
     if (pixmap.is_error())
         return error(no_visible_area(id));
-    const auto transform = Transform::scale(scale, scale) * Transform::translate(-box->left, -box->top);
-    if (tree.render_element(id, *pixmap, transform).is_error())
-        return error(no_visible_area(id));
+    // librsvg fails to draw some parts at tiny sizes (an offscreen surface
+    // of no pixel): the element is then left transparent.
+    const Transform transform = Transform::translate(-ink->left, -ink->top) * placed;
+    const bool drawn = tree.render_element(id, *pixmap, transform).has_value();
+    if (!drawn)
+        pixmap->fill(0, 0, 0, 0);
+    // Glyphs are drawn texel for pixel: no margin.
+    FittedPart part { std::move(pixmap).value(), 0, 0, width, height };
+    if (drawn)
+        trim_to_ink(part, 0);
+    const auto at = [scale](float start, double pixel) { return static_cast<float>(start + pixel / scale); };
+    return std::optional<ScaledPixels> { ScaledPixels { std::move(part.pixmap),
+        { at(shapes.left, ink->left + part.left), at(shapes.top, ink->top + part.top) }, drawn } };
+}
 
-    // The box of the pixels that are more than faintly visible.
-    std::uint32_t c0 = width;
-    std::uint32_t r0 = height;
-    std::uint32_t c1 = 0;
-    std::uint32_t r1 = 0;
-    const auto bytes = pixmap->bytes();
-    for (std::uint32_t row = 0; row < height; ++row) {
-        const std::size_t row_start = row * pixmap->stride();
-        for (std::uint32_t column = 0; column < width; ++column) {
-            if (bytes[row_start + std::size_t { column } * 4 + 3] > 15) {
-                c0 = std::min(c0, column);
-                c1 = std::max(c1, column);
-                r0 = std::min(r0, row);
-                r1 = std::max(r1, row);
-            }
-        }
+// Whether an element that shows nothing more than faintly at `scale` does
+// when drawn larger: it is then thinner than a pixel, not faint itself.
+bool visible_when_larger(const SvgTree& tree, std::string_view id, const DrawingBox& shapes, float scale)
+{
+    constexpr float larger_side = 256;
+    const float side = std::max(shapes.right - shapes.left, shapes.bottom - shapes.top);
+    const float larger = larger_side / side;
+    if (!(larger > scale * 2))
+        return false;
+    const auto pixels = render_scaled(tree, id, shapes, larger);
+    return pixels && *pixels && (*pixels)->drawn && alpha_box((*pixels)->pixmap, 15);
+}
+
+}
+
+Result<ScaledElement> render_element_scaled(const SvgTree& tree, std::string_view id, float scale)
+{
+    HV_TRY(check_group(tree, id));
+    const auto shapes = tree.bounding_box(id);
+    if (!shapes)
+        return error(no_visible_area(id));
+    auto pixels = HV_TRY(render_scaled(tree, id, *shapes, scale));
+    if (!pixels)
+        return error(no_visible_area(id));
+    const Pixmap& pixmap = pixels->pixmap;
+
+    // The box of the pixels that are more than faintly visible. An element
+    // without any only for want of pixels at this size is drawn as it is,
+    // its visible box that of its ink.
+    auto visible = pixels->drawn ? alpha_box(pixmap, 15) : std::nullopt;
+    if (!visible) {
+        if (!visible_when_larger(tree, id, *shapes, scale))
+            return error(no_visible_area(id));
+        HV_DEBUG(log_target, "Element '{}' is thinner than a pixel at {} pixels a unit: drawn as it is", id, scale);
+        visible = InkedPixels { 0, 0, pixmap.width(), pixmap.height() };
     }
-    if (c0 == width)
-        return error(no_visible_area(id));
-
+    const DrawingPosition origin = pixels->origin;
     const auto at = [scale](float start, std::uint32_t pixel) { return start + static_cast<float>(pixel) / scale; };
     return ScaledElement {
-        .pixmap = std::move(pixmap).value(),
-        .origin = { box->left, box->top },
-        .visible = { at(box->left, c0), at(box->top, r0), at(box->left, c1 + 1), at(box->top, r1 + 1) },
+        .pixmap = std::move(pixels->pixmap),
+        .origin = origin,
+        .visible = { at(origin.x, visible->left), at(origin.y, visible->top), at(origin.x, visible->right),
+            at(origin.y, visible->bottom) },
     };
 }
 

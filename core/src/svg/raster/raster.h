@@ -58,11 +58,19 @@ public:
     [[nodiscard]] bool has_element(std::string_view id) const;
     // True when the element with the id is a group <g>.
     [[nodiscard]] bool is_group(std::string_view id) const;
-    // The ink box of the element with the id, with all transforms; none
-    // when no element has the id or it paints nothing.
+    // The box of the element's shapes, with all transforms: where it lies,
+    // not the pixels it paints (Document::bounding_box in svg.h). None when
+    // no element has the id or it has no shape.
     [[nodiscard]] std::optional<DrawingBox> bounding_box(std::string_view id) const;
-    // The ink box of the whole drawing; none when nothing is painted.
+    // The box of the whole drawing's shapes; none when it has none.
     [[nodiscard]] std::optional<DrawingBox> bounding_box() const;
+    // The whole pixels, within `region`, that render_element(id, ...) (or,
+    // without an id, render) paints under `transform`, with strokes,
+    // markers, filter regions, text and images; a part drawn through an
+    // offscreen surface counts as that whole surface. None when it paints
+    // nothing there.
+    [[nodiscard]] std::optional<platform::svg::Rect> ink_extents(std::optional<std::string_view> id,
+        const platform::svg::Transform& transform, const platform::svg::Rect& region) const;
     // Renders the whole drawing onto `target`, over what is there;
     // `transform` maps drawing units to pixels. Fails with the renderer's
     // message.
@@ -79,10 +87,10 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-// What render_element_scaled gives: the group's pixels cropped to its box.
+// What render_element_scaled gives: the group's pixels cropped to its ink.
 struct ScaledElement {
     platform::svg::Pixmap pixmap;
-    // Left and top of the group's box, drawing units.
+    // Where the pixmap's top left lies, drawing units.
     DrawingPosition origin;
     // The box of the pixels whose alpha is above 15, drawing units.
     DrawingBox visible;
@@ -129,10 +137,10 @@ struct FittedPart {
     std::uint32_t whole_height { 0 };
 };
 
-// rasterize_to_fit, rendering only the drawing's ink box (with a margin of
-// transparent pixels for filtering and anti-aliasing), for a drawing that
-// fills a small part of its canvas. The whole image when the drawing shows
-// no ink. Fails as rasterize_to_fit does.
+// rasterize_to_fit, rendering only the pixels the drawing paints (with a
+// margin of transparent pixels for filtering and anti-aliasing), for a
+// drawing that fills a small part of its canvas. The whole image when the
+// drawing shows no ink. Fails as rasterize_to_fit does.
 [[nodiscard]] Result<FittedPart> rasterize_inked_part_to_fit(
     std::string_view text, std::uint32_t width, std::uint32_t height);
 
@@ -143,18 +151,29 @@ struct FittedPart {
 [[nodiscard]] Result<platform::svg::Pixmap> render_element(
     const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height);
 
-// render_element cropped to the group's ink box (with a margin of
+// render_element cropped to the pixels the group paints, its strokes,
+// markers, filter regions, text and images included (with a margin of
 // transparent pixels for filtering and anti-aliasing), within the canvas:
 // the part of the canvas render_element would give that holds the group's
-// pixels, every pixel of the canvas outside it fully transparent. Fails
-// with the texts of render_element.
+// pixels, every pixel of the canvas outside it fully transparent. A canvas
+// thinner than a pixel keeps one. A group that shows nothing in the canvas
+// (it lies outside it, is transparent, or is too small at this size for
+// librsvg to draw) gives one transparent pixel, with a debug record. Fails
+// with "Element '{}' not found in SVG", "Element '{}' must be a group <g>",
+// "Element '{}' has no visible area" (a group without shapes, or one that
+// cannot be drawn at any size) and "Failed to create pixmap" (a canvas
+// side over 8192 pixels).
 [[nodiscard]] Result<FittedPart> render_element_part(
     const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height);
 
-// The group with the id at `scale` pixels per drawing unit, cropped to its
-// box. Fails with the messages of render_element (a crop with a side of 0,
-// or with no pixel of alpha above 15, has no visible area), and with
-// "Element '{}' is too large: {} x {} pixels, at most 8192 a side".
+// The group with the id at `scale` pixels per drawing unit, cropped to the
+// pixels it paints (strokes, markers, filter regions, text and images
+// included), on the grid of its shapes' box. A group that shows no pixel of
+// alpha above 15 only for want of pixels at this size (it does when drawn
+// larger) is kept as it is, its visible box that of its pixels, with a debug
+// record. Fails with the messages of render_element (a group that paints
+// nothing, or nothing above alpha 15 at any size, has no visible area), and
+// with "Element '{}' is too large: {} x {} pixels, at most 8192 a side".
 [[nodiscard]] Result<ScaledElement> render_element_scaled(const SvgTree& tree, std::string_view id, float scale);
 
 // render_element_scaled of the ids "<prefix>_<n>" for n = first ... end - 1,

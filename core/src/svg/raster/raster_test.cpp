@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -257,6 +258,139 @@ TEST(RasterizeInkedPartToFit, GivesThePixelsOfTheWholeWhereTheInkIs)
     EXPECT_EQ(rasterize_inked_part_to_fit(cases[1].text, 0, 10).error(), "Failed to create pixmap");
 }
 
+// A 2 x 2 red PNG.
+constexpr const char* tiny_png = "data:image/png;base64,"
+                                 "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII=";
+
+// Every kind of shape a group may hold, each the whole of a drawing of
+// 100 x 100 units.
+struct ShapeCase {
+    const char* what;
+    std::string content;
+};
+
+std::vector<ShapeCase> shape_cases()
+{
+    return {
+        { "line", "<line x1='50' y1='50' x2='50' y2='5' stroke='#f00'/>" },
+        { "diagonal path", "<path d='M40 60 L60 20' stroke='#f00' stroke-width='2'/>" },
+        { "polyline", "<polyline points='40,60 50,40 60,20' stroke='#f00' stroke-width='2' fill='none'/>" },
+        { "open arc", "<path d='M30 50 A20 20 0 0 1 70 50' stroke='#f00' stroke-width='4' fill='none'/>" },
+        { "thick circle", "<circle cx='50' cy='50' r='10' stroke='#f00' stroke-width='16' fill='none'/>" },
+        { "round cap",
+            "<line x1='50' y1='50' x2='50' y2='20' stroke='#f00' stroke-width='6' stroke-linecap='round'/>" },
+        { "miter join",
+            "<path d='M40 60 L50 30 L60 60' stroke='#f00' stroke-width='6' fill='none' stroke-miterlimit='10'/>" },
+        { "markers", "<defs><marker id='m' markerWidth='20' markerHeight='20' markerUnits='userSpaceOnUse' "
+                     "overflow='visible'><circle cx='10' cy='0' r='8' fill='#00f'/></marker></defs>"
+                     "<path d='M40 60 L50 30 L60 60' fill='none' stroke='#f00' marker-mid='url(#m)' "
+                     "marker-end='url(#m)'/>" },
+        { "text", "<text x='30' y='50' font-size='10'>Hi</text>" },
+        { "image", fmt::format("<image x='30' y='30' width='10' height='10' href='{}'/>", tiny_png) },
+        { "use of a line", "<defs><line id='l' x1='50' y1='50' x2='50' y2='5' stroke='#f00'/></defs>"
+                           "<use href='#l' x='10'/>" },
+        { "turned line", "<line x1='50' y1='50' x2='50' y2='5' stroke='#f00' transform='rotate(30 50 50)'/>" },
+        { "blur", "<defs><filter id='f'><feGaussianBlur stdDeviation='3'/></filter></defs>"
+                  "<rect x='40' y='40' width='20' height='20' fill='#f00' filter='url(#f)'/>" },
+        { "offset shadow", "<defs><filter id='f' x='-50%' y='-50%' width='250%' height='250%'>"
+                           "<feOffset dx='15' dy='15'/></filter></defs>"
+                           "<rect x='40' y='40' width='10' height='10' fill='#f00' filter='url(#f)'/>" },
+        { "clip path", "<defs><clipPath id='c'><rect x='45' y='45' width='5' height='5'/></clipPath></defs>"
+                       "<rect x='40' y='40' width='20' height='20' fill='#f00' clip-path='url(#c)'/>" },
+        { "mask", "<defs><mask id='k'><rect x='45' y='45' width='5' height='5' fill='#fff'/></mask></defs>"
+                  "<rect x='40' y='40' width='20' height='20' fill='#f00' mask='url(#k)'/>" },
+        { "group opacity", "<g opacity='0.5'><line x1='50' y1='50' x2='50' y2='5' stroke='#f00'/></g>" },
+    };
+}
+
+// Left, top, right, bottom of the pixels with some alpha, in pixmap
+// coordinates plus the shift; none without any.
+std::optional<std::array<std::int64_t, 4>> inked_box(
+    const Pixmap& pixmap, std::int64_t shift_x = 0, std::int64_t shift_y = 0)
+{
+    std::optional<std::array<std::int64_t, 4>> box;
+    for (std::uint32_t y = 0; y < pixmap.height(); ++y)
+        for (std::uint32_t x = 0; x < pixmap.width(); ++x) {
+            if (pixmap.pixel(x, y).a == 0)
+                continue;
+            const std::int64_t px = x + shift_x;
+            const std::int64_t py = y + shift_y;
+            box = box ? std::array { std::min((*box)[0], px), std::min((*box)[1], py), std::max((*box)[2], px + 1),
+                            std::max((*box)[3], py + 1) }
+                      : std::array { px, py, px + 1, py + 1 };
+        }
+    return box;
+}
+
+// Pixels of `whole` with some alpha that `part`, placed at (left, top) in
+// it, does not give within one step of each channel.
+std::size_t missing_pixels(const Pixmap& whole, const Pixmap& part, std::int64_t left, std::int64_t top)
+{
+    std::size_t missing = 0;
+    for (std::uint32_t y = 0; y < whole.height(); ++y)
+        for (std::uint32_t x = 0; x < whole.width(); ++x) {
+            const Rgba8 expected = whole.pixel(x, y);
+            if (expected.a == 0)
+                continue;
+            const std::int64_t px = x - left;
+            const std::int64_t py = y - top;
+            const bool inside = px >= 0 && py >= 0 && px < part.width() && py < part.height();
+            const Rgba8 got
+                = inside ? part.pixel(static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py)) : Rgba8 {};
+            const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+            missing += near(expected.r, got.r) && near(expected.g, got.g) && near(expected.b, got.b)
+                    && near(expected.a, got.a)
+                ? 0
+                : 1;
+        }
+    return missing;
+}
+
+// An element's part of the fitted drawing holds every pixel that the whole
+// drawing shows of it, and is at most its margin larger than those pixels.
+TEST(RenderElementPart, HoldsEveryInkedPixelOfEveryKindOfShapeAndLittleMore)
+{
+    for (const ShapeCase& c : shape_cases()) {
+        const std::string text = svg("width='100' height='100'", fmt::format("<g id='g'>{}</g>", c.content));
+        const auto whole = rasterize_to_fit(text, 400, 400);
+        ASSERT_TRUE(whole.has_value()) << c.what << ": " << whole.error();
+        const auto ink = inked_box(*whole);
+        ASSERT_TRUE(ink) << c.what;
+        const auto part = render_element_part(tree_of(text), "g", 400, 400);
+        ASSERT_TRUE(part.has_value()) << c.what << ": " << part.error();
+        EXPECT_EQ(missing_pixels(*whole, part->pixmap, part->left, part->top), 0u) << c.what;
+        EXPECT_LE(part->pixmap.width(), (*ink)[2] - (*ink)[0] + 4) << c.what;
+        EXPECT_LE(part->pixmap.height(), (*ink)[3] - (*ink)[1] + 4) << c.what;
+    }
+}
+
+// The same for a group cropped at a scale, against the whole drawing drawn
+// with the crop's top left on a whole pixel (at a scale whose products with
+// drawing units are exact, as those of the crop are).
+TEST(RenderElementScaled, HoldsEveryInkedPixelOfEveryKindOfShapeAndNoMore)
+{
+    constexpr float scale = 4.0f;
+    for (const ShapeCase& c : shape_cases()) {
+        const std::string text = svg("width='100' height='100'", fmt::format("<g id='g'>{}</g>", c.content));
+        const auto tree = tree_of(text);
+        const auto glyph = render_element_scaled(tree, "g", scale);
+        ASSERT_TRUE(glyph.has_value()) << c.what << ": " << glyph.error();
+        // The crop's top left at (50, 50) of a canvas with room all round.
+        constexpr std::int64_t at = 50;
+        auto whole = Pixmap::create(500, 500);
+        ASSERT_TRUE(whole.has_value());
+        const auto placed = Transform::translate(at - glyph->origin.x * scale, at - glyph->origin.y * scale)
+            * Transform::scale(scale, scale);
+        ASSERT_TRUE(tree.render(*whole, placed).has_value()) << c.what;
+        const auto ink = inked_box(*whole);
+        ASSERT_TRUE(ink) << c.what;
+        EXPECT_EQ(missing_pixels(*whole, glyph->pixmap, at, at), 0u) << c.what;
+        const auto held = inked_box(glyph->pixmap, at, at);
+        ASSERT_TRUE(held) << c.what;
+        EXPECT_EQ(*held, *ink) << c.what;
+    }
+}
+
 TEST(RenderElement, GroupsAloneLandInTheSamePixelsAsInTheWholeDrawing)
 {
     const auto whole = rasterize_to_fit(nested_drawing, 300, 300);
@@ -378,6 +512,36 @@ TEST(RenderElementScaled, PaintsAGroupWithOpacityOutsideTheViewBox)
     EXPECT_NEAR(middle.a, 128, 1);
     EXPECT_NEAR(middle.g, 128, 1);
     EXPECT_EQ(element->visible, (DrawingBox { 400, 20, 416, 28 }));
+}
+
+// A digit of thin strokes, and one whose segments librsvg draws through an
+// offscreen surface, which it cannot make at tiny sizes.
+const std::string tiny_digits = svg("width='400' height='200'", R"svg(
+  <g id="thin_0"><path d="M100 50 L100 150 M100 50 L140 50" stroke="#0f0" stroke-width="4" fill="none"/></g>
+  <g id="faded_0" opacity="0.3"><rect x="200" y="50" width="10" height="100" fill="#0f0"/></g>
+)svg");
+
+// At sizes where an element has less than a pixel, it is drawn as it is
+// (its visible box that of its ink) or left out, never refused.
+TEST(RenderElement, ElementsThinnerThanAPixelAreDrawnAsTheyAreOrLeftOut)
+{
+    const auto tree = tree_of(tiny_digits);
+    for (const char* id : { "thin_0", "faded_0" }) {
+        for (const float scale : { 0.002f, 0.01f, 0.05f }) {
+            const auto glyph = render_element_scaled(tree, id, scale);
+            ASSERT_TRUE(glyph.has_value()) << id << " at " << scale << ": " << glyph.error();
+            EXPECT_GE(glyph->visible.right, glyph->visible.left) << id;
+            EXPECT_LE(glyph->pixmap.width(), 4u) << id;
+        }
+        for (const std::uint32_t side : { 1u, 2u, 5u }) {
+            const auto part = render_element_part(tree, id, side, side);
+            ASSERT_TRUE(part.has_value()) << id << " in " << side << ": " << part.error();
+            // The drawing is half as high as wide: its fitted height of 0.5
+            // pixel keeps one pixel.
+            EXPECT_EQ(part->whole_width, side) << id;
+            EXPECT_EQ(part->whole_height, std::max(1u, side / 2)) << id;
+        }
+    }
 }
 
 TEST(RenderElementScaled, RefusesACropBeyondTheTextureLimit)

@@ -73,6 +73,15 @@ std::optional<DrawingBox> SvgTree::bounding_box() const
     return to_drawing_box(*box);
 }
 
+std::optional<platform::svg::Rect> SvgTree::ink_extents(std::optional<std::string_view> id,
+    const platform::svg::Transform& transform, const platform::svg::Rect& region) const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    if (id)
+        return m_shared->document.ink_extents(*id, transform, region);
+    return m_shared->document.ink_extents(transform, region);
+}
+
 Status<> SvgTree::render(platform::svg::Pixmap& target, const platform::svg::Transform& transform) const
 {
     const std::lock_guard lock(m_shared->mutex);

@@ -116,6 +116,19 @@ TEST(RasterizeLayers, AbsentSubPixelAndEmptyLayersHaveNoImageOthersFailTheWhole)
     EXPECT_EQ(broken.error().rfind("Failed to parse SVG: ", 0), 0u) << broken.error();
 }
 
+// librsvg cannot draw a group with opacity where its offscreen surface has
+// no pixel: such a layer is left out at that size, and drawn at others.
+TEST(RasterizeLayers, LayerThatCannotBeDrawnAtATinySizeIsLeftOutThere)
+{
+    const std::string faded = drawing("<g opacity='0.5'><rect width='400' height='200' fill='red'/></g>");
+    for (const PixelSize size : { PixelSize { 1, 1 }, PixelSize { 400, 200 } }) {
+        auto images = rasterize_layers(LayerTexts { faded }, size);
+        ASSERT_TRUE(images.has_value()) << size.width << "x" << size.height << ": " << images.error();
+        ASSERT_EQ(images->size(), 1u);
+        EXPECT_EQ((*images)[0].has_value(), size.width == 400) << size.width << "x" << size.height;
+    }
+}
+
 // Layers without an image cost nothing; the first image past the budget
 // fails the whole, naming the layer.
 TEST(RasterizeLayers, ImagesKeptAreCountedOnTheBudget)
