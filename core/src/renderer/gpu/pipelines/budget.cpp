@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -49,5 +50,34 @@ void TextureBudget::release(std::uint64_t bytes)
     while (!m_used.compare_exchange_weak(used, used > bytes ? used - bytes : 0)) {
     }
 }
+
+struct TextureShare::Held {
+    LookBudget budget;
+    std::uint64_t bytes { 0 };
+
+    Held(LookBudget counted_on, std::uint64_t counted)
+        : budget(std::move(counted_on))
+        , bytes(counted)
+    {
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() { budget->release(bytes); }
+};
+
+TextureShare::TextureShare(std::shared_ptr<const Held> held)
+    : m_held(std::move(held))
+{
+}
+
+Result<TextureShare> TextureShare::reserve(const LookBudget& budget, std::uint64_t bytes, std::string_view what)
+{
+    if (!budget)
+        return TextureShare {};
+    HV_TRY(budget->reserve(bytes, what));
+    return TextureShare(std::make_shared<const Held>(budget, bytes));
+}
+
+std::uint64_t TextureShare::bytes() const { return m_held ? m_held->bytes : 0; }
 
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "platform/base/result.h"
@@ -15,7 +16,8 @@ namespace horavanta::core {
 
 // 512 MiB: the built-in face takes 4.3 MiB full screen at 1920 x 1080 (about
 // 70 at 7680 x 4320), and room is left there for some 70 full-size layers
-// at 1920 x 1080; a crossfade holds two looks at once.
+// at 1920 x 1080. A look counts all it holds at once, also while a resize
+// makes it again; a crossfade holds two looks, each on its own budget.
 inline constexpr std::uint64_t look_texture_budget = std::uint64_t { 512 } << 20;
 
 // Bytes of an RGBA8 image of width x height texels.
@@ -49,12 +51,26 @@ private:
     std::atomic<std::uint64_t> m_used { 0 };
 };
 
-// reserve on `budget`, or nothing without one.
-[[nodiscard]] inline Status<> reserve_texture(TextureBudget* budget, std::uint64_t bytes, std::string_view what)
-{
-    if (budget == nullptr)
-        return Ok {};
-    return budget->reserve(bytes, what);
-}
+// The budget of one look, shared by everything counted on it.
+using LookBudget = std::shared_ptr<TextureBudget>;
+
+// What one image holds of its look's budget: counted when it is reserved,
+// given back when the last copy goes, so that the budget always holds what
+// the images alive take. Copies share it. An empty share counts nothing.
+class TextureShare {
+public:
+    TextureShare() = default;
+
+    // Counts `bytes` on `budget` for `what`, as TextureBudget::reserve does;
+    // an empty share without a budget.
+    [[nodiscard]] static Result<TextureShare> reserve(const LookBudget& budget, std::uint64_t bytes, std::string_view what);
+
+    [[nodiscard]] std::uint64_t bytes() const;
+
+private:
+    struct Held;
+    explicit TextureShare(std::shared_ptr<const Held> held);
+    std::shared_ptr<const Held> m_held;
+};
 
 }

@@ -4,6 +4,8 @@
 
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -52,9 +54,35 @@ TEST(TextureBudget, CountsUpToItsLimitAndRefusesWhatWouldPassIt)
     }
 }
 
-TEST(TextureBudget, ReserveWithoutABudgetCountsNothing)
+TEST(TextureShare, WithoutABudgetCountsNothing)
 {
-    EXPECT_TRUE(reserve_texture(nullptr, std::numeric_limits<std::uint64_t>::max(), "anything").has_value());
+    const auto share = TextureShare::reserve(nullptr, std::numeric_limits<std::uint64_t>::max(), "anything");
+    ASSERT_TRUE(share.has_value());
+    EXPECT_EQ(share->bytes(), 0u);
+}
+
+// A share is counted while any copy of it lives, and the budget it was
+// counted on lives as long.
+TEST(TextureShare, IsGivenBackWhenItsLastCopyGoes)
+{
+    auto budget = std::make_shared<TextureBudget>(mebibyte);
+    const std::weak_ptr<TextureBudget> watched = budget;
+    auto first = TextureShare::reserve(budget, mebibyte / 2, "first");
+    ASSERT_TRUE(first.has_value());
+    std::optional<TextureShare> copy = *first;
+    EXPECT_EQ(copy->bytes(), mebibyte / 2);
+    EXPECT_EQ(budget->used(), mebibyte / 2);
+    const auto refused = TextureShare::reserve(budget, mebibyte, "second");
+    ASSERT_TRUE(refused.is_error());
+    EXPECT_EQ(refused.error(), "The textures of one look may take 1 MiB: second would bring them to 1.5 MiB");
+
+    *first = TextureShare {};
+    EXPECT_EQ(budget->used(), mebibyte / 2);
+    budget.reset();
+    ASSERT_FALSE(watched.expired());
+    EXPECT_EQ(watched.lock()->used(), mebibyte / 2);
+    copy.reset();
+    EXPECT_TRUE(watched.expired());
 }
 
 }

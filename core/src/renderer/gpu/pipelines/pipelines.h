@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/src/renderer/gpu/pipelines/budget.h"
 #include "platform/base/result.h"
 #include "platform/gpu/gpu.h"
 #include "platform/svg/svg.h"
@@ -47,6 +48,8 @@ struct TextureBinding {
     // pixel: the software driver samples that far faster, with equal
     // pixels. Empty unless made by add_texel_bind_group.
     platform::gpu::BindGroup texel_bind_group;
+    // What the texture holds of its look's budget; given back with it.
+    TextureShare share {};
 };
 
 // Which texels of an image its drawing needs, from a scan of its alpha.

@@ -26,6 +26,7 @@ protected:
 // A layer is drawn under each element: an element that draws nothing.
 class Nothing final : public ElementRenderer {
     Status<> prepare(const ElementContext&) override { return Ok {}; }
+    void release() override { }
     void update(const gpu::Queue&, const ClockTime&) override { }
     void draw(gpu::RenderPass&) const override { }
     bool is_animating() const override { return false; }
@@ -293,6 +294,7 @@ public:
             m_vertices = std::move(buffer).value();
     }
     Status<> prepare(const ElementContext&) override { return Ok {}; }
+    void release() override { }
     void update(const gpu::Queue&, const ClockTime&) override { }
     void draw(gpu::RenderPass& pass) const override
     {

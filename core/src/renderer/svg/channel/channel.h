@@ -78,6 +78,16 @@ public:
         return true;
     }
 
+    // True once the receiver is gone or has abandoned the job: a message
+    // would be dropped, so the job may stop.
+    [[nodiscard]] bool abandoned() const
+    {
+        if (!m_state)
+            return true;
+        std::lock_guard lock(m_state->mutex);
+        return !m_state->receiver_alive;
+    }
+
 private:
     template<typename U>
     friend std::pair<OneShotSender<U>, OneShotReceiver<U>> make_one_shot();
@@ -155,6 +165,14 @@ public:
         }
         action();
     }
+
+    // Tells the job that its answer is no longer wanted (OneShotSender::
+    // abandoned), while the receiver can still see when the job ends: its
+    // message is dropped on the sending thread, and once it has gone,
+    // try_receive gives SenderGone. A message already sent is dropped here,
+    // and so is the action of on_answer, which may be given again to learn
+    // of the job's end.
+    void abandon() { release(); }
 
     // Waits for the message or for the sender to go without one; never
     // NothingYet. For worker threads that wait on one another: the

@@ -86,6 +86,29 @@ TEST(OneShot, SendAfterTheReceiverIsGoneFailsAndDropsTheMessageOnTheSendingThrea
     EXPECT_EQ(dropped.get(), sending_thread);
 }
 
+// An abandoned job is told so, its message is dropped, and the receiver
+// still sees when the job ends.
+TEST(OneShot, AbandonedJobIsToldAndItsEndIsStillSeen)
+{
+    for (const bool sent_before : { false, true }) {
+        SCOPED_TRACE(sent_before ? "sent before" : "sent after");
+        auto [sender, receiver] = make_one_shot<std::string>();
+        EXPECT_FALSE(sender.abandoned());
+        if (sent_before) {
+            EXPECT_TRUE(sender.send("early"));
+        }
+        receiver.abandon();
+        EXPECT_TRUE(sender.abandoned());
+        EXPECT_FALSE(sender.send("late"));
+        EXPECT_TRUE(std::holds_alternative<NothingYet>(receiver.try_receive()));
+        // The job ends.
+        {
+            const auto ended = std::move(sender);
+        }
+        EXPECT_TRUE(std::holds_alternative<SenderGone>(receiver.try_receive()));
+    }
+}
+
 TEST(OneShot, ReceiveWaitsForTheMessageOrTheSendersEnd)
 {
     for (const bool sends : { true, false }) {

@@ -1,5 +1,7 @@
 #include "core/src/renderer/svg/layers/jobs.h"
 
+#include <functional>
+#include <memory>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -36,13 +38,11 @@ Result<OneShotReceiver<Message>> start(Inputs& inputs, Body body, const StartWor
     return std::move(receiver);
 }
 
-// Counts, for each preview image, the full-size image of the fitted size.
-Status<> reserve_full_size_layers(TextureBudget& budget, const LayerImages& previews, PixelSize fitted)
+// Whether a job's answer is still wanted, asked between its steps.
+template<typename Message>
+std::function<bool()> abandoned_by(const OneShotSender<Message>& sender)
 {
-    for (std::size_t i = 0; i < previews.size(); ++i)
-        if (previews[i])
-            HV_TRY(budget.reserve(texture_bytes(fitted.width, fitted.height), fmt::format("layer {}", i)));
-    return Ok {};
+    return [&sender] { return sender.abandoned(); };
 }
 
 }
@@ -82,7 +82,7 @@ std::optional<AheadReceiver> start_startup_ahead(LayerTexts texts, std::string d
 
 void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts texts, std::string drawing,
     std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction,
-    std::optional<AheadReceiver> ahead)
+    std::optional<AheadReceiver> ahead, std::uint64_t budget_limit)
 {
     std::optional<StartupAhead> made;
     if (ahead) {
@@ -98,39 +98,44 @@ void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts
         const PixelSize scaled = scaled_size(window.width, window.height, fill_fraction);
         const PixelSize fitted = HV_TRY(made ? std::move(made->fitted) : fitted_size(texts, scaled));
         HV_DEBUG(renderer_target, "Rendering preview background...");
-        LayerImages images = HV_TRY(
-            made && made->preview ? std::move(*made->preview) : rasterize_layers(texts, preview_size(scaled)));
+        LayerImages images = HV_TRY(made && made->preview
+                ? std::move(*made->preview)
+                : rasterize_layers(texts, preview_size(scaled), nullptr, abandoned_by(sender)));
         // The look is counted at full size: the background pass gives each
         // layer that has a preview its full-size image.
-        TextureBudget budget;
-        HV_TRY(reserve_full_size_layers(budget, images, fitted));
+        auto budget = std::make_shared<TextureBudget>(budget_limit);
+        HV_TRY(count_at_full_size(images, fitted, budget));
         HV_DEBUG(renderer_target, "Creating element renderers...");
         ElementRenderers renderers = HV_TRY(create_element_renderers(gpu.device, gpu.queue, *gpu.pipelines, drawing,
-            std::move(visible), window, scaled, fitted, made ? std::move(made->elements) : std::nullopt, &budget));
+            std::move(visible), window, scaled, fitted, made ? std::move(made->elements) : std::nullopt, budget,
+            abandoned_by(sender)));
         HV_DEBUG(renderer_target, "The look's textures take {:.1f} MiB at full size",
-            static_cast<double>(budget.used()) / (1024.0 * 1024.0));
-        return PreparedRenderer { std::move(images), std::move(renderers), fitted };
+            static_cast<double>(budget->used()) / (1024.0 * 1024.0));
+        return PreparedRenderer { std::move(images), std::move(renderers), fitted, std::move(budget) };
     }();
     sender.send(std::move(message));
 }
 
 void render_full_size_background(OneShotSender<Result<LayerImages>> sender, LayerTexts texts, PixelSize full)
 {
-    // Without a budget handed over, the images are bound by one of their own.
-    sender.send(rasterize_layers(texts, full));
+    // Without a budget handed over, the images are bound by one of their
+    // own; the renderer counts them on the look's when it takes them.
+    sender.send(rasterize_layers(texts, full, nullptr, abandoned_by(sender)));
 }
 
-void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange change, SharedGpu gpu, PixelSize window)
+void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange change, SharedGpu gpu, PixelSize window,
+    std::uint64_t budget_limit)
 {
     auto message = [&]() -> Result<PreparedStyle> {
         const PixelSize scaled = scaled_size(window.width, window.height, change.fill_fraction);
         const PixelSize fitted = HV_TRY(fitted_size(change.layers, scaled));
-        TextureBudget budget;
-        LayerImages images = HV_TRY(rasterize_layers(change.layers, scaled, &budget));
+        auto budget = std::make_shared<TextureBudget>(budget_limit);
+        LayerImages images = HV_TRY(rasterize_layers(change.layers, scaled, budget, abandoned_by(sender)));
         ElementRenderers renderers = HV_TRY(create_element_renderers(gpu.device, gpu.queue, *gpu.pipelines,
-            change.svg, std::move(change.visible), window, scaled, fitted, std::nullopt, &budget));
+            change.svg, std::move(change.visible), window, scaled, fitted, std::nullopt, budget,
+            abandoned_by(sender)));
         return PreparedStyle { std::move(change.svg), std::move(change.layers), std::move(images),
-            std::move(renderers), change.fade, fitted, change.fill_fraction };
+            std::move(renderers), change.fade, fitted, change.fill_fraction, std::move(budget) };
     }();
     sender.send(std::move(message));
 }
@@ -163,16 +168,16 @@ Result<BackgroundReceiver> start_full_size_background(LayerTexts texts, PixelSiz
         start_with);
 }
 
-Result<StyleReceiver> start_style_preparation(
-    StyleChange& change, SharedGpu gpu, PixelSize window, const StartWorker& start_with)
+Result<StyleReceiver> start_style_preparation(StyleChange& change, SharedGpu gpu, PixelSize window,
+    const StartWorker& start_with, std::uint64_t budget_limit)
 {
     struct Inputs {
         StyleChange change;
         SharedGpu gpu;
     } inputs { std::move(change), std::move(gpu) };
     auto started = start<Result<PreparedStyle>>(inputs,
-        [window](OneShotSender<Result<PreparedStyle>> sender, Inputs in) {
-            prepare_style(std::move(sender), std::move(in.change), std::move(in.gpu), window);
+        [window, budget_limit](OneShotSender<Result<PreparedStyle>> sender, Inputs in) {
+            prepare_style(std::move(sender), std::move(in.change), std::move(in.gpu), window, budget_limit);
         },
         start_with);
     if (started.is_error())

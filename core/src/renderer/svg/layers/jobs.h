@@ -32,9 +32,10 @@ struct SharedGpu {
 
 // The message of the start-up preparation.
 struct PreparedRenderer {
-    LayerImages layer_images; // at a third of the full size
+    LayerImages layer_images; // at a third of the full size, each counted at full size
     ElementRenderers renderers; // the visible elements', then the badge
     PixelSize fitted;
+    LookBudget budget {}; // what the look's textures take
 };
 
 // What a change of the evaluated style gives to be prepared.
@@ -55,6 +56,7 @@ struct PreparedStyle {
     std::optional<FadeTime> fade;
     PixelSize fitted;
     float fill_fraction { DEFAULT_SIZE_FRACTION };
+    LookBudget budget {}; // the new look's, apart from the one it replaces
 };
 
 // The part of the start-up preparation that needs no GPU, made while the GPU
@@ -85,15 +87,19 @@ using StyleReceiver = OneShotReceiver<Result<PreparedStyle>>;
 [[nodiscard]] std::optional<AheadReceiver> start_startup_ahead(LayerTexts texts, std::string drawing,
     std::vector<ClockElement> visible, PixelSize window, float fill_fraction);
 
-// The bodies of the jobs, run on the calling thread; each sends one message.
+// The bodies of the jobs, run on the calling thread; each sends one message,
+// and each stops early, sending nothing, once its receiver abandons it.
 // prepare_renderer waits for the answer of `ahead` and takes over what it
 // made for the same texts, window and size fraction, with the same message
 // as without it; an ahead job that ended without an answer is done again.
+// The look's textures are counted on a new budget of `budget_limit` bytes;
+// the full-size background's images hold no share of a look's.
 void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts texts, std::string drawing,
     std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction,
-    std::optional<AheadReceiver> ahead = std::nullopt);
+    std::optional<AheadReceiver> ahead = std::nullopt, std::uint64_t budget_limit = look_texture_budget);
 void render_full_size_background(OneShotSender<Result<LayerImages>> sender, LayerTexts texts, PixelSize full);
-void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange change, SharedGpu gpu, PixelSize window);
+void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange change, SharedGpu gpu, PixelSize window,
+    std::uint64_t budget_limit = look_texture_budget);
 
 // Start the jobs on new worker threads (with `start` where it is given).
 // Fail with the starter's text.
@@ -104,7 +110,7 @@ void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange chan
     LayerTexts texts, PixelSize full, const StartWorker& start = start_worker);
 // `change` goes to the job once its thread runs; when no thread could be
 // started it is left as it was, to be started again.
-[[nodiscard]] Result<StyleReceiver> start_style_preparation(
-    StyleChange& change, SharedGpu gpu, PixelSize window, const StartWorker& start = start_worker);
+[[nodiscard]] Result<StyleReceiver> start_style_preparation(StyleChange& change, SharedGpu gpu, PixelSize window,
+    const StartWorker& start = start_worker, std::uint64_t budget_limit = look_texture_budget);
 
 }

@@ -170,6 +170,7 @@ Result<LayerTextures> upload_layer_images(const platform::gpu::Device& device, c
         }
         LayerTexture layer;
         layer.binding = HV_TRY(upload_texture(device, queue, image->pixels, "Layer"));
+        layer.binding.share = image->share;
         HV_TRY(add_texel_bind_group(device, layer.binding));
         const ImageCoverage& coverage = image->coverage;
         if (coverage.visible.width == 0 || coverage.visible.height == 0) {
@@ -188,15 +189,27 @@ Result<LayerTextures> upload_layer_images(const platform::gpu::Device& device, c
 
 PixelSize preview_size(PixelSize full) { return { std::max(1u, full.width / 3), std::max(1u, full.height / 3) }; }
 
-Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size, TextureBudget* budget)
+Status<> count_at_full_size(LayerImages& previews, PixelSize fitted, const LookBudget& budget)
+{
+    for (std::size_t i = 0; i < previews.size(); ++i) {
+        if (previews[i])
+            previews[i]->share = HV_TRY(TextureShare::reserve(
+                budget, texture_bytes(fitted.width, fitted.height), fmt::format("layer {}", i)));
+    }
+    return Ok {};
+}
+
+Result<LayerImages> rasterize_layers(
+    const LayerTexts& texts, PixelSize size, LookBudget budget, const std::function<bool()>& abandoned)
 {
     // Without the look's budget the images are still bound by one as large.
-    TextureBudget own;
-    if (budget == nullptr)
-        budget = &own;
+    if (!budget)
+        budget = std::make_shared<TextureBudget>();
     LayerImages images;
     images.reserve(texts.size());
     for (const auto& text : texts) {
+        if (abandoned && abandoned())
+            return error("The preparation was abandoned");
         if (!text) {
             images.emplace_back();
             continue;
@@ -232,8 +245,9 @@ Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size, Te
             images.emplace_back();
             continue;
         }
-        HV_TRY(budget->reserve(texture_bytes(image.width(), image.height()), fmt::format("layer {}", images.size())));
-        images.emplace_back(LayerImage { std::move(image), coverage });
+        auto share = HV_TRY(TextureShare::reserve(
+            budget, texture_bytes(image.width(), image.height()), fmt::format("layer {}", images.size())));
+        images.emplace_back(LayerImage { std::move(image), coverage, std::move(share) });
     }
     return images;
 }

@@ -4,6 +4,7 @@
 // how large the drawing is drawn in a window, and the layers' images and
 // textures.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,10 +21,12 @@
 
 namespace horavanta::core {
 
-// A layer's image, premultiplied RGBA, with the texels its drawing needs.
+// A layer's image, premultiplied RGBA, with the texels its drawing needs
+// and what it holds of its look's budget (its texture takes that over).
 struct LayerImage {
     platform::svg::Pixmap pixels;
     ImageCoverage coverage;
+    TextureShare share {};
 };
 
 // One entry per layer text; absent exactly where the text is absent, the
@@ -70,11 +73,18 @@ using LayerImages = std::vector<std::optional<LayerImage>>;
     const platform::gpu::Queue& queue, const LayerImages& images, QuadPlacement placement);
 
 // Each present text fitted into width x height, with its coverage. A layer
-// thinner than a pixel or without a visible pixel gets no image; the first
-// other failure is the result. Each image kept is counted on `budget` (or,
-// without one, on a budget of their own of the same limit), and one past it
-// fails the whole with the budget's text.
-[[nodiscard]] Result<LayerImages> rasterize_layers(
-    const LayerTexts& texts, PixelSize size, TextureBudget* budget = nullptr);
+// thinner than a pixel or without a visible pixel gets no image, as does
+// one that librsvg cannot draw at this size but can at a larger one; the
+// first other failure is the result. Each image kept holds its share of
+// `budget` (or, without one, of a budget of their own of the same limit),
+// and one past it fails the whole with the budget's text. Stops with "The
+// preparation was abandoned" before a layer when `abandoned` answers true.
+[[nodiscard]] Result<LayerImages> rasterize_layers(const LayerTexts& texts, PixelSize size,
+    LookBudget budget = nullptr, const std::function<bool()>& abandoned = {});
+
+// Gives each preview image the share of `budget` its full-size image of the
+// fitted size will take, which replaces it: a look is counted at full size
+// from its first picture on. Fails with the budget's text.
+[[nodiscard]] Status<> count_at_full_size(LayerImages& previews, PixelSize fitted, const LookBudget& budget);
 
 }

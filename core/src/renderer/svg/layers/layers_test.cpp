@@ -136,12 +136,16 @@ TEST(RasterizeLayers, ImagesKeptAreCountedOnTheBudget)
     const std::string full = drawing("<rect width='400' height='200'/>");
     const std::string bare = drawing("");
     const std::uint64_t image = texture_bytes(400, 200);
-    TextureBudget roomy(2 * image);
-    ASSERT_TRUE(rasterize_layers(LayerTexts { full, bare, std::nullopt, full }, { 400, 200 }, &roomy).has_value());
-    EXPECT_EQ(roomy.used(), 2 * image);
+    const auto roomy = std::make_shared<TextureBudget>(2 * image);
+    auto kept = rasterize_layers(LayerTexts { full, bare, std::nullopt, full }, { 400, 200 }, roomy);
+    ASSERT_TRUE(kept.has_value()) << kept.error();
+    EXPECT_EQ(roomy->used(), 2 * image);
+    // The images hold their shares until they go.
+    kept->clear();
+    EXPECT_EQ(roomy->used(), 0u);
 
-    TextureBudget tight(std::uint64_t { 1 } << 20);
-    const auto refused = rasterize_layers(LayerTexts { full, bare, full, full, full, full }, { 400, 200 }, &tight);
+    const auto tight = std::make_shared<TextureBudget>(std::uint64_t { 1 } << 20);
+    const auto refused = rasterize_layers(LayerTexts { full, bare, full, full, full, full }, { 400, 200 }, tight);
     ASSERT_TRUE(refused.is_error());
     EXPECT_EQ(refused.error(), "The textures of one look may take 1 MiB: layer 4 would bring them to 1.3 MiB");
 }
@@ -149,6 +153,7 @@ TEST(RasterizeLayers, ImagesKeptAreCountedOnTheBudget)
 // A layer is drawn under each element: an element that draws nothing.
 class Nothing final : public ElementRenderer {
     Status<> prepare(const ElementContext&) override { return Ok {}; }
+    void release() override { }
     void update(const platform::gpu::Queue&, const ClockTime&) override { }
     void draw(platform::gpu::RenderPass&) const override { }
     bool is_animating() const override { return false; }

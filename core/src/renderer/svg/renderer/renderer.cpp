@@ -1,5 +1,8 @@
 #include "core/src/renderer/svg/renderer/renderer.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "core/src/renderer/gpu/setup/setup.h"
 #include "core/src/renderer/svg/element/glyph/glyph.h"
 #include "core/src/renderer/svg/element/mod/frames.h"
@@ -36,6 +39,30 @@ std::optional<T> take_answer(std::optional<OneShotReceiver<Result<T>>>& receiver
     return std::move(*answer).value();
 }
 
+// Abandons a pending job, which is then watched until it ends; its end
+// calls `wake`, since another job may wait for it.
+template<typename T>
+void abandon(std::optional<OneShotReceiver<T>>& receiver, std::vector<OneShotReceiver<T>>& abandoned,
+    std::function<void()> wake)
+{
+    if (!receiver)
+        return;
+    receiver->abandon();
+    receiver->on_answer(std::move(wake));
+    abandoned.push_back(std::move(*receiver));
+    receiver.reset();
+}
+
+// Whether an abandoned job still runs; those that ended are forgotten.
+template<typename T>
+bool still_running(std::vector<OneShotReceiver<T>>& abandoned)
+{
+    std::erase_if(abandoned, [](OneShotReceiver<T>& receiver) {
+        return std::holds_alternative<SenderGone>(receiver.try_receive());
+    });
+    return !abandoned.empty();
+}
+
 }
 
 SvgClockRenderer::SvgClockRenderer(SvgClockParts parts)
@@ -51,6 +78,7 @@ SvgClockRenderer::SvgClockRenderer(SvgClockParts parts)
     , m_surface(std::move(parts.surface))
     , m_clear_color(parts.clear_color)
     , m_fitted(parts.fitted)
+    , m_budget(parts.budget ? std::move(parts.budget) : std::make_shared<TextureBudget>())
     , m_fill_fraction(parts.fill_fraction)
     , m_starter(std::move(parts.starter))
     , m_waker(std::move(parts.waker))
@@ -81,10 +109,10 @@ void SvgClockRenderer::follow_style(const ClockTime& time, Clock::time_point now
             m_unstarted_style = std::move(*changed.value());
         }
     }
-    if (m_unstarted_style)
+    if (m_unstarted_style && !still_running(m_abandoned_styles))
         start_style_preparation(now);
 
-    if (m_full_size_requested) {
+    if (m_full_size_requested && !still_running(m_abandoned_backgrounds)) {
         const PixelSize full = full_size();
         HV_DEBUG(target, "Rendering full size background {}x{}...", full.width, full.height);
         auto started = start_full_size_background(m_texts, full, m_starter);
@@ -109,7 +137,8 @@ void SvgClockRenderer::start_style_preparation(Clock::time_point now)
 {
     // The evaluation that found the change has already stored its values:
     // a change dropped here would not be seen again until they change anew.
-    auto started = core::start_style_preparation(*m_unstarted_style, m_gpu, window_size(), m_starter);
+    auto started
+        = core::start_style_preparation(*m_unstarted_style, m_gpu, window_size(), m_starter, m_budget->limit());
     if (started.is_error()) {
         HV_WARN(target, "The new style waits for a worker thread: {}", started.error());
         return;
@@ -164,7 +193,9 @@ void SvgClockRenderer::swap_in(PreparedStyle prepared, LayerTextures layers, Clo
     m_texts = std::move(prepared.layers);
     m_fitted = prepared.fitted;
     m_fill_fraction = prepared.fill_fraction;
-    m_background_receiver.reset();
+    if (prepared.budget)
+        m_budget = std::move(prepared.budget);
+    abandon(m_background_receiver, m_abandoned_backgrounds, m_waker.handle());
     m_full_size_requested = false;
     if (auto written = write_fitted_quad(m_gpu.queue, *m_gpu.pipelines, m_fitted, window_size()); written.is_error())
         HV_ERROR(target, "The clock is not placed anew: {}", written.error());
@@ -176,9 +207,28 @@ void SvgClockRenderer::take_full_size_background(Clock::time_point now)
     auto images = take_answer(m_background_receiver, "Full size background failed: {}");
     if (!images)
         return;
+    // Each full-size image takes over the share its preview was counted
+    // with; one without a preview is counted now.
+    for (std::size_t i = 0; i < images->size(); ++i) {
+        auto& image = (*images)[i];
+        if (!image)
+            continue;
+        const std::uint64_t bytes = texture_bytes(image->pixels.width(), image->pixels.height());
+        const bool previewed = i < m_layers.size() && m_layers[i] && m_layers[i]->binding.share.bytes() >= bytes;
+        auto share = previewed ? Result<TextureShare>(m_layers[i]->binding.share)
+                               : TextureShare::reserve(m_budget, bytes, fmt::format("layer {}", i));
+        if (share.is_error()) {
+            HV_WARN(target, "Full size background failed: {}", share.error());
+            return;
+        }
+        image->share = std::move(share).value();
+    }
+    // The previews go before the full-size textures are made.
+    m_layers.clear();
     auto layers = upload_layers(*images, m_fitted);
     if (layers.is_error()) {
         HV_WARN(target, "Full size background failed: {}", layers.error());
+        m_full_size_requested = true;
         return;
     }
     m_layers = std::move(layers).value();
@@ -253,26 +303,43 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
         return;
     }
     Timing timing("Resize");
-    m_style_receiver.reset();
+    // The preparations for the old size are abandoned: each stops at its
+    // next step, and its like is started again once it has ended. A change
+    // whose look was being prepared is evaluated afresh; otherwise the
+    // style is evaluated again and prepared only where it changed, since
+    // what follows makes the look at the new size.
+    if (m_style_receiver || m_unstarted_style)
+        m_style.last_values.reset();
+    else
+        m_style.evaluate_again = true;
+    abandon(m_style_receiver, m_abandoned_styles, m_waker.handle());
     m_unstarted_style.reset();
-    m_style.last_values.reset();
     m_crossfade.reset();
+    abandon(m_background_receiver, m_abandoned_backgrounds, m_waker.handle());
 
     m_config.width = width;
     m_config.height = height;
     if (auto configured = m_surface.configure(m_gpu.device, m_config); configured.is_error())
         HV_WARN(target, "The surface is not configured for {}x{}: {}", width, height, configured.error());
 
+    // The old size's textures go before the new ones are made, so that the
+    // look's budget counts one of them at a time; nothing is drawn meanwhile.
+    m_layers.clear();
+    for (auto& renderer : m_renderers)
+        renderer->release();
+
     const PixelSize full = full_size();
     if (auto fitted = fitted_size(m_texts, full); fitted)
         m_fitted = *fitted;
-    auto images = rasterize_layers(m_texts, preview_size(full));
-    auto layers = images ? upload_layers(*images, m_fitted) : Result<LayerTextures>(error(images.error()));
+    auto layers = [&]() -> Result<LayerTextures> {
+        auto images = HV_TRY(rasterize_layers(m_texts, preview_size(full)));
+        HV_TRY(count_at_full_size(images, m_fitted, m_budget));
+        return upload_layers(images, m_fitted);
+    }();
     if (layers)
         m_layers = std::move(layers).value();
     else
-        HV_WARN(target, "The layers keep their last images until the full size background: {}", layers.error());
-    m_background_receiver.reset();
+        HV_WARN(target, "The layers have no images until the full size background: {}", layers.error());
     m_full_size_requested = true;
     timing.mark("background preview");
 
@@ -290,10 +357,9 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
         return;
     }
     GlyphSetCache glyph_sets;
-    TextureBudget budget;
     const auto frames = frame_index_for(m_drawing, m_style.metadata.elements);
     const ElementContext context { m_gpu.device, m_gpu.queue, *m_gpu.pipelines, m_drawing, *tree, glyph_sets,
-        window_size(), full, m_fitted, nullptr, &budget, frames ? &*frames : nullptr };
+        window_size(), full, m_fitted, nullptr, m_budget, frames ? &*frames : nullptr };
     for (auto& renderer : m_renderers) {
         if (auto prepared = renderer->prepare(context); prepared.is_error())
             HV_WARN(target, "Failed to re-prepare renderer on resize: {}", prepared.error());
@@ -304,8 +370,14 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
 
 bool SvgClockRenderer::answer_waiting() const
 {
+    const auto ended = [](const auto& jobs) {
+        return !jobs.empty() && std::all_of(jobs.begin(), jobs.end(), [](const auto& job) { return job.answered(); });
+    };
     return (m_style_receiver && m_style_receiver->answered())
-        || (m_background_receiver && m_background_receiver->answered());
+        || (m_background_receiver && m_background_receiver->answered())
+        // A job that waits for an abandoned one of its kind may start.
+        || (m_unstarted_style && ended(m_abandoned_styles))
+        || (m_full_size_requested && ended(m_abandoned_backgrounds));
 }
 
 std::optional<ViewRenderer::Instant> SvgClockRenderer::next_redraw() const

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "core/src/renderer/svg/clock_pass/clock_pass.h"
@@ -35,6 +36,8 @@ struct SvgClockParts {
     LayerTextures layers;
     ElementRenderers renderers;
     PixelSize fitted;
+    // What the look's textures take (PreparedRenderer); null: no bound.
+    LookBudget budget {};
     // What starts the preparation jobs' threads.
     StartWorker starter { start_worker };
     // Asks for a frame when a job has answered; none offscreen.
@@ -67,6 +70,8 @@ public:
     [[nodiscard]] PixelSize fitted() const { return m_fitted; }
     [[nodiscard]] PixelSize window_size() const { return { m_config.width, m_config.height }; }
     [[nodiscard]] const LayerTextures& layers() const { return m_layers; }
+    // What the current look's textures take.
+    [[nodiscard]] const LookBudget& budget() const { return m_budget; }
     [[nodiscard]] const ElementRenderers& renderers() const { return m_renderers; }
     [[nodiscard]] const std::string& drawing() const { return m_drawing; }
 
@@ -93,6 +98,11 @@ private:
 
     std::optional<BackgroundReceiver> m_background_receiver;
     std::optional<StyleReceiver> m_style_receiver;
+    // Jobs told that their answer is not wanted, until they end: another of
+    // the same kind starts only then, so that a burst of resizes never has
+    // more than one of each at work.
+    std::vector<BackgroundReceiver> m_abandoned_backgrounds;
+    std::vector<StyleReceiver> m_abandoned_styles;
     // A style change whose thread could not be started: tried again at the
     // next frame, and meanwhile the style is not evaluated.
     std::optional<StyleChange> m_unstarted_style;
@@ -110,6 +120,7 @@ private:
     platform::gpu::Surface m_surface;
     platform::gpu::Color m_clear_color;
     PixelSize m_fitted;
+    LookBudget m_budget;
     std::optional<CrossfadePipeline> m_crossfade_pipeline;
     float m_fill_fraction { DEFAULT_SIZE_FRACTION };
     float m_brightness { 1.0f };

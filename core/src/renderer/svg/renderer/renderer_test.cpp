@@ -6,14 +6,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "core/src/face/face.h"
 #include "core/src/metadata/parser/parser.h"
+#include "core/src/renderer/svg/element/badge/badge.h"
 #include "core/src/renderer/svg/renderer/testing/offscreen_testing.h"
 #include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/svg/processor/layers.h"
@@ -629,10 +633,14 @@ TEST_F(SvgClockTest, ResizeMakesTheLayersAgainAtTheNewSizeAndSkipsAnUnchangedOne
     EXPECT_THAT(capture.messages(Level::Warn),
         ::testing::Not(::testing::Contains(::testing::StartsWith("Failed to re-prepare renderer on resize"))));
 
-    // The style is evaluated afresh, and both passes start.
+    // The style is evaluated afresh; it did not change, so no second look
+    // is prepared beside the one the resize made: the full-size pass alone
+    // follows.
     capture.clear();
     renderer.follow_style(time, Clock::now());
-    EXPECT_THAT(capture.messages(Level::Info), ::testing::Contains("The style of the clock changed, drawing it again"));
+    EXPECT_THAT(capture.messages(Level::Info),
+        ::testing::Not(::testing::Contains("The style of the clock changed, drawing it again")));
+    EXPECT_FALSE(renderer.style_pending());
     EXPECT_THAT(capture.messages(Level::Debug), ::testing::Contains("Rendering full size background 900x450..."));
     testing::settle(renderer, time);
     EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 450u);
@@ -642,6 +650,106 @@ TEST_F(SvgClockTest, ResizeMakesTheLayersAgainAtTheNewSizeAndSkipsAnUnchangedOne
     ASSERT_TRUE(drawn.has_value());
     // The hand points to 3 in the new size too.
     EXPECT_EQ((*drawn)[250 * 1000 + 500 + 100], (Rgba8 { 255, 0, 0, 255 }));
+}
+
+// A layer and a turning element that each cover the whole drawing.
+constexpr std::string_view covering_face = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
+<rect width="100" height="100" fill="#000080"/>
+<g id="veil"><rect width="100" height="100" fill="#00ff00" fill-opacity="0.5"/></g>
+<metadata><horavanta><rotate id="veil" value="0"/></horavanta></metadata>
+</svg>)";
+
+// The textures a look holds at full size in a window of `side` pixels: its
+// layer and its element at the fitted size, and the badge.
+std::uint64_t covering_look_bytes(std::uint32_t side)
+{
+    const std::uint32_t fitted = static_cast<std::uint32_t>(std::round(static_cast<float>(side) * 0.9f));
+    const auto image = badge_image();
+    EXPECT_TRUE(image.has_value());
+    const PixelRect badge = badge_rect({ side, side }, { fitted, fitted }, { image->width(), image->height() });
+    return 2 * texture_bytes(fitted, fitted) + texture_bytes(badge.width, badge.height);
+}
+
+// A resize frees the old size's textures before it makes the new ones, and
+// the full-size layers take over their previews' shares: a look that fits
+// its budget at the new size is made there whole, though the old and the
+// new together would not fit.
+TEST_F(SvgClockTest, AResizeCountsTheLookOnceOnItsBudget)
+{
+    const ClockTime time { 10, 0, 0, 0 };
+    const std::uint64_t limit = covering_look_bytes(220) + covering_look_bytes(200) / 2;
+    auto made = testing::offscreen_renderer(m_gpu, covering_face, {}, { 200, 200 }, time, start_worker, {}, limit);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    SvgClockRenderer& renderer = **made;
+    testing::settle(renderer, time);
+    EXPECT_EQ(renderer.budget()->used(), covering_look_bytes(200));
+
+    platform::log::Capture capture;
+    for (const std::uint32_t side : { 220u, 160u, 220u }) {
+        renderer.resize(side, side);
+        testing::settle(renderer, time);
+        // The offscreen renderer has no surface to configure.
+        auto warnings = capture.messages(Level::Warn);
+        std::erase_if(warnings, [](const std::string& w) { return w.starts_with("The surface is not configured"); });
+        EXPECT_THAT(warnings, ::testing::IsEmpty()) << side;
+        ASSERT_TRUE(renderer.layers()[0]) << side;
+        EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, renderer.fitted().width) << side;
+        EXPECT_EQ(renderer.budget()->used(), covering_look_bytes(side)) << side;
+    }
+}
+
+// Starts the jobs' threads, counting how many run at once; each takes 30 ms
+// more, as on a busy machine.
+struct CountingStarter {
+    struct Counts {
+        std::mutex mutex;
+        int running { 0 };
+        int most { 0 };
+    };
+    std::shared_ptr<Counts> counts = std::make_shared<Counts>();
+
+    [[nodiscard]] StartWorker starter() const
+    {
+        return [counts = counts](std::function<void()> job) -> Status<> {
+            return start_worker([counts, job = std::move(job)] {
+                {
+                    const std::lock_guard lock(counts->mutex);
+                    counts->most = std::max(counts->most, ++counts->running);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                job();
+                const std::lock_guard lock(counts->mutex);
+                --counts->running;
+            });
+        };
+    }
+};
+
+// Each resize abandons the preparations made for the size before; a new one
+// starts only when the abandoned one of its kind has ended, so a burst of
+// resizes keeps at most one full-size pass and one style preparation at work.
+TEST_F(SvgClockTest, ABurstOfResizesKeepsOneJobOfEachKindAtWork)
+{
+    const CountingStarter threads;
+    const ClockTime red { 10, 0, 0, 0 };
+    const ClockTime green { 10, 0, 1, 0 };
+    auto made = testing::offscreen_renderer(m_gpu, bars_face, {}, { 100, 100 }, red, threads.starter());
+    ASSERT_TRUE(made.has_value()) << made.error();
+    SvgClockRenderer& renderer = **made;
+    testing::settle(renderer, red);
+
+    for (std::uint32_t step = 0; step < 12; ++step) {
+        renderer.resize(100 + step * 7, 100 + step * 5);
+        renderer.follow_style(step % 2 == 0 ? green : red, Clock::now());
+    }
+    testing::settle(renderer, red);
+    EXPECT_LE(threads.counts->most, 2);
+    const PixelSize window = renderer.window_size();
+    EXPECT_EQ(window, (PixelSize { 177, 155 }));
+    auto target = testing::create_target(m_gpu.device, window).value();
+    auto drawn = testing::draw_offscreen(renderer, m_gpu, target, red);
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    EXPECT_EQ((*drawn)[(window.height / 2) * window.width + window.width / 2], (Rgba8 { 255, 0, 0, 255 }));
 }
 
 TEST_F(SvgClockTest, SizeFormulaGivingNaNCountsAsNoSizeAndPreparesNothingAgain)

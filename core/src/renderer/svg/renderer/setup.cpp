@@ -68,7 +68,8 @@ SetupPoll RendererSetup::poll()
         return std::move(layers).error();
     return std::make_unique<SvgClockRenderer>(SvgClockParts { std::move(m_gpu), std::move(m_surface), m_config,
         m_clear_color, std::move(m_drawing), std::move(m_texts), std::move(m_style), m_fill_fraction,
-        std::move(layers).value(), std::move(prepared.renderers), prepared.fitted, start_worker, std::move(m_waker) });
+        std::move(layers).value(), std::move(prepared.renderers), prepared.fitted, std::move(prepared.budget),
+        start_worker, std::move(m_waker) });
 }
 
 Result<RendererSetup> create_renderer(

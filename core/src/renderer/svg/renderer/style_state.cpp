@@ -21,8 +21,9 @@ StyleState::StyleState(std::string face_svg_text, ClockMetadata face_metadata)
 
 Result<std::optional<StyleChange>> update_style(StyleState& state, const ClockTime& time)
 {
-    if (state.last_values && !state.follows_time)
+    if (state.last_values && !state.follows_time && !state.evaluate_again)
         return std::optional<StyleChange> {};
+    state.evaluate_again = false;
 
     StyleValues values = evaluate_style(state.metadata, time);
     const float fraction = size_fraction(state.metadata, time).value_or(DEFAULT_SIZE_FRACTION);

@@ -20,9 +20,13 @@ struct StyleState {
 
     std::string face_svg; // after framing to the bounds
     ClockMetadata metadata;
-    // None before the first evaluation and after a resize.
+    // None before the first evaluation and after a resize that dropped the
+    // preparation of a change.
     std::optional<StyleValues> last_values;
     float last_fraction { DEFAULT_SIZE_FRACTION };
+    // Set by a resize: the next evaluation runs even for a style that does
+    // not follow the time, and gives a change only when the values differ.
+    bool evaluate_again { false };
     // Whether a style or size formula reads the time; fixed for a face.
     bool follows_time { false };
 };

@@ -60,7 +60,9 @@ Status<> BadgeRenderer::prepare(const ElementContext& context)
         platform::svg::Transform::scale(static_cast<double>(rect.width) / image->width(),
             static_cast<double>(rect.height) / image->height()),
         platform::svg::Filter::Bicubic, platform::svg::Blend::SourceOver, 1.0);
+    auto share = HV_TRY(TextureShare::reserve(context.budget, texture_bytes(rect.width, rect.height), "the badge"));
     auto texture = HV_TRY(upload_texture(context.device, context.queue, *pixmap, "Badge Texture"));
+    texture.share = std::move(share);
     // Made at the size of its whole-pixel rectangle: it lands texel for pixel.
     auto vertices
         = HV_TRY(create_quad_buffer(context.device, texel_rect_vertices(rect, context.window_size), "Badge Vertices"));
@@ -68,6 +70,12 @@ Status<> BadgeRenderer::prepare(const ElementContext& context)
     m_vertices = std::move(vertices);
     m_pipeline = context.pipelines.texel_pipeline;
     return Ok {};
+}
+
+void BadgeRenderer::release()
+{
+    m_texture.reset();
+    m_vertices = {};
 }
 
 void BadgeRenderer::draw(gpu::RenderPass& pass) const

@@ -24,6 +24,7 @@ public:
     // Fails with "Badge does not load: {}" or "Badge has no size", and with
     // the GPU layer's text; a failure keeps an earlier preparation's badge.
     [[nodiscard]] Status<> prepare(const ElementContext& context) override;
+    void release() override;
     void update(const platform::gpu::Queue&, const ClockTime&) override { }
     void draw(platform::gpu::RenderPass& pass) const override;
     [[nodiscard]] bool is_animating() const override { return false; }

@@ -59,7 +59,7 @@ ElementsAhead prepare_elements_ahead(std::string drawing, const std::vector<Cloc
 Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& device, const platform::gpu::Queue& queue,
     const ClockPipelines& pipelines, std::string_view drawing, std::vector<ClockElement> elements,
     PixelSize window_size, PixelSize scaled_size, PixelSize fitted_size, std::optional<ElementsAhead> ahead,
-    TextureBudget* budget)
+    const LookBudget& budget, const std::function<bool()>& abandoned)
 {
     if (ahead && (ahead->drawing != drawing || ahead->scaled_size != scaled_size))
         ahead.reset();
@@ -76,6 +76,8 @@ Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& d
     ElementRenderers renderers;
     renderers.reserve(elements.size() + 1);
     for (auto& element : elements) {
+        if (abandoned && abandoned())
+            return error("The preparation was abandoned");
         HV_DEBUG(renderer_target, "  Creating renderer for element '{}'", element.id);
         const auto started = std::chrono::steady_clock::now();
         std::string id = element.id;

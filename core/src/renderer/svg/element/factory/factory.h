@@ -2,6 +2,7 @@
 
 // Turning the visible clock elements of one look into prepared renderers.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,10 +50,13 @@ struct ElementsAhead {
 // element's (or the badge's) error text; nothing partial is returned. What
 // `ahead` holds is used when it was made from the same drawing and scaled
 // size, and gives the same renderers and failures. The elements' textures
-// are counted on `budget` when one is given.
+// (and the badge's) are counted on `budget` when one is given. Stops with
+// "The preparation was abandoned" before an element when `abandoned`
+// answers true.
 [[nodiscard]] Result<ElementRenderers> create_element_renderers(const platform::gpu::Device& device,
     const platform::gpu::Queue& queue, const ClockPipelines& pipelines, std::string_view drawing,
     std::vector<ClockElement> elements, PixelSize window_size, PixelSize scaled_size, PixelSize fitted_size,
-    std::optional<ElementsAhead> ahead = std::nullopt, TextureBudget* budget = nullptr);
+    std::optional<ElementsAhead> ahead = std::nullopt, const LookBudget& budget = nullptr,
+    const std::function<bool()>& abandoned = {});
 
 }

@@ -151,37 +151,51 @@ std::string glyph_name(std::string_view prefix, std::size_t number)
     return fmt::format("glyph '{}_{}'", prefix, number);
 }
 
+// Glyph frames and what each holds of a budget.
+struct CountedFrames {
+    std::vector<ScaledElement> frames;
+    std::vector<TextureShare> shares;
+};
+
 // render_frames_scaled of frames 0 to count - 1, each counted on the budget
 // as soon as it is made, so that a set too large for it stops there.
-Result<std::vector<ScaledElement>> render_counted_frames(
-    const SvgTree& tree, std::string_view prefix, float scale, std::uint32_t count, TextureBudget* budget)
+Result<CountedFrames> render_counted_frames(
+    const SvgTree& tree, std::string_view prefix, float scale, std::uint32_t count, const LookBudget& budget)
 {
-    std::vector<ScaledElement> frames;
+    CountedFrames counted;
     for (std::uint32_t number = 0; number < count; ++number) {
         auto frame = HV_TRY(render_element_scaled(tree, fmt::format("{}_{}", prefix, number), scale));
-        HV_TRY(reserve_texture(
-            budget, texture_bytes(frame.pixmap.width(), frame.pixmap.height()), glyph_name(prefix, number)));
-        frames.push_back(std::move(frame));
+        counted.shares.push_back(HV_TRY(TextureShare::reserve(
+            budget, texture_bytes(frame.pixmap.width(), frame.pixmap.height()), glyph_name(prefix, number))));
+        counted.frames.push_back(std::move(frame));
     }
-    return frames;
+    return counted;
 }
 
 // Counts frames made before the budget existed.
-Status<> reserve_frames(TextureBudget* budget, const std::vector<ScaledElement>& frames, std::string_view prefix)
+Result<std::vector<TextureShare>> count_frames(
+    const LookBudget& budget, const std::vector<ScaledElement>& frames, std::string_view prefix)
 {
+    std::vector<TextureShare> shares;
     for (std::size_t number = 0; number < frames.size(); ++number)
-        HV_TRY(reserve_texture(budget, texture_bytes(frames[number].pixmap.width(), frames[number].pixmap.height()),
-            glyph_name(prefix, number)));
-    return Ok {};
+        shares.push_back(HV_TRY(TextureShare::reserve(budget,
+            texture_bytes(frames[number].pixmap.width(), frames[number].pixmap.height()), glyph_name(prefix, number))));
+    return shares;
+}
+
+Result<CountedFrames> render_counted_glyph_frames(const SvgTree& tree, std::string_view drawing,
+    std::string_view prefix, float scale, const LookBudget& budget, const FrameIndex* frames)
+{
+    const std::uint32_t count = HV_TRY(find_frames(frames, drawing, prefix));
+    return render_counted_frames(tree, prefix, scale, count, budget);
 }
 
 }
 
 Result<std::vector<ScaledElement>> render_glyph_frames(const SvgTree& tree, std::string_view drawing,
-    std::string_view prefix, float scale, TextureBudget* budget, const FrameIndex* frames)
+    std::string_view prefix, float scale, const LookBudget& budget, const FrameIndex* frames)
 {
-    const std::uint32_t count = HV_TRY(find_frames(frames, drawing, prefix));
-    return render_counted_frames(tree, prefix, scale, count, budget);
+    return HV_TRY(render_counted_glyph_frames(tree, drawing, prefix, scale, budget, frames)).frames;
 }
 
 GlyphFramesAhead GlyphFramesAhead::render(
@@ -191,7 +205,7 @@ GlyphFramesAhead GlyphFramesAhead::render(
     ahead.m_scale = scale;
     // Made before the look's budget exists, but bound by one as large: the
     // preparation then counts what it takes over.
-    TextureBudget budget;
+    const auto budget = std::make_shared<TextureBudget>();
     // A drawing that does not parse fails in the preparation itself, with its own text.
     if (frames == nullptr)
         return ahead;
@@ -202,7 +216,7 @@ GlyphFramesAhead GlyphFramesAhead::render(
         const std::string& prefix = sprite->glyphs->prefix;
         auto rendered = [&]() -> Frames {
             const std::uint32_t count = HV_TRY(frames->count(prefix));
-            return render_counted_frames(tree, prefix, scale, count, &budget);
+            return HV_TRY(render_counted_frames(tree, prefix, scale, count, budget)).frames;
         }();
         const bool failed = rendered.is_error();
         ahead.m_frames.emplace(prefix, std::move(rendered));
@@ -239,8 +253,8 @@ std::vector<GlyphRect> glyph_rects(const GlyphSet& set, DrawingPoint position)
     return rects;
 }
 
-Result<std::vector<GlyphImage>> upload_glyph_images(
-    std::vector<ScaledElement> glyphs, const std::string& prefix, const gpu::Device& device, const gpu::Queue& queue)
+Result<std::vector<GlyphImage>> upload_glyph_images(std::vector<ScaledElement> glyphs, const std::string& prefix,
+    const gpu::Device& device, const gpu::Queue& queue, std::vector<TextureShare> shares)
 {
     std::vector<GlyphImage> images;
     images.reserve(glyphs.size());
@@ -248,6 +262,8 @@ Result<std::vector<GlyphImage>> upload_glyph_images(
         // Each frame's pixels go as soon as its texture holds them.
         const ScaledElement glyph = std::move(glyphs[i]);
         auto texture = HV_TRY(upload_texture(device, queue, glyph.pixmap, fmt::format("Glyph {} {} Texture", prefix, i)));
+        if (i < shares.size())
+            texture.share = std::move(shares[i]);
         images.push_back({ glyph.visible, glyph.origin, { glyph.pixmap.width(), glyph.pixmap.height() }, std::move(texture) });
     }
     return images;
@@ -322,15 +338,16 @@ Status<> GlyphRenderer::prepare(const ElementContext& context)
             (static_cast<float>(context.window_size.height) - static_cast<float>(context.fitted_size.height)) * 0.5f,
         };
         auto ahead = context.glyph_frames ? context.glyph_frames->take(m_prefix, built->scale) : std::nullopt;
-        std::vector<ScaledElement> scaled;
+        CountedFrames counted;
         if (ahead) {
-            scaled = HV_TRY(std::move(*ahead));
-            HV_TRY(reserve_frames(context.budget, scaled, m_prefix));
+            counted.frames = HV_TRY(std::move(*ahead));
+            counted.shares = HV_TRY(count_frames(context.budget, counted.frames, m_prefix));
         } else {
-            scaled = HV_TRY(render_glyph_frames(
+            counted = HV_TRY(render_counted_glyph_frames(
                 context.tree, context.drawing, m_prefix, built->scale, context.budget, context.frames));
         }
-        built->glyphs = HV_TRY(upload_glyph_images(std::move(scaled), m_prefix, context.device, context.queue));
+        built->glyphs = HV_TRY(upload_glyph_images(
+            std::move(counted.frames), m_prefix, context.device, context.queue, std::move(counted.shares)));
         if (!built->glyphs.empty()) {
             float top = built->glyphs.front().visible.top;
             float bottom = built->glyphs.front().visible.bottom;
@@ -378,6 +395,17 @@ Status<> GlyphRenderer::prepare(const ElementContext& context)
     m_window_size = context.window_size;
     m_texel_pipeline = context.pipelines.texel_pipeline;
     return Ok {};
+}
+
+void GlyphRenderer::release()
+{
+    m_glyph_set.reset();
+    m_vertex_buffers.clear();
+    m_fade_vertices = {};
+    m_fade_uniform = {};
+    m_fade_bind_group = {};
+    m_fade_digits = {};
+    m_fade_start.reset();
 }
 
 void GlyphRenderer::update(const gpu::Queue& queue, const ClockTime& time) { update_at(queue, time, Clock::now()); }

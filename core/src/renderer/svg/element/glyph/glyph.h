@@ -102,7 +102,7 @@ private:
 // is counted on `budget` (when given) as it is made. Fails with the texts
 // of find_frames, render_element_scaled and the budget.
 [[nodiscard]] Result<std::vector<ScaledElement>> render_glyph_frames(const SvgTree& tree, std::string_view drawing,
-    std::string_view prefix, float scale, TextureBudget* budget = nullptr, const FrameIndex* frames = nullptr);
+    std::string_view prefix, float scale, const LookBudget& budget = nullptr, const FrameIndex* frames = nullptr);
 
 // Glyph frames rendered before the preparation that uploads them, so that a
 // preparation can rasterise while the GPU is still being set up. Made and
@@ -137,9 +137,11 @@ using GlyphRect = PixelRect;
 // `position`, and the set's middle on the position's height (drawing units).
 [[nodiscard]] std::vector<GlyphRect> glyph_rects(const GlyphSet& set, DrawingPoint position);
 
-// Uploads the glyphs as "Glyph {prefix} {i} Texture". Fails with the GPU layer's text.
+// Uploads the glyphs as "Glyph {prefix} {i} Texture", texture i holding
+// shares[i] where there is one. Fails with the GPU layer's text.
 [[nodiscard]] Result<std::vector<GlyphImage>> upload_glyph_images(std::vector<ScaledElement> glyphs,
-    const std::string& prefix, const platform::gpu::Device& device, const platform::gpu::Queue& queue);
+    const std::string& prefix, const platform::gpu::Device& device, const platform::gpu::Queue& queue,
+    std::vector<TextureShare> shares = {});
 
 // The vertex buffer "{element_id} Glyph {glyph} Vertices" of the rectangle,
 // for the texel pipeline: glyphs land on whole pixels at their own size.
@@ -172,6 +174,7 @@ public:
     // running fade. A failure keeps what an earlier preparation made. Fails
     // with the texts of find_frames, render_element_scaled and the GPU layer.
     [[nodiscard]] Status<> prepare(const ElementContext& context) override;
+    void release() override;
     void update(const platform::gpu::Queue& queue, const ClockTime& time) override;
     void draw(platform::gpu::RenderPass& pass) const override;
     // True while a fade runs.

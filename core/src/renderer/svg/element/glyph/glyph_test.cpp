@@ -235,10 +235,10 @@ TEST_F(GlyphTest, GlyphsPastTheBudgetFailThePreparation)
         const auto frames = FrameIndex::parse(drawing->text).value();
         auto ahead = GlyphFramesAhead::render(drawing->tree, &frames, { element }, 1.0f);
         // Room for one 4 x 4 glyph, not for two.
-        TextureBudget budget(std::uint64_t { 1 } << 20);
-        ASSERT_TRUE(budget.reserve(budget.limit() - 100, "the layers").has_value());
+        const auto budget = std::make_shared<TextureBudget>(std::uint64_t { 1 } << 20);
+        ASSERT_TRUE(budget->reserve(budget->limit() - 100, "the layers").has_value());
         auto context = drawing->context(m_gpu, m_pipelines, window, window, window);
-        context.budget = &budget;
+        context.budget = budget;
         if (rendered_ahead)
             context.glyph_frames = &ahead;
         auto renderer = GlyphRenderer::create(element).value();

@@ -38,8 +38,8 @@ struct ElementContext {
     PixelSize fitted_size;
     // Glyph frames rendered before this preparation (glyph.h); null when none were.
     GlyphFramesAhead* glyph_frames { nullptr };
-    // What the textures of this look may still take; null: no bound.
-    TextureBudget* budget { nullptr };
+    // The budget of the look the textures belong to; null: no bound.
+    LookBudget budget {};
     // The frames of `drawing`; null: each lookup parses the drawing.
     const FrameIndex* frames { nullptr };
 };
@@ -57,6 +57,9 @@ public:
     // again after a resize, then replacing what it made before. On failure
     // the error text; what the renderer had stays in use.
     [[nodiscard]] virtual Status<> prepare(const ElementContext& context) = 0;
+    // Lets go of its textures and buffers, so that a new preparation does
+    // not count them beside its own; it draws nothing until prepared again.
+    virtual void release() = 0;
     // Evaluates the element for the moment and writes its GPU state. Never fails.
     virtual void update(const platform::gpu::Queue& queue, const ClockTime& time) = 0;
     // Records the element's draws into the open clock pass, whose pipeline

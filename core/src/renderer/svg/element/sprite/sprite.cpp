@@ -112,10 +112,11 @@ Status<> RotateRenderer::prepare(const ElementContext& context)
 {
     const auto part
         = HV_TRY(render_element_part(context.tree, m_element.id, context.scaled_size.width, context.scaled_size.height));
-    HV_TRY(reserve_texture(context.budget, texture_bytes(part.pixmap.width(), part.pixmap.height()),
+    auto share = HV_TRY(TextureShare::reserve(context.budget, texture_bytes(part.pixmap.width(), part.pixmap.height()),
         fmt::format("element '{}'", m_element.id)));
     auto texture
         = HV_TRY(upload_texture(context.device, context.queue, part.pixmap, fmt::format("{} Texture", m_element.id)));
+    texture.share = std::move(share);
     auto buffer = HV_TRY(context.device.create_buffer({ fmt::format("{} Transform Buffer", m_element.id),
         transform_uniform_size, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst }));
     auto bind_group = HV_TRY(context.device.create_bind_group({ fmt::format("{} Transform Bind Group", m_element.id),
@@ -142,6 +143,15 @@ Status<> RotateRenderer::prepare(const ElementContext& context)
     m_vertices = std::move(vertices);
     m_reach.reset();
     return Ok {};
+}
+
+void RotateRenderer::release()
+{
+    m_texture.reset();
+    m_transform_bind_group = {};
+    m_transform_buffer = {};
+    m_vertices = {};
+    m_reach.reset();
 }
 
 void RotateRenderer::update(const gpu::Queue& queue, const ClockTime& time)
@@ -217,10 +227,12 @@ Status<> SpriteRenderer::prepare(const ElementContext& context)
         auto frame = [&]() -> Result<Frame> {
             const auto part = HV_TRY(render_element_part(context.tree, fmt::format("{}_{}", m_frames, i),
                 context.scaled_size.width, context.scaled_size.height));
-            HV_TRY(reserve_texture(context.budget, texture_bytes(part.pixmap.width(), part.pixmap.height()),
+            auto share = HV_TRY(TextureShare::reserve(context.budget,
+                texture_bytes(part.pixmap.width(), part.pixmap.height()),
                 fmt::format("frame {} of element '{}'", i, m_element.id)));
             auto texture = HV_TRY(upload_texture(
                 context.device, context.queue, part.pixmap, fmt::format("{} Sprite {} Texture", m_element.id, i)));
+            texture.share = std::move(share);
             auto vertices = HV_TRY(create_quad_buffer(context.device,
                 part_quad_vertices(context.fitted_size, context.window_size, part_rect(part),
                     { part.whole_width, part.whole_height }),
@@ -236,6 +248,8 @@ Status<> SpriteRenderer::prepare(const ElementContext& context)
     m_index = std::min<std::uint32_t>(m_index, count - 1);
     return Ok {};
 }
+
+void SpriteRenderer::release() { m_frame_textures.clear(); }
 
 void SpriteRenderer::update(const gpu::Queue&, const ClockTime& time)
 {

@@ -38,6 +38,7 @@ public:
     // size and makes its transform and vertex buffers. Fails with the texts
     // of render_element_part, of the context's budget and of the GPU layer.
     [[nodiscard]] Status<> prepare(const ElementContext& context) override;
+    void release() override;
     void update(const platform::gpu::Queue& queue, const ClockTime& time) override;
     void draw(platform::gpu::RenderPass& pass) const override;
     // Whether the angle formula reads the milliseconds.
@@ -87,6 +88,7 @@ public:
     // of an earlier preparation. Fails with the texts of find_frames or
     // "Failed to create sprite texture for digit {}: {}".
     [[nodiscard]] Status<> prepare(const ElementContext& context) override;
+    void release() override;
     void update(const platform::gpu::Queue& queue, const ClockTime& time) override;
     void draw(platform::gpu::RenderPass& pass) const override;
     [[nodiscard]] bool is_animating() const override { return false; }

@@ -112,6 +112,7 @@ public:
     }
 
     Status<> prepare(const ElementContext&) override { return Ok {}; }
+    void release() override { }
     void update(const gpu::Queue&, const ClockTime&) override { }
     void draw(gpu::RenderPass& pass) const override
     {
@@ -376,20 +377,23 @@ TEST_F(SpriteTest, ElementTexturesTakeTheirInkedBoxAndStayWithinTheBudget)
     const PixelSize window { 1000, 1000 };
     // 5 pixels a unit: 10 x 450 pixels of ink and 2 of margin each way.
     const std::uint64_t hand_bytes = texture_bytes(14, 454);
-    TextureBudget budget(std::uint64_t { 1 } << 20);
-    const std::uint64_t layers = budget.limit() - hand_bytes - 100;
-    ASSERT_TRUE(budget.reserve(layers, "the layers").has_value());
+    const auto budget = std::make_shared<TextureBudget>(std::uint64_t { 1 } << 20);
+    const std::uint64_t layers = budget->limit() - hand_bytes - 100;
+    ASSERT_TRUE(budget->reserve(layers, "the layers").has_value());
     auto context = drawing->context(m_gpu, m_pipelines, window, window, window);
-    context.budget = &budget;
+    context.budget = budget;
 
     auto first = RotateRenderer::create(rotate_element("a", "0")).value();
     ASSERT_TRUE(first->prepare(context).has_value());
-    EXPECT_EQ(budget.used(), layers + hand_bytes);
+    EXPECT_EQ(budget->used(), layers + hand_bytes);
     auto second = RotateRenderer::create(rotate_element("b", "0")).value();
     const auto refused = second->prepare(context);
     ASSERT_TRUE(refused.is_error());
     EXPECT_EQ(refused.error(), "The textures of one look may take 1 MiB: element 'b' would bring them to 1.1 MiB");
-    EXPECT_EQ(budget.used(), layers + hand_bytes);
+    EXPECT_EQ(budget->used(), layers + hand_bytes);
+    // What a renderer lets go of is given back.
+    first->release();
+    EXPECT_EQ(budget->used(), layers);
 }
 
 TEST(TurnedTexels, TheTurnedPartsBoxWithinTheImage)

@@ -26,10 +26,11 @@ inline SharedGpu shared_gpu(const Gpu& gpu)
 
 // The renderer of `svg` in a window of `window` pixels, its style first
 // evaluated at `first`, with preview layers as the start-up gives them; its
-// jobs' threads are started with `starter`, and their answers call `waker`.
+// jobs' threads are started with `starter`, their answers call `waker`, and
+// each look's textures may take `budget_limit` bytes.
 inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& gpu, std::string_view svg,
     const Settings& settings, PixelSize window, const ClockTime& first, StartWorker starter = start_worker,
-    Waker waker = {})
+    Waker waker = {}, std::uint64_t budget_limit = look_texture_budget)
 {
     FirstStyle made = HV_TRY(first_style(svg, settings, first));
     StyleState style = std::move(made.state);
@@ -41,7 +42,7 @@ inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& g
 
     auto [sender, receiver] = make_one_shot<Result<PreparedRenderer>>();
     prepare_renderer(std::move(sender), change.layers, change.svg, change.visible, shared, window,
-        change.fill_fraction);
+        change.fill_fraction, std::nullopt, budget_limit);
     auto polled = receiver.try_receive();
     auto* message = std::get_if<Result<PreparedRenderer>>(&polled);
     if (message == nullptr)
@@ -55,7 +56,8 @@ inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& g
     config.height = window.height;
     return std::make_unique<SvgClockRenderer>(SvgClockParts { std::move(shared), platform::gpu::Surface {}, config,
         clear, std::move(change.svg), std::move(change.layers), std::move(style), change.fill_fraction,
-        std::move(layers), std::move(prepared.renderers), prepared.fitted, std::move(starter), std::move(waker) });
+        std::move(layers), std::move(prepared.renderers), prepared.fitted, std::move(prepared.budget),
+        std::move(starter), std::move(waker) });
 }
 
 // Follows the style at `time` until no preparation is pending any more.
