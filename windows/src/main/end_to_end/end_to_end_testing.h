@@ -23,6 +23,8 @@
 // Last: it brings Xlib, whose macros would break the headers above.
 #include "platform/window/testing/window_testing.h"
 
+#include <poll.h>
+
 namespace horavanta::windows::testing {
 
 inline constexpr std::uint32_t screen_width = platform::window::testing::screen_width;
@@ -107,6 +109,24 @@ protected:
 
     std::string folder;
 };
+
+// The next window made on the root window, as soon as the server has made
+// it; 0 when none comes within `limit`. The root's structure must be
+// watched (SubstructureNotifyMask) before the window is made.
+inline ::Window wait_for_new_window(Display* display, std::chrono::seconds limit)
+{
+    for (auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+        while (XPending(display) > 0) {
+            XEvent event {};
+            XNextEvent(display, &event);
+            if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(display))
+                return event.xcreatewindow.window;
+        }
+        pollfd descriptor { ConnectionNumber(display), POLLIN, 0 };
+        poll(&descriptor, 1, 10);
+    }
+    return 0;
+}
 
 // The settings of a run: `stored` completed as the program completes them.
 inline core::Settings run_settings(core::Settings stored)

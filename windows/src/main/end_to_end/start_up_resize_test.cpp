@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
 #include "windows/src/main/end_to_end/program.h"
 #include "windows/src/main/end_to_end/screen.h"
 // Last: it brings Xlib, whose macros would break the headers above.
@@ -18,24 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// The next window made on the root window, as soon as the server has made
-// it; 0 when none comes within `limit`. The root's structure must be
-// watched (SubstructureNotifyMask) before the window is made.
-::Window wait_for_new_window(Display* display, std::chrono::seconds limit)
-{
-    for (auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
-        while (XPending(display) > 0) {
-            XEvent event {};
-            XNextEvent(display, &event);
-            if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(display))
-                return event.xcreatewindow.window;
-        }
-        pollfd descriptor { ConnectionNumber(display), POLLIN, 0 };
-        poll(&descriptor, 1, 10);
-    }
-    return 0;
-}
 
 struct Resize {
     // The record after which the window is resized; none: the moment the
