@@ -159,11 +159,11 @@ Result<PixelSize> fitted_size(const LayerTexts& texts, PixelSize scaled)
 }
 
 Result<LayerTextures> upload_layer_images(const platform::gpu::Device& device, const platform::gpu::Queue& queue,
-    const LayerImages& images, QuadPlacement placement)
+    LayerImages&& images, QuadPlacement placement)
 {
     LayerTextures layers;
     layers.reserve(images.size());
-    for (const auto& image : images) {
+    for (auto& image : images) {
         if (!image) {
             layers.emplace_back();
             continue;
@@ -171,13 +171,14 @@ Result<LayerTextures> upload_layer_images(const platform::gpu::Device& device, c
         LayerTexture layer;
         layer.binding = HV_TRY(upload_texture(device, queue, image->pixels, "Layer"));
         layer.binding.share = image->share;
+        const ImageCoverage coverage = image->coverage;
+        const PixelSize size { image->pixels.width(), image->pixels.height() };
+        image.reset();
         HV_TRY(add_texel_bind_group(device, layer.binding));
-        const ImageCoverage& coverage = image->coverage;
         if (coverage.visible.width == 0 || coverage.visible.height == 0) {
             layer.draw = LayerDraw::Nothing;
         } else {
             layer.draw = coverage.opaque ? LayerDraw::Opaque : LayerDraw::Blended;
-            const PixelSize size { image->pixels.width(), image->pixels.height() };
             const PixelRect texels = grown_within(coverage.visible, size);
             layer.vertices = HV_TRY(create_quad_buffer(
                 device, cropped_quad_vertices(placement.fitted, placement.window, texels, size), "Layer Vertices"));

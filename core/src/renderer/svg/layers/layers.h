@@ -67,10 +67,12 @@ using LayerImages = std::vector<std::optional<LayerImage>>;
 // Uploads each image as a "Layer" texture; an absent image stays a layer
 // without a texture. Each is drawn, at `placement`, only over its visible
 // texels (and a texel around them, which the linear sampler reads), without
-// blending when opaque and not at all when nothing shows. Fails with the
-// first upload's text.
+// blending when opaque and not at all when nothing shows. Each image's
+// pixels go as soon as its texture holds them, so that the images and the
+// textures of a look take its memory once. Fails with the first upload's
+// text.
 [[nodiscard]] Result<LayerTextures> upload_layer_images(const platform::gpu::Device& device,
-    const platform::gpu::Queue& queue, const LayerImages& images, QuadPlacement placement);
+    const platform::gpu::Queue& queue, LayerImages&& images, QuadPlacement placement);
 
 // Each present text fitted into width x height, with its coverage. A layer
 // thinner than a pixel or without a visible pixel gets no image, as does

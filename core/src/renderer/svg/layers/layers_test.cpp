@@ -212,7 +212,7 @@ TEST_F(LayerUploadTest, LayerDrawnOverItsVisibleTexelsShowsWhatTheWholeImageShow
         const auto image = sparse_image(c.image);
         LayerImages images;
         images.emplace_back(LayerImage { image, image_coverage(image) });
-        auto uploaded = upload_layer_images(m_gpu.device, m_gpu.queue, images, c.placement);
+        auto uploaded = upload_layer_images(m_gpu.device, m_gpu.queue, std::move(images), c.placement);
         ASSERT_TRUE(uploaded.has_value()) << uploaded.error();
         ASSERT_TRUE((*uploaded)[0]);
         const LayerTexture& cropped = *(*uploaded)[0];
@@ -237,7 +237,7 @@ TEST_F(LayerUploadTest, TransparentLayerIsNotDrawnAndAnOpaqueOneIsDrawnWithoutBl
         const ImageCoverage coverage = image_coverage(image);
         images.emplace_back(LayerImage { std::move(image), coverage });
     }
-    auto layers = upload_layer_images(m_gpu.device, m_gpu.queue, images, placement);
+    auto layers = upload_layer_images(m_gpu.device, m_gpu.queue, std::move(images), placement);
     ASSERT_TRUE(layers.has_value()) << layers.error();
     ASSERT_EQ(layers->size(), 2u);
     ASSERT_TRUE((*layers)[0] && (*layers)[1]);

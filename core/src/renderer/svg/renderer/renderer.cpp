@@ -87,9 +87,9 @@ SvgClockRenderer::SvgClockRenderer(SvgClockParts parts)
 
 PixelSize SvgClockRenderer::full_size() const { return scaled_size(m_config.width, m_config.height, m_fill_fraction); }
 
-Result<LayerTextures> SvgClockRenderer::upload_layers(const LayerImages& images, PixelSize fitted) const
+Result<LayerTextures> SvgClockRenderer::upload_layers(LayerImages&& images, PixelSize fitted) const
 {
-    return upload_layer_images(m_gpu.device, m_gpu.queue, images, { fitted, window_size() });
+    return upload_layer_images(m_gpu.device, m_gpu.queue, std::move(images), { fitted, window_size() });
 }
 
 void SvgClockRenderer::follow_style(const ClockTime& time, Clock::time_point now)
@@ -154,7 +154,7 @@ void SvgClockRenderer::take_prepared_style(Clock::time_point now)
     auto prepared = take_answer(m_style_receiver, "The clock keeps its look: {}");
     if (!prepared)
         return;
-    auto layers = upload_layers(prepared->layer_images, prepared->fitted);
+    auto layers = upload_layers(std::move(prepared->layer_images), prepared->fitted);
     if (layers.is_error()) {
         HV_WARN(target, "The clock keeps its look: {}", layers.error());
         return;
@@ -225,7 +225,7 @@ void SvgClockRenderer::take_full_size_background(Clock::time_point now)
     }
     // The previews go before the full-size textures are made.
     m_layers.clear();
-    auto layers = upload_layers(*images, m_fitted);
+    auto layers = upload_layers(std::move(*images), m_fitted);
     if (layers.is_error()) {
         HV_WARN(target, "Full size background failed: {}", layers.error());
         m_full_size_requested = true;
@@ -334,7 +334,7 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
     auto layers = [&]() -> Result<LayerTextures> {
         auto images = HV_TRY(rasterize_layers(m_texts, preview_size(full)));
         HV_TRY(count_at_full_size(images, m_fitted, m_budget));
-        return upload_layers(images, m_fitted);
+        return upload_layers(std::move(images), m_fitted);
     }();
     if (layers)
         m_layers = std::move(layers).value();

@@ -91,7 +91,7 @@ private:
     void swap_in(PreparedStyle prepared, LayerTextures layers, Clock::time_point now);
     void take_full_size_background(Clock::time_point now);
     // Uploaded for the quad of `fitted` in the window.
-    [[nodiscard]] Result<LayerTextures> upload_layers(const LayerImages& images, PixelSize fitted) const;
+    [[nodiscard]] Result<LayerTextures> upload_layers(LayerImages&& images, PixelSize fitted) const;
     [[nodiscard]] PixelSize full_size() const;
     // A job has answered and its answer waits for the next frame.
     [[nodiscard]] bool answer_waiting() const;

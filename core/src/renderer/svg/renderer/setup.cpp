@@ -63,7 +63,8 @@ SetupPoll RendererSetup::poll()
     const PixelSize window { m_config.width, m_config.height };
     if (auto written = write_fitted_quad(m_gpu.queue, *m_gpu.pipelines, prepared.fitted, window); written.is_error())
         return std::move(written).error();
-    auto layers = upload_layer_images(m_gpu.device, m_gpu.queue, prepared.layer_images, { prepared.fitted, window });
+    auto layers = upload_layer_images(
+        m_gpu.device, m_gpu.queue, std::move(prepared.layer_images), { prepared.fitted, window });
     if (layers.is_error())
         return std::move(layers).error();
     return std::make_unique<SvgClockRenderer>(SvgClockParts { std::move(m_gpu), std::move(m_surface), m_config,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <list>
 #include <span>
 #include <unordered_map>
@@ -206,6 +207,8 @@ GlyphFramesAhead GlyphFramesAhead::render(
     // Made before the look's budget exists, but bound by one as large: the
     // preparation then counts what it takes over.
     const auto budget = std::make_shared<TextureBudget>();
+    // Held to the end, so that the bound holds for all the sets together.
+    std::vector<TextureShare> held;
     // A drawing that does not parse fails in the preparation itself, with its own text.
     if (frames == nullptr)
         return ahead;
@@ -216,7 +219,9 @@ GlyphFramesAhead GlyphFramesAhead::render(
         const std::string& prefix = sprite->glyphs->prefix;
         auto rendered = [&]() -> Frames {
             const std::uint32_t count = HV_TRY(frames->count(prefix));
-            return HV_TRY(render_counted_frames(tree, prefix, scale, count, budget)).frames;
+            auto counted = HV_TRY(render_counted_frames(tree, prefix, scale, count, budget));
+            std::move(counted.shares.begin(), counted.shares.end(), std::back_inserter(held));
+            return std::move(counted.frames);
         }();
         const bool failed = rendered.is_error();
         ahead.m_frames.emplace(prefix, std::move(rendered));

@@ -49,7 +49,8 @@ inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& g
         return error("the start-up preparation did not answer");
     PreparedRenderer prepared = HV_TRY(std::move(*message));
     HV_TRY(write_fitted_quad(shared.queue, *shared.pipelines, prepared.fitted, window));
-    LayerTextures layers = HV_TRY(upload_layer_images(shared.device, shared.queue, prepared.layer_images, { prepared.fitted, window }));
+    LayerTextures layers = HV_TRY(upload_layer_images(
+        shared.device, shared.queue, std::move(prepared.layer_images), { prepared.fitted, window }));
     platform::gpu::SurfaceConfiguration config;
     config.format = offscreen_format;
     config.width = window.width;
