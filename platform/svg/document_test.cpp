@@ -306,10 +306,11 @@ TEST(Document, InkExtentsHoldEveryPaintedPixelOfEveryKindOfShape)
         const auto document = parse(fmt::format(
             "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'><g id='g'>{}</g></svg>", c.content));
         auto drawn = canvas(320, 320);
-        ASSERT_TRUE(document.render_element("g", drawn, transform).has_value()) << c.what;
-        const auto painted = painted_box(drawn);
+        ASSERT_TRUE(document && drawn) << c.what;
+        ASSERT_TRUE(document->render_element("g", *drawn, transform).has_value()) << c.what;
+        const auto painted = painted_box(*drawn);
         ASSERT_TRUE(painted) << c.what;
-        const auto ink = document.ink_extents("g", transform, region);
+        const auto ink = document->ink_extents("g", transform, region);
         ASSERT_TRUE(ink) << c.what;
         EXPECT_LE(ink->left, painted->left) << c.what;
         EXPECT_LE(ink->top, painted->top) << c.what;
@@ -329,13 +330,14 @@ TEST(Document, InkExtentsAreNoneWhereNothingIsPainted)
     const auto document = parse("<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
                                 "<g id='empty'/><g id='clear'><rect width='10' height='10' fill-opacity='0'/></g>"
                                 "<g id='far'><rect x='500' width='10' height='10'/></g></svg>");
+    ASSERT_TRUE(document);
     const Rect region { 0, 0, 100, 100 };
-    EXPECT_EQ(document.ink_extents("empty", Transform {}, region), std::nullopt);
-    EXPECT_EQ(document.ink_extents("clear", Transform {}, region), std::nullopt);
-    EXPECT_EQ(document.ink_extents("far", Transform {}, region), std::nullopt);
-    EXPECT_EQ(document.ink_extents("missing", Transform {}, region), std::nullopt);
-    EXPECT_EQ(document.ink_extents("far", Transform {}, { 0, 0, 600, 100 }), (Rect { 500, 0, 510, 10 }));
-    EXPECT_EQ(document.ink_extents(Transform::scale(2, 2), { 0, 0, 2000, 200 }), (Rect { 1000, 0, 1020, 20 }));
+    EXPECT_EQ(document->ink_extents("empty", Transform {}, region), std::nullopt);
+    EXPECT_EQ(document->ink_extents("clear", Transform {}, region), std::nullopt);
+    EXPECT_EQ(document->ink_extents("far", Transform {}, region), std::nullopt);
+    EXPECT_EQ(document->ink_extents("missing", Transform {}, region), std::nullopt);
+    EXPECT_EQ(document->ink_extents("far", Transform {}, { 0, 0, 600, 100 }), (Rect { 500, 0, 510, 10 }));
+    EXPECT_EQ(document->ink_extents(Transform::scale(2, 2), { 0, 0, 2000, 200 }), (Rect { 1000, 0, 1020, 20 }));
 }
 
 TEST(Document, ElementsRenderedInPlaceAddUpToTheWholeDrawing)

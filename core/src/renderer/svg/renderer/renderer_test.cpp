@@ -666,6 +666,8 @@ std::uint64_t covering_look_bytes(std::uint32_t side)
     const std::uint32_t fitted = static_cast<std::uint32_t>(std::round(static_cast<float>(side) * 0.9f));
     const auto image = badge_image();
     EXPECT_TRUE(image.has_value());
+    if (!image)
+        return 0;
     const PixelRect badge = badge_rect({ side, side }, { fitted, fitted }, { image->width(), image->height() });
     return 2 * texture_bytes(fitted, fitted) + texture_bytes(badge.width, badge.height);
 }
@@ -746,8 +748,9 @@ TEST_F(SvgClockTest, ABurstOfResizesKeepsOneJobOfEachKindAtWork)
     EXPECT_LE(threads.counts->most, 2);
     const PixelSize window = renderer.window_size();
     EXPECT_EQ(window, (PixelSize { 177, 155 }));
-    auto target = testing::create_target(m_gpu.device, window).value();
-    auto drawn = testing::draw_offscreen(renderer, m_gpu, target, red);
+    auto target = testing::create_target(m_gpu.device, window);
+    ASSERT_TRUE(target.has_value()) << target.error();
+    auto drawn = testing::draw_offscreen(renderer, m_gpu, *target, red);
     ASSERT_TRUE(drawn.has_value()) << drawn.error();
     EXPECT_EQ((*drawn)[(window.height / 2) * window.width + window.width / 2], (Rgba8 { 255, 0, 0, 255 }));
 }
