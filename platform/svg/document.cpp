@@ -433,7 +433,16 @@ struct Document::Impl {
     // path) as a point at the user space's origin, leaves markers and what
     // filters add out, counts shapes that paint nothing, and gives an image
     // only a geometry.
-    [[nodiscard]] std::optional<Rect> shapes_box(const char* reference) const
+    // librsvg's two boxes of what `reference` names (the whole drawing when
+    // null): `ink` with strokes, `geometry` of the outlines alone; a box
+    // with a negative or not-a-number side is none. None when librsvg
+    // measures nothing.
+    struct Boxes {
+        std::optional<Rect> ink;
+        std::optional<Rect> geometry;
+    };
+
+    [[nodiscard]] std::optional<Boxes> measured_boxes(const char* reference) const
     {
         const RsvgRectangle viewport { 0, 0, size.width, size.height };
         RsvgRectangle ink {};
@@ -444,14 +453,29 @@ struct Document::Impl {
             g_error_free(raw_error);
         if (!ok)
             return std::nullopt;
-        std::optional<Rect> box;
-        for (const RsvgRectangle& rect : { ink, logical }) {
-            if (!(rect.width > 0) || !(rect.height > 0))
-                continue;
-            const Rect part { rect.x, rect.y, rect.x + rect.width, rect.y + rect.height };
-            box = box ? united(*box, part) : part;
-        }
-        return box;
+        const auto box = [](const RsvgRectangle& rect, bool zero_side) -> std::optional<Rect> {
+            const bool sides = zero_side ? rect.width >= 0 && rect.height >= 0 && (rect.width > 0 || rect.height > 0)
+                                         : rect.width > 0 && rect.height > 0;
+            if (!sides)
+                return std::nullopt;
+            return Rect { rect.x, rect.y, rect.x + rect.width, rect.y + rect.height };
+        };
+        // A line's outline is thin in one direction and still has a place.
+        return Boxes { box(ink, false), box(logical, true) };
+    }
+
+    [[nodiscard]] std::optional<Rect> shapes_box(const char* reference) const
+    {
+        const std::optional<Boxes> boxes = measured_boxes(reference);
+        if (!boxes)
+            return std::nullopt;
+        // The outline box of a line counts only with its area, as it did.
+        std::optional<Rect> geometry = boxes->geometry;
+        if (geometry && !(geometry->width() > 0 && geometry->height() > 0))
+            geometry.reset();
+        if (boxes->ink && geometry)
+            return united(*boxes->ink, *geometry);
+        return boxes->ink ? boxes->ink : geometry;
     }
 
     // What an element is drawn from: the drawing, or a copy around an
@@ -594,6 +618,16 @@ std::optional<Rect> Document::bounding_box(std::string_view id) const
 }
 
 std::optional<Rect> Document::bounding_box() const { return m_impl->shapes_box(nullptr); }
+
+std::optional<Rect> Document::outline_box(std::string_view id) const
+{
+    if (!has_element(id))
+        return std::nullopt;
+    const auto boxes = m_impl->measured_boxes(m_impl->id_reference(id).c_str());
+    if (!boxes)
+        return std::nullopt;
+    return boxes->geometry ? boxes->geometry : boxes->ink;
+}
 
 std::optional<Rect> Document::ink_extents(std::string_view id, const Transform& transform, const Rect& region) const
 {

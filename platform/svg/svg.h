@@ -206,6 +206,13 @@ public:
     // has none.
     [[nodiscard]] std::optional<Rect> bounding_box() const;
 
+    // The box, in drawing units, of the outlines of the element's shapes,
+    // without strokes, markers or filters, with all transforms: where a
+    // shape is, also for a line (a box with one side of 0), which
+    // bounding_box stretches. The ink box where librsvg gives no outline.
+    // None when no element has the id or it has no shape.
+    [[nodiscard]] std::optional<Rect> outline_box(std::string_view id) const;
+
     // The pixels of a target that render_element(id, target, transform)
     // paints, within `region` (target pixels): whole pixels, left and top
     // inclusive, right and bottom exclusive, with every stroke, marker,

@@ -21,7 +21,9 @@ namespace {
 
 std::optional<DrawingPoint> box_centre(const platform::svg::Document& drawing, std::string_view id)
 {
-    std::optional<platform::svg::Rect> box = drawing.bounding_box(id);
+    // The centre of the marker's shape: its outline, since the ink box of a
+    // line or a straight path reaches to the origin.
+    std::optional<platform::svg::Rect> box = drawing.outline_box(id);
     if (!box)
         return std::nullopt;
     return DrawingPoint {
