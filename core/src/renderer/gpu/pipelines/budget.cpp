@@ -30,21 +30,47 @@ std::string excess_text(std::uint64_t bytes)
 
 }
 
-Status<> TextureBudget::reserve(std::uint64_t bytes, std::string_view what)
+std::shared_ptr<TextureBudget> TextureBudget::for_look(std::uint64_t limit, std::uint64_t clock_limit)
+{
+    return std::make_shared<TextureBudget>(limit, std::make_shared<TextureBudget>(clock_limit));
+}
+
+std::shared_ptr<TextureBudget> TextureBudget::beside() const { return std::make_shared<TextureBudget>(m_limit, m_whole); }
+
+Status<> TextureBudget::reserve_here(std::uint64_t bytes, std::string_view what, std::string_view counted)
 {
     std::uint64_t used = m_used.load();
     do {
         if (bytes > m_limit || used > m_limit - bytes) {
             constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
             const std::uint64_t wanted = bytes > most - used ? most : used + bytes;
-            return error(fmt::format("The textures of one look may take {} MiB: {} would bring them to {} MiB",
+            return error(fmt::format("The textures of {} may take {} MiB: {} would bring them to {} MiB", counted,
                 limit_text(m_limit), what, excess_text(wanted)));
         }
     } while (!m_used.compare_exchange_weak(used, used + bytes));
     return Ok {};
 }
 
+Status<> TextureBudget::reserve(std::uint64_t bytes, std::string_view what)
+{
+    HV_TRY(reserve_here(bytes, what, "one look"));
+    if (!m_whole)
+        return Ok {};
+    if (Status<> whole = m_whole->reserve_here(bytes, what, "the looks the clock holds at once"); whole.is_error()) {
+        release_here(bytes);
+        return whole;
+    }
+    return Ok {};
+}
+
 void TextureBudget::release(std::uint64_t bytes)
+{
+    release_here(bytes);
+    if (m_whole)
+        m_whole->release_here(bytes);
+}
+
+void TextureBudget::release_here(std::uint64_t bytes)
 {
     std::uint64_t used = m_used.load();
     while (!m_used.compare_exchange_weak(used, used > bytes ? used - bytes : 0)) {

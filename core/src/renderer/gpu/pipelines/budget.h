@@ -20,25 +20,45 @@ namespace horavanta::core {
 // makes it again; a crossfade holds two looks, each on its own budget.
 inline constexpr std::uint64_t look_texture_budget = std::uint64_t { 512 } << 20;
 
+// All the looks a clock holds at once (the one on the screen and the one a
+// new style prepares, or the two of a crossfade) may take 640 MiB, so that
+// the process stays within 1 GiB at 1920 x 1080 with its drawings and its
+// base (about 110 MB). A new look that does not fit beside the one on the
+// screen is refused, and the clock keeps the look it has.
+inline constexpr std::uint64_t clock_texture_budget = std::uint64_t { 640 } << 20;
+
 // Bytes of an RGBA8 image of width x height texels.
 [[nodiscard]] constexpr std::uint64_t texture_bytes(std::uint32_t width, std::uint32_t height)
 {
     return std::uint64_t { width } * height * 4;
 }
 
-// The textures counted for one preparation. Safe to use from several threads.
+// The textures counted for one preparation, and within `whole` (the bound
+// of all the clock's looks together) when it has one. Safe to use from
+// several threads.
 class TextureBudget {
 public:
-    explicit TextureBudget(std::uint64_t limit = look_texture_budget)
+    explicit TextureBudget(std::uint64_t limit = look_texture_budget, std::shared_ptr<TextureBudget> whole = nullptr)
         : m_limit(limit)
+        , m_whole(std::move(whole))
     {
     }
     TextureBudget(const TextureBudget&) = delete;
     TextureBudget& operator=(const TextureBudget&) = delete;
 
+    // The budget of a look of a clock whose looks may take `clock_limit`
+    // bytes together.
+    [[nodiscard]] static std::shared_ptr<TextureBudget> for_look(
+        std::uint64_t limit = look_texture_budget, std::uint64_t clock_limit = clock_texture_budget);
+    // The budget of another look of the same clock: the same limit, within
+    // the same whole.
+    [[nodiscard]] std::shared_ptr<TextureBudget> beside() const;
+
     // Counts `bytes` more for `what` (such as "element 'hand'"). Fails,
-    // counting nothing, when the look would then need more than the limit:
-    // "The textures of one look may take {} MiB: {} would bring them to {} MiB".
+    // counting nothing, when the look would then need more than the limit,
+    // "The textures of one look may take {} MiB: {} would bring them to {} MiB",
+    // or the clock's looks more than theirs, "The textures of the looks the
+    // clock holds at once may take {} MiB: {} would bring them to {} MiB".
     [[nodiscard]] Status<> reserve(std::uint64_t bytes, std::string_view what);
     // Gives back what a reserve counted for an image that was not kept.
     void release(std::uint64_t bytes);
@@ -47,7 +67,11 @@ public:
     [[nodiscard]] std::uint64_t limit() const { return m_limit; }
 
 private:
+    [[nodiscard]] Status<> reserve_here(std::uint64_t bytes, std::string_view what, std::string_view counted);
+    void release_here(std::uint64_t bytes);
+
     std::uint64_t m_limit;
+    std::shared_ptr<TextureBudget> m_whole;
     std::atomic<std::uint64_t> m_used { 0 };
 };
 

@@ -54,6 +54,33 @@ TEST(TextureBudget, CountsUpToItsLimitAndRefusesWhatWouldPassIt)
     }
 }
 
+// Two looks of one clock: each within its own limit, both within the
+// clock's; what one gives back makes room for the other.
+TEST(TextureBudget, LooksBesideEachOtherShareTheClocksLimit)
+{
+    const auto shown = TextureBudget::for_look(mebibyte, mebibyte * 3 / 2);
+    const auto prepared = shown->beside();
+    EXPECT_EQ(prepared->limit(), mebibyte);
+
+    ASSERT_TRUE(shown->reserve(mebibyte, "layer 0").has_value());
+    const auto beside = prepared->reserve(mebibyte * 3 / 4, "layer 1");
+    ASSERT_TRUE(beside.is_error());
+    EXPECT_EQ(beside.error(),
+        "The textures of the looks the clock holds at once may take 1.5 MiB: layer 1 would bring them to 1.8 MiB");
+    // The refused reserve counted nothing, on the look or on the whole.
+    EXPECT_EQ(prepared->used(), 0u);
+    ASSERT_TRUE(prepared->reserve(mebibyte / 2, "layer 2").has_value());
+
+    // The look on the screen goes: the new one may take all of its own.
+    shown->release(mebibyte);
+    ASSERT_TRUE(prepared->reserve(mebibyte / 2, "layer 3").has_value());
+    const auto own = prepared->reserve(1, "layer 4");
+    ASSERT_TRUE(own.is_error());
+    EXPECT_EQ(own.error(), "The textures of one look may take 1 MiB: layer 4 would bring them to 1.1 MiB");
+    // A budget of a look alone has no whole to share.
+    EXPECT_EQ(TextureBudget(mebibyte).beside()->limit(), mebibyte);
+}
+
 TEST(TextureShare, WithoutABudgetCountsNothing)
 {
     const auto share = TextureShare::reserve(nullptr, std::numeric_limits<std::uint64_t>::max(), "anything");

@@ -82,7 +82,7 @@ std::optional<AheadReceiver> start_startup_ahead(LayerTexts texts, std::string d
 
 void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts texts, std::string drawing,
     std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction,
-    std::optional<AheadReceiver> ahead, std::uint64_t budget_limit)
+    std::optional<AheadReceiver> ahead, std::uint64_t budget_limit, std::uint64_t clock_limit)
 {
     std::optional<StartupAhead> made;
     if (ahead) {
@@ -103,7 +103,7 @@ void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts
                 : rasterize_layers(texts, preview_size(scaled), nullptr, abandoned_by(sender)));
         // The look is counted at full size: the background pass gives each
         // layer that has a preview its full-size image.
-        auto budget = std::make_shared<TextureBudget>(budget_limit);
+        auto budget = TextureBudget::for_look(budget_limit, clock_limit);
         HV_TRY(count_at_full_size(images, fitted, budget));
         HV_DEBUG(renderer_target, "Creating element renderers...");
         ElementRenderers renderers = HV_TRY(create_element_renderers(gpu.device, gpu.queue, *gpu.pipelines, drawing,
@@ -124,12 +124,12 @@ void render_full_size_background(OneShotSender<Result<LayerImages>> sender, Laye
 }
 
 void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange change, SharedGpu gpu, PixelSize window,
-    std::uint64_t budget_limit)
+    LookBudget beside)
 {
     auto message = [&]() -> Result<PreparedStyle> {
         const PixelSize scaled = scaled_size(window.width, window.height, change.fill_fraction);
         const PixelSize fitted = HV_TRY(fitted_size(change.layers, scaled));
-        auto budget = std::make_shared<TextureBudget>(budget_limit);
+        auto budget = beside ? beside->beside() : TextureBudget::for_look();
         LayerImages images = HV_TRY(rasterize_layers(change.layers, scaled, budget, abandoned_by(sender)));
         ElementRenderers renderers = HV_TRY(create_element_renderers(gpu.device, gpu.queue, *gpu.pipelines,
             change.svg, std::move(change.visible), window, scaled, fitted, std::nullopt, budget,
@@ -169,15 +169,15 @@ Result<BackgroundReceiver> start_full_size_background(LayerTexts texts, PixelSiz
 }
 
 Result<StyleReceiver> start_style_preparation(StyleChange& change, SharedGpu gpu, PixelSize window,
-    const StartWorker& start_with, std::uint64_t budget_limit)
+    const StartWorker& start_with, LookBudget beside)
 {
     struct Inputs {
         StyleChange change;
         SharedGpu gpu;
     } inputs { std::move(change), std::move(gpu) };
     auto started = start<Result<PreparedStyle>>(inputs,
-        [window, budget_limit](OneShotSender<Result<PreparedStyle>> sender, Inputs in) {
-            prepare_style(std::move(sender), std::move(in.change), std::move(in.gpu), window, budget_limit);
+        [window, beside = std::move(beside)](OneShotSender<Result<PreparedStyle>> sender, Inputs in) {
+            prepare_style(std::move(sender), std::move(in.change), std::move(in.gpu), window, beside);
         },
         start_with);
     if (started.is_error())

@@ -92,14 +92,17 @@ using StyleReceiver = OneShotReceiver<Result<PreparedStyle>>;
 // prepare_renderer waits for the answer of `ahead` and takes over what it
 // made for the same texts, window and size fraction, with the same message
 // as without it; an ahead job that ended without an answer is done again.
-// The look's textures are counted on a new budget of `budget_limit` bytes;
-// the full-size background's images hold no share of a look's.
+// The start-up's look is counted on a new budget of `budget_limit` bytes,
+// within a whole of `clock_limit` for all the clock's looks; a new style's on
+// a budget beside `beside` (TextureBudget::beside), the look on the screen's.
+// The full-size background's images hold no share of a look's.
 void prepare_renderer(OneShotSender<Result<PreparedRenderer>> sender, LayerTexts texts, std::string drawing,
     std::vector<ClockElement> visible, SharedGpu gpu, PixelSize window, float fill_fraction,
-    std::optional<AheadReceiver> ahead = std::nullopt, std::uint64_t budget_limit = look_texture_budget);
+    std::optional<AheadReceiver> ahead = std::nullopt, std::uint64_t budget_limit = look_texture_budget,
+    std::uint64_t clock_limit = clock_texture_budget);
 void render_full_size_background(OneShotSender<Result<LayerImages>> sender, LayerTexts texts, PixelSize full);
 void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange change, SharedGpu gpu, PixelSize window,
-    std::uint64_t budget_limit = look_texture_budget);
+    LookBudget beside = nullptr);
 
 // Start the jobs on new worker threads (with `start` where it is given).
 // Fail with the starter's text.
@@ -111,6 +114,6 @@ void prepare_style(OneShotSender<Result<PreparedStyle>> sender, StyleChange chan
 // `change` goes to the job once its thread runs; when no thread could be
 // started it is left as it was, to be started again.
 [[nodiscard]] Result<StyleReceiver> start_style_preparation(StyleChange& change, SharedGpu gpu, PixelSize window,
-    const StartWorker& start = start_worker, std::uint64_t budget_limit = look_texture_budget);
+    const StartWorker& start = start_worker, LookBudget beside = nullptr);
 
 }

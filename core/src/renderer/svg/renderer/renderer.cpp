@@ -78,7 +78,7 @@ SvgClockRenderer::SvgClockRenderer(SvgClockParts parts)
     , m_surface(std::move(parts.surface))
     , m_clear_color(parts.clear_color)
     , m_fitted(parts.fitted)
-    , m_budget(parts.budget ? std::move(parts.budget) : std::make_shared<TextureBudget>())
+    , m_budget(parts.budget ? std::move(parts.budget) : TextureBudget::for_look())
     , m_fill_fraction(parts.fill_fraction)
     , m_starter(std::move(parts.starter))
     , m_waker(std::move(parts.waker))
@@ -138,7 +138,7 @@ void SvgClockRenderer::start_style_preparation(Clock::time_point now)
     // The evaluation that found the change has already stored its values:
     // a change dropped here would not be seen again until they change anew.
     auto started
-        = core::start_style_preparation(*m_unstarted_style, m_gpu, window_size(), m_starter, m_budget->limit());
+        = core::start_style_preparation(*m_unstarted_style, m_gpu, window_size(), m_starter, m_budget);
     if (started.is_error()) {
         HV_WARN(target, "The new style waits for a worker thread: {}", started.error());
         return;

@@ -27,10 +27,11 @@ inline SharedGpu shared_gpu(const Gpu& gpu)
 // The renderer of `svg` in a window of `window` pixels, its style first
 // evaluated at `first`, with preview layers as the start-up gives them; its
 // jobs' threads are started with `starter`, their answers call `waker`, and
-// each look's textures may take `budget_limit` bytes.
+// each look's textures may take `budget_limit` bytes, all of them together
+// `clock_limit`.
 inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& gpu, std::string_view svg,
     const Settings& settings, PixelSize window, const ClockTime& first, StartWorker starter = start_worker,
-    Waker waker = {}, std::uint64_t budget_limit = look_texture_budget)
+    Waker waker = {}, std::uint64_t budget_limit = look_texture_budget, std::uint64_t clock_limit = clock_texture_budget)
 {
     FirstStyle made = HV_TRY(first_style(svg, settings, first));
     StyleState style = std::move(made.state);
@@ -42,7 +43,7 @@ inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& g
 
     auto [sender, receiver] = make_one_shot<Result<PreparedRenderer>>();
     prepare_renderer(std::move(sender), change.layers, change.svg, change.visible, shared, window,
-        change.fill_fraction, std::nullopt, budget_limit);
+        change.fill_fraction, std::nullopt, budget_limit, clock_limit);
     auto polled = receiver.try_receive();
     auto* message = std::get_if<Result<PreparedRenderer>>(&polled);
     if (message == nullptr)
