@@ -229,17 +229,8 @@ void parse_rules(std::string_view text, std::vector<StyleSheets::Rule>& rules, i
 
 bool has_class(std::string_view classes, std::string_view name)
 {
-    std::size_t at = 0;
-    while (at < classes.size()) {
-        while (at < classes.size() && is_space(classes[at]))
-            ++at;
-        const std::size_t start = at;
-        while (at < classes.size() && !is_space(classes[at]))
-            ++at;
-        if (classes.substr(start, at - start) == name)
-            return true;
-    }
-    return false;
+    const std::vector<std::string_view> names = words(classes);
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 Match match_simple(xml::Node element, const Simple& simple)

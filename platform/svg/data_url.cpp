@@ -4,12 +4,11 @@
 #include <cstdint>
 
 #include "platform/svg/images_internal.h"
+#include "platform/svg/values_internal.h"
 
 namespace horavanta::platform::svg::detail {
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -20,25 +19,7 @@ std::string lowered(std::string_view text)
     return out;
 }
 
-bool starts_with_data(std::string_view text)
-{
-    constexpr std::string_view scheme = "data:";
-    if (text.size() < scheme.size())
-        return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-        if (lower(text[i]) != scheme[i])
-            return false;
-    return true;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
+bool starts_with_data(std::string_view text) { return text.size() >= 5 && equals_ignoring_case(text.substr(0, 5), "data:"); }
 
 int hex_digit(char c)
 {
@@ -109,7 +90,7 @@ std::string base64_decoded(std::string_view text)
 
 std::optional<DataUrl> decode_data_url(std::string_view url)
 {
-    url = trimmed(url);
+    url = trim(url);
     if (!starts_with_data(url))
         return std::nullopt;
     url.remove_prefix(5);
@@ -124,7 +105,7 @@ std::optional<DataUrl> decode_data_url(std::string_view url)
     std::size_t start = 0;
     for (std::size_t part = 0; start <= header.size(); ++part) {
         const auto end = std::min(header.find(';', start), header.size());
-        const std::string field = lowered(trimmed(header.substr(start, end - start)));
+        const std::string field = lowered(trim(header.substr(start, end - start)));
         if (part == 0)
             decoded.mime = field;
         else if (field == "base64")
@@ -147,7 +128,7 @@ std::vector<std::string_view> data_urls_in(std::string_view text)
             continue;
         // What opens the URL closes it.
         std::size_t before = at;
-        while (before > 0 && is_blank(text[before - 1]))
+        while (before > 0 && is_space(text[before - 1]))
             --before;
         const char opener = before > 0 ? text[before - 1] : '\0';
         std::size_t end = at;
@@ -156,7 +137,7 @@ std::vector<std::string_view> data_urls_in(std::string_view text)
         } else if (opener == '(') {
             end = text.find(')', at);
         } else {
-            while (end < text.size() && !is_blank(text[end]) && text[end] != '"' && text[end] != '\''
+            while (end < text.size() && !is_space(text[end]) && text[end] != '"' && text[end] != '\''
                 && text[end] != ')')
                 ++end;
         }

@@ -191,6 +191,22 @@ bool is_space(char character)
     return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\f';
 }
 
+std::vector<std::string_view> words(std::string_view text)
+{
+    std::vector<std::string_view> found;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && is_space(text[at]))
+            ++at;
+        const std::size_t start = at;
+        while (at < text.size() && !is_space(text[at]))
+            ++at;
+        if (at > start)
+            found.push_back(text.substr(start, at - start));
+    }
+    return found;
+}
+
 std::string_view trim(std::string_view text)
 {
     while (!text.empty() && is_space(text.front()))
@@ -306,14 +322,7 @@ std::optional<FontSize> read_font_size(std::string_view text)
 std::optional<FontSize> read_font_shorthand(std::string_view text)
 {
     std::optional<FontSize> bound;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && is_space(text[at]))
-            ++at;
-        const std::size_t start = at;
-        while (at < text.size() && !is_space(text[at]))
-            ++at;
-        std::string_view word = text.substr(start, at - start);
+    for (std::string_view word : words(text)) {
         word = word.substr(0, word.find('/'));
         // Each word that reads as a size may be the size: a weight of 700
         // counts as 700 pixels, which only errs on the safe side.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/svg/svg.h"
 
@@ -77,6 +78,8 @@ struct FontSize {
 
 // ASCII helpers.
 [[nodiscard]] bool is_space(char character);
+// The words of a text split at white space, none empty.
+[[nodiscard]] std::vector<std::string_view> words(std::string_view text);
 [[nodiscard]] std::string_view trim(std::string_view text);
 [[nodiscard]] bool equals_ignoring_case(std::string_view a, std::string_view b);
 
