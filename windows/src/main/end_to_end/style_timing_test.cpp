@@ -111,6 +111,11 @@ TEST_F(StyleTiming, TheScreenLateInASecondShowsThatSecondsLook)
         // after that second (this test's process kept from running) tells
         // nothing and is passed over.
         const int second = frames.swaps.back().drawn;
+        // The record comes before its frame is presented: a picture taken
+        // at once may still show the look before, and stays the last one
+        // where this test's process is then kept from running until the
+        // tick. Pictures are taken once the frame has had time to show.
+        std::this_thread::sleep_for(250ms);
         std::optional<Pixels> last;
         while (frames.last_second == second && Clock::now() < deadline) {
             Pixels pixels = screenshot(observer, DefaultRootWindow(observer), screen_width, screen_height);
