@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <stdlib.h>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -70,10 +71,33 @@ bool drops_when_nobody_reads()
     return written >= 60 && written <= 70 && dropped == 1000 - written;
 }
 
+// In the death test's child: standard error a terminal whose other side is
+// never read. A terminal polls writable while it has any room at all, so
+// only a write that never waits keeps this from hanging.
+bool drops_when_the_terminal_is_not_read()
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return false;
+    const char* name = ::ptsname(master);
+    const int terminal = name ? ::open(name, O_WRONLY | O_NOCTTY) : -1;
+    if (terminal < 0 || ::dup2(terminal, STDERR_FILENO) < 0)
+        return false;
+    ::alarm(60);
+    // Long records: a terminal with less room than one blocks a plain write.
+    const std::string record(4000, 'r');
+    int dropped = 0;
+    for (int i = 0; i < 100; ++i)
+        dropped += write_standard_error(record) ? 0 : 1;
+    return dropped > 0;
+}
+
 TEST(ConsoleDeathTest, StandardErrorThatNobodyReadsIsNotWaitedFor)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(drops_when_nobody_reads() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(drops_when_nobody_reads() ? 0 : 1), ::testing::ExitedWithCode(0), "") << "a pipe";
+    EXPECT_EXIT(std::_Exit(drops_when_the_terminal_is_not_read() ? 0 : 1), ::testing::ExitedWithCode(0), "")
+        << "a terminal";
 }
 
 TEST(Console, OpenStreamsAreLeftAlone)
