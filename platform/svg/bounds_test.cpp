@@ -61,6 +61,8 @@ TEST(DrawingBounds, ImagesAreMeasuredInEveryFormTheRendererLoads)
         { "a style", fmt::format(R"x(<rect style="fill: url('{}')"/>)x", big), "the <rect> at line 2" },
         { "a style sheet", fmt::format("<style>.a {{ fill: url({}) }}</style>", big), "the <style> at line 2" },
         { "an imported style sheet", fmt::format("<style>@import \"{}\";</style>", css), "the <style> at line 2" },
+        { "a linked style sheet", fmt::format("<?xml-stylesheet type=\"text/css\" href=\"{}\"?>", css),
+            "the <?xml-stylesheet?> at line 2" },
         { "a drawing's image",
             fmt::format(R"(<image href="{}"/>)", svg_url(embedded_svg("", fmt::format(R"(<image href="{}"/>)", big)))),
             "the <image> at line 2" },

@@ -23,8 +23,8 @@ Drawing::Drawing(const xml::Document& parsed)
     for (const xml::Node node : document.nodes()) {
         const std::optional<xml::Node> parent = node.parent();
         const std::size_t index = node.index();
-        if (node == root)
-            given[index] = true;
+        if (node == root || !parent)
+            given[index] = true; // also what stands around the root: its processing instructions
         else if (parent)
             given[index] = given[parent->index()] && !is_hidden_part(node, root);
         const bool is_text
@@ -64,8 +64,9 @@ Status<> check_drawn_content(const xml::Document& document)
 
 Status<> check_drawing(const xml::Document& document)
 {
-    HV_TRY(detail::check_drawn_content(document));
-    return detail::check_drawing_bounds(document);
+    // The bounds first: they are cheap and bound what the text checks parse.
+    HV_TRY(detail::check_drawing_bounds(document));
+    return detail::check_drawn_content(document);
 }
 
 std::optional<Size> declared_size(const xml::Document& document) { return detail::Drawing(document).size; }

@@ -64,7 +64,8 @@ inline constexpr std::size_t max_embedding_depth = 4;
 //    and each reference to a pattern, mask, clip path or marker, draws the
 //    text it holds again;
 //  - a font size past max_font_size or max_font_size_to_side, also where a
-//    style sheet may give it (a rule that may apply counts);
+//    style sheet may give it: a <style>, or a sheet that one imports or an
+//    <?xml-stylesheet?> links from a data: URL (a rule that may apply counts);
 //  - more than the bounds above on what it takes to hold the drawing:
 //    elements, attributes and their bytes, style sheets, filter results,
 //    and images embedded in data: URLs, whose sizes are read from their

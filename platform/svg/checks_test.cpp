@@ -108,6 +108,72 @@ TEST(Checks, FontSizesPastWhatTextIsLaidOutAtAreRefusedFromTheFile)
         EXPECT_EQ(refusal(drawing(large, c.content)), c.refusal) << c.content;
 }
 
+// librsvg applies the sheets that <style> imports and <?xml-stylesheet?>
+// links from data: URLs of the type text/css, also inside one another.
+TEST(Checks, FontSizesOfStyleSheetsLoadedFromDataUrlsAreChecked)
+{
+    const std::string rule = "text{font-size:3000000px}";
+    const std::string url = "data:text/css," + rule;
+    const std::string refused = too_large_to_lay_out("<text> number 1", "3000000");
+    const std::string text = "<text x='1' y='50'>Hi</text>";
+    struct Case {
+        std::string before_root;
+        std::string content;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        { "", "<style>@import url(\"" + url + "\");</style>" + text, refused },
+        { "", "<style>@import url(" + url + ");</style>" + text, refused },
+        { "", "<style>@import '" + url + "';</style>" + text, refused },
+        { "", "<style>@import url('data:text/css;base64,dGV4dHtmb250LXNpemU6MzAwMDAwMHB4fQ==')</style>" + text, refused },
+        { "", "<style>@import url('data:TEXT/CSS;charset=utf-8,text%7Bfont-size:3000000px%7D')</style>" + text, refused },
+        { "", "<style>rect{fill:red} @import url(\"" + url + "\") screen;</style>" + text, refused },
+        { "", "<style>@import url(\"data:text/css,@import url('" + url + "');\");</style>" + text, refused },
+        { "<?xml-stylesheet type='text/css' href='" + url + "'?>", text, refused },
+        { "", "<?xml-stylesheet type='text/css' href='" + url + "'?>" + text, refused },
+        { "<?xml-stylesheet type='text/css' href='data:text/css,text{font-size:3&#48;00000px}'?>", text, refused },
+        { "<?xml-stylesheet type='text/css' href=\"data:text/css,@import '" + url + "';\"?>", text, refused },
+        { "", "<image width='10' height='10' href='data:image/svg+xml,%3Csvg xmlns=%22http://www.w3.org/2000/svg%22%3E"
+              "%3Cstyle%3E@import url(" + url + ");%3C/style%3E%3Ctext%3EHi%3C/text%3E%3C/svg%3E'/>",
+            "the drawing embedded in the <image> at line 1: " + refused },
+        // Sheets of no other URL or type are loaded.
+        { "", "<style>@import url(\"other.css\");</style>" + text, "" },
+        { "", "<style>@import url(\"data:text/plain," + rule + "\");</style>" + text, "" },
+        { "<?xml-stylesheet type='text/css' href='other.css'?>", text, "" },
+        { "<?xml-stylesheet type='text/css' href='data:text/css,text{font-size:30px}'?>", text, "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(c.before_root + drawing("width='8000000' height='8000000'", c.content)), c.refusal)
+            << c.before_root << c.content;
+}
+
+// Each block is read once however many selectors share it: a sheet of
+// 20,000 selectors sharing 20,000 declarations is checked in little memory.
+TEST(Checks, ASelectorListSharesItsBlock)
+{
+    const auto sheet = [](std::string_view selector, std::string_view declaration, std::string_view last) {
+        std::string text = "<style>";
+        for (int count = 0; count < 20'000; ++count)
+            text += fmt::format("{}{}", count == 0 ? "" : ",", selector);
+        text += "{";
+        for (int count = 0; count < 20'000; ++count)
+            text += declaration;
+        return text + std::string(last) + "}</style><text x='1' y='50'>Hi</text>";
+    };
+    struct Case {
+        std::string content;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        { sheet("a", "x:1;", ""), "" },
+        { sheet("text", "font-size:1px;", ""), "" },
+        { sheet("text", "font-size:1px;", "font-size:3e6px"), too_large_to_lay_out("<text> number 1", "3000000") },
+        { sheet(".c", "fill:url(#p);", ""), "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(drawing("width='8000000' height='8000000'", c.content)), c.refusal) << c.content.substr(0, 40);
+}
+
 // At the drawing's own size a text may be twice as large as the drawing's
 // longer side: 16,384 pixels in a window of 8192.
 TEST(Checks, FontSizesAreBoundAtTheScaleTheDrawingIsDrawnAt)

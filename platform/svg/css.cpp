@@ -1,34 +1,15 @@
 #include <algorithm>
+#include <cctype>
 #include <optional>
-#include <tuple>
 
+#include "platform/svg/checks.h"
 #include "platform/svg/css_internal.h"
+#include "platform/svg/images_internal.h"
 #include "platform/svg/values_internal.h"
 
 namespace horavanta::platform::svg::detail {
 
 namespace {
-
-std::string without_comments(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t open = text.find("/*", at);
-        if (open == std::string_view::npos) {
-            result.append(text.substr(at));
-            break;
-        }
-        result.append(text.substr(at, open - at));
-        result += ' ';
-        const std::size_t close = text.find("*/", open + 2);
-        if (close == std::string_view::npos)
-            break;
-        at = close + 2;
-    }
-    return result;
-}
 
 // The end of the run of `text` from `at` that holds no `stops` outside
 // quotes, parentheses and brackets.
@@ -56,16 +37,14 @@ std::size_t scan_to(std::string_view text, std::size_t at, std::string_view stop
     return text.size();
 }
 
-std::vector<std::string_view> split_top_level(std::string_view text, char separator)
+template <typename Visit> void for_each_top_level(std::string_view text, char separator, Visit&& visit)
 {
-    std::vector<std::string_view> pieces;
     std::size_t at = 0;
     while (at <= text.size()) {
         const std::size_t end = scan_to(text, at, std::string_view(&separator, 1));
-        pieces.push_back(text.substr(at, end - at));
+        visit(text.substr(at, end - at));
         at = end + 1;
     }
-    return pieces;
 }
 
 // The position of the brace that closes the block opened just before `at`.
@@ -94,7 +73,7 @@ using Simple = StyleSheets::Simple;
 using Specificity = StyleSheets::Specificity;
 
 struct Selector {
-    std::vector<Simple> last;
+    std::vector<Simple> last; // the last compound
     bool has_combinator { false };
     Specificity specificity;
 };
@@ -107,14 +86,14 @@ bool read_simple(std::string_view text, std::size_t& at, Selector& selector)
         while (end < text.size() && is_name_character(text[end]))
             ++end;
         at = end;
-        return std::string(text.substr(start, end - start));
+        return text.substr(start, end - start);
     };
     const char first = text[at];
     if (first == '#') {
-        selector.last.push_back({ '#', name_from(at + 1) });
+        selector.last.push_back({ '#', false, name_from(at + 1) });
         ++selector.specificity.ids;
     } else if (first == '.') {
-        selector.last.push_back({ '.', name_from(at + 1) });
+        selector.last.push_back({ '.', false, name_from(at + 1) });
         ++selector.specificity.classes;
     } else if (first == '*') {
         ++at;
@@ -125,33 +104,33 @@ bool read_simple(std::string_view text, std::size_t& at, Selector& selector)
         ++selector.specificity.classes;
         const std::size_t equals = inside.find('=');
         if (equals == std::string_view::npos) {
-            selector.last.push_back({ '[', std::string(inside) });
+            selector.last.push_back({ '[', false, inside });
         } else if (equals > 0 && is_name_character(inside[equals - 1])) {
             std::string_view value = trim(inside.substr(equals + 1));
             if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
                 value = value.substr(1, value.size() - 2);
-            selector.last.push_back({ '[', std::string(trim(inside.substr(0, equals))), std::string(value), true });
+            selector.last.push_back({ '[', true, trim(inside.substr(0, equals)), value });
         } else {
-            selector.last.push_back({ '?', {} }); // ~=, ^=, |= and the like
+            selector.last.push_back({ '?' }); // ~=, ^=, |= and the like
         }
     } else if (first == ':') {
         const bool element = at + 1 < text.size() && text[at + 1] == ':';
-        const std::string name = name_from(at + (element ? 2 : 1));
+        const std::string_view name = name_from(at + (element ? 2 : 1));
         if (at < text.size() && text[at] == '(')
             at = std::min(scan_to(text, at + 1, ")") + 1, text.size());
         if (element)
             ++selector.specificity.types;
         else
             ++selector.specificity.classes;
-        selector.last.push_back({ name == "root" && !element ? ':' : '?', name });
+        selector.last.push_back({ name == "root" && !element ? ':' : '?', false, name });
     } else if (is_name_character(first)) {
-        std::string name = name_from(at);
+        const std::string_view name = name_from(at);
         if (at < text.size() && text[at] == '|') {
             // A namespace prefix: which one it names is not known here.
             name_from(at + 1);
-            selector.last.push_back({ '?', {} });
+            selector.last.push_back({ '?' });
         } else {
-            selector.last.push_back({ 't', std::move(name) });
+            selector.last.push_back({ 't', false, name });
         }
         ++selector.specificity.types;
     } else {
@@ -160,12 +139,15 @@ bool read_simple(std::string_view text, std::size_t& at, Selector& selector)
     return true;
 }
 
-std::optional<Selector> parse_selector(std::string_view text)
+// Reads into `selector`, kept between calls for its memory; false when
+// `text` holds none.
+bool parse_selector(std::string_view text, Selector& selector)
 {
     text = trim(text);
+    selector = { std::move(selector.last), false, {} };
+    selector.last.clear();
     if (text.empty())
-        return std::nullopt;
-    Selector selector;
+        return false;
     std::size_t at = 0;
     while (at < text.size()) {
         const char character = text[at];
@@ -180,128 +162,66 @@ std::optional<Selector> parse_selector(std::string_view text)
             continue;
         }
         if (character == '\\') {
-            selector.last.push_back({ '?', {} });
+            selector.last.push_back({ '?' });
             at += 2;
             continue;
         }
         if (!read_simple(text, at, selector))
-            selector.last.push_back({ '?', std::string(1, text[at++]) });
+            selector.last.push_back({ '?', false, text.substr(at++, 1) });
     }
-    return selector;
+    return true;
 }
 
-void parse_rules(std::string_view text, std::vector<StyleSheets::Rule>& rules, int depth)
+std::string_view without_wrappers(std::string_view prelude)
 {
+    prelude = trim(prelude);
+    // The markup a sheet may be wrapped in.
+    for (const std::string_view wrapper : { "<!--", "-->" }) {
+        while (prelude.starts_with(wrapper))
+            prelude = trim(prelude.substr(wrapper.size()));
+    }
+    return prelude;
+}
+
+// The bytes of a data: URL that librsvg loads as a style sheet.
+std::optional<std::string> sheet_in(std::string_view url)
+{
+    std::optional<DataUrl> decoded = decode_data_url(url);
+    if (!decoded || decoded->mime != "text/css")
+        return std::nullopt;
+    return std::move(decoded->bytes);
+}
+
+}
+
+std::string without_comments(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t end = scan_to(text, at, "{;}");
-        if (end >= text.size())
+        const std::size_t open = text.find("/*", at);
+        if (open == std::string_view::npos) {
+            result.append(text.substr(at));
             break;
-        if (text[end] != '{') {
-            at = end + 1;
-            continue;
         }
-        std::string_view prelude = trim(text.substr(at, end - at));
-        // The markup a sheet may be wrapped in.
-        for (const std::string_view wrapper : { "<!--", "-->" }) {
-            while (prelude.starts_with(wrapper))
-                prelude = trim(prelude.substr(wrapper.size()));
-        }
-        const std::size_t close = block_end(text, end + 1);
-        const std::string_view block = text.substr(end + 1, close - end - 1);
-        at = close + 1;
-        if (prelude.starts_with('@')) {
-            // Rules inside @media and the like may apply.
-            if (depth < 8)
-                parse_rules(block, rules, depth + 1);
-            continue;
-        }
-        std::vector<Declaration> declarations = parse_declarations(block);
-        if (declarations.empty())
-            continue;
-        for (const std::string_view piece : split_top_level(prelude, ',')) {
-            if (std::optional<Selector> selector = parse_selector(piece))
-                rules.push_back({ std::move(selector->last), selector->has_combinator, selector->specificity,
-                    declarations });
-        }
+        result.append(text.substr(at, open - at));
+        result += ' ';
+        const std::size_t close = text.find("*/", open + 2);
+        if (close == std::string_view::npos)
+            break;
+        at = close + 2;
     }
+    return result;
 }
 
-bool has_class(std::string_view classes, std::string_view name)
+void parse_declarations(std::string_view block, std::vector<Declaration>& out)
 {
-    const std::vector<std::string_view> names = words(classes);
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-Match match_simple(xml::Node element, const Simple& simple)
-{
-    const auto yes_if = [](bool holds) { return holds ? Match::Yes : Match::No; };
-    switch (simple.kind) {
-    case 't':
-        return yes_if(element.local_name() == simple.name);
-    case '#':
-        return yes_if(element.attribute("id") == std::optional<std::string_view>(simple.name));
-    case '.':
-        return yes_if(has_class(element.attribute("class").value_or(""), simple.name));
-    case '[': {
-        const std::optional<std::string_view> value = element.attribute(simple.name);
-        return yes_if(value && (!simple.has_value || *value == simple.value));
-    }
-    case ':':
-        return yes_if(!element.parent().has_value());
-    default:
-        return Match::Maybe;
-    }
-}
-
-// Where a declaration stands in the cascade, lowest first.
-struct Rank {
-    bool important { false };
-    int origin { 0 }; // 0 presentation attribute, 1 sheet, 2 style attribute
-    Specificity specificity;
-    std::size_t order { 0 };
-    auto operator<=>(const Rank&) const = default;
-};
-
-struct Ranked {
-    Rank rank;
-    Candidate candidate;
-};
-
-// The declarations of a block that count: the last valid one, and the last
-// valid important one (which no later plain one overrides).
-void add_block(std::span<const Declaration> declarations, std::span<const std::string_view> properties,
-    const IsValid& is_valid, Rank rank, std::vector<Ranked>& out)
-{
-    std::optional<Candidate> plain;
-    std::optional<Candidate> important;
-    for (const Declaration& declaration : declarations) {
-        if (std::find(properties.begin(), properties.end(), declaration.name) == properties.end()
-            || !is_valid(declaration.name, declaration.value))
-            continue;
-        (declaration.important ? important : plain) = Candidate { declaration.name, declaration.value };
-    }
-    if (plain)
-        out.push_back({ rank, *plain });
-    if (important) {
-        rank.important = true;
-        out.push_back({ rank, *important });
-    }
-}
-
-}
-
-std::vector<Declaration> parse_declarations(std::string_view block)
-{
-    const std::string text = without_comments(block);
-    std::vector<Declaration> declarations;
-    for (const std::string_view piece : split_top_level(text, ';')) {
+    for_each_top_level(block, ';', [&](std::string_view piece) {
         const std::size_t colon = piece.find(':');
         if (colon == std::string_view::npos)
-            continue;
-        std::string name(trim(piece.substr(0, colon)));
-        std::transform(name.begin(), name.end(), name.begin(),
-            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+            return;
+        const std::string_view name = trim(piece.substr(0, colon));
         std::string_view value = trim(piece.substr(colon + 1));
         bool important = false;
         if (const std::size_t bang = value.rfind('!'); bang != std::string_view::npos
@@ -309,88 +229,142 @@ std::vector<Declaration> parse_declarations(std::string_view block)
             important = true;
             value = trim(value.substr(0, bang));
         }
-        if (!name.empty())
-            declarations.push_back({ std::move(name), std::string(value), important });
-    }
-    return declarations;
+        // librsvg drops a declaration without a value.
+        if (!name.empty() && !value.empty())
+            out.push_back({ name, value, important });
+    });
 }
+
+// Reads sheets into a StyleSheets: each selector of a block becomes a rule
+// that shares the block's declarations.
+class StyleSheets::Parser {
+public:
+    explicit Parser(StyleSheets& sheets)
+        : m_sheets(sheets)
+    {
+    }
+
+    // `depth`: how many imports deep the sheet lies.
+    void sheet(std::string_view text, std::size_t depth)
+    {
+        m_sheets.m_texts.push_back(std::make_unique<const std::string>(without_comments(text)));
+        rules(*m_sheets.m_texts.back(), depth, 0);
+    }
+
+private:
+    void rules(std::string_view text, std::size_t depth, int nesting)
+    {
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = scan_to(text, at, "{;}");
+            const std::string_view prelude = without_wrappers(text.substr(at, end - at));
+            if (end >= text.size() || text[end] != '{') {
+                if (prelude.starts_with('@'))
+                    statement(prelude, depth);
+                at = end + 1;
+                continue;
+            }
+            const std::size_t close = block_end(text, end + 1);
+            const std::string_view block = text.substr(end + 1, close - end - 1);
+            at = close + 1;
+            if (prelude.starts_with('@')) {
+                // Rules inside @media and the like may apply.
+                if (nesting < 8)
+                    rules(block, depth, nesting + 1);
+                continue;
+            }
+            const auto first = static_cast<std::uint32_t>(m_sheets.m_declarations.size());
+            parse_declarations(block, m_sheets.m_declarations);
+            const auto count = static_cast<std::uint32_t>(m_sheets.m_declarations.size() - first);
+            if (count == 0)
+                continue;
+            const bool has_url = std::any_of(m_sheets.m_declarations.begin() + first, m_sheets.m_declarations.end(),
+                [](const Declaration& declaration) { return declaration.value.find("url(") != std::string_view::npos; });
+            for_each_top_level(prelude, ',', [&](std::string_view piece) {
+                if (parse_selector(piece, m_selector))
+                    add_rule(first, count, has_url);
+            });
+        }
+    }
+
+    // An @import, wherever it stands and whatever media it names (librsvg
+    // loads only some of them), counts.
+    void statement(std::string_view text, std::size_t depth)
+    {
+        if (depth >= max_embedding_depth)
+            return;
+        for (const std::string_view url : data_urls_in(text)) {
+            if (const std::optional<std::string> bytes = sheet_in(url))
+                sheet(*bytes, depth + 1);
+        }
+    }
+
+    void add_rule(std::uint32_t first_declaration, std::uint32_t declaration_count, bool has_url)
+    {
+        std::vector<Simple>& simples = m_selector.last;
+        // The key: an id before a class before a type, which narrows most.
+        std::optional<std::size_t> key;
+        for (const char kind : { '#', '.', 't' }) {
+            const auto found
+                = std::find_if(simples.begin(), simples.end(), [&](const Simple& simple) { return simple.kind == kind; });
+            if (found != simples.end()) {
+                key = static_cast<std::size_t>(found - simples.begin());
+                break;
+            }
+        }
+        const auto rule_index = static_cast<std::uint32_t>(m_sheets.m_rules.size());
+        Rule rule { static_cast<std::uint32_t>(m_sheets.m_simples.size()), 0, first_declaration, declaration_count,
+            m_selector.specificity, m_selector.has_combinator, has_url };
+        for (std::size_t index = 0; index < simples.size(); ++index) {
+            if (index == key)
+                continue;
+            m_sheets.m_simples.push_back(simples[index]);
+            ++rule.simple_count;
+        }
+        m_sheets.m_rules.push_back(rule);
+        for (Index* index : { &m_sheets.m_all, has_url ? &m_sheets.m_with_url : nullptr }) {
+            if (index == nullptr)
+                continue;
+            if (!key) {
+                index->unkeyed.push_back(rule_index);
+                continue;
+            }
+            const Simple& simple = simples[*key];
+            std::vector<Keyed>& keyed
+                = simple.kind == '#' ? index->ids : simple.kind == '.' ? index->classes : index->types;
+            keyed.push_back({ simple.name, rule_index });
+        }
+    }
+
+    StyleSheets& m_sheets;
+    Selector m_selector;
+};
 
 StyleSheets StyleSheets::read(const xml::Document& document, const std::function<bool(xml::Node)>& is_drawn)
 {
     StyleSheets sheets;
+    Parser parser(sheets);
     for (const xml::Node node : document.nodes()) {
-        if (!node.is_element() || node.local_name() != "style" || !is_drawn(node))
+        if (!is_drawn(node))
+            continue;
+        if (node.kind() == xml::NodeKind::ProcessingInstruction) {
+            for (const std::string& link : style_sheet_links(node)) {
+                if (const std::optional<std::string> bytes = sheet_in(link))
+                    parser.sheet(*bytes, 1);
+            }
+            continue;
+        }
+        if (!node.is_element() || node.local_name() != "style")
             continue;
         std::string text;
         for (const xml::Node child : node.children()) {
             if (child.kind() == xml::NodeKind::Text)
                 text += child.text();
         }
-        parse_rules(without_comments(text), sheets.m_rules, 0);
+        parser.sheet(text, 0);
     }
+    sheets.sort_index();
     return sheets;
-}
-
-Match StyleSheets::matches(xml::Node element, const Rule& rule)
-{
-    // The root has neither ancestors nor sibling elements to match.
-    if (rule.has_combinator && !element.parent())
-        return Match::No;
-    Match match = rule.has_combinator ? Match::Maybe : Match::Yes;
-    for (const Simple& simple : rule.last)
-        match = std::min(match, match_simple(element, simple));
-    return match;
-}
-
-Cascaded StyleSheets::cascade(xml::Node element, std::span<const std::string_view> properties,
-    std::string_view attribute, const IsValid& is_valid) const
-{
-    std::vector<Ranked> sure;
-    std::vector<Ranked> unsure;
-    if (!attribute.empty()) {
-        if (const std::optional<std::string_view> value = element.attribute(attribute);
-            value && is_valid(attribute, *value))
-            sure.push_back({ Rank {}, Candidate { std::string(attribute), std::string(*value) } });
-    }
-    for (std::size_t index = 0; index < m_rules.size(); ++index) {
-        const Rule& rule = m_rules[index];
-        const Match match = matches(element, rule);
-        if (match == Match::No)
-            continue;
-        add_block(rule.declarations, properties, is_valid, Rank { false, 1, rule.specificity, index + 1 },
-            match == Match::Yes ? sure : unsure);
-    }
-    if (const std::optional<std::string_view> style = element.attribute("style"))
-        add_block(parse_declarations(*style), properties, is_valid, Rank { false, 2, {}, 0 }, sure);
-    Cascaded cascaded;
-    std::optional<Rank> winner;
-    for (const Ranked& ranked : sure) {
-        if (!winner || ranked.rank >= *winner) {
-            winner = ranked.rank;
-            cascaded.candidates = { ranked.candidate };
-        }
-    }
-    cascaded.inherits = !winner.has_value();
-    for (const Ranked& ranked : unsure) {
-        if (!winner || ranked.rank > *winner)
-            cascaded.candidates.push_back(ranked.candidate);
-    }
-    return cascaded;
-}
-
-void StyleSheets::for_each_value_with(
-    xml::Node element, std::string_view needle, const std::function<void(std::string_view)>& visit) const
-{
-    for (const Rule& rule : m_rules) {
-        const bool holds = std::any_of(rule.declarations.begin(), rule.declarations.end(),
-            [&](const Declaration& declaration) { return declaration.value.find(needle) != std::string::npos; });
-        if (!holds || matches(element, rule) == Match::No)
-            continue;
-        for (const Declaration& declaration : rule.declarations) {
-            if (declaration.value.find(needle) != std::string::npos)
-                visit(declaration.value);
-        }
-    }
 }
 
 }

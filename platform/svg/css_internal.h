@@ -1,13 +1,15 @@
 #pragma once
 
 // Enough of CSS to bound what a property can be: the declarations of style
-// attributes and <style> sheets, and the cascade between them and the
-// presentation attributes. Selectors are matched only where that is sure (the
-// last compound of a selector, and the root, which has no ancestors and no
-// siblings); elsewhere a rule "may apply". Internal to the SVG layer.
+// attributes and of the style sheets librsvg loads, and the cascade between
+// them and the presentation attributes. Selectors are matched only where
+// that is sure (the last compound of a selector, and the root, which has no
+// ancestors and no siblings); elsewhere a rule "may apply". Internal to the
+// SVG layer.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,15 +19,24 @@
 
 namespace horavanta::platform::svg::detail {
 
+// A declaration as written, viewing the text it was read from.
 struct Declaration {
-    std::string name; // lower case
-    std::string value; // without white space around and without "!important"
+    std::string_view name; // compare ignoring case
+    std::string_view value; // without white space around and without "!important"
     bool important { false };
 };
 
-// The declarations of a block, in order: a style attribute, or what lies
-// between the braces of a rule. Comments are dropped.
-[[nodiscard]] std::vector<Declaration> parse_declarations(std::string_view block);
+// `text` with each comment replaced by a space.
+[[nodiscard]] std::string without_comments(std::string_view text);
+
+// Appends the declarations of a block without comments, in order: a style
+// attribute, or what lies between the braces of a rule.
+void parse_declarations(std::string_view block, std::vector<Declaration>& out);
+
+// The data: URLs of the sheets that a processing instruction's data names
+// when it is an <?xml-stylesheet?> (its href, references resolved); librsvg
+// loads a sheet only from a data: URL of the type text/css.
+[[nodiscard]] std::vector<std::string> style_sheet_links(xml::Node instruction);
 
 enum class Match : std::uint8_t {
     No,
@@ -52,23 +63,49 @@ struct Cascaded {
 // it cannot read is dropped before the cascade.
 using IsValid = std::function<bool(std::string_view property, std::string_view value)>;
 
-// The rules of a drawing's <style> elements.
+class StyleSheets;
+
+// What the sheets and the style attribute say about one element, read once
+// for every property asked of it.
+class ElementStyle {
+public:
+    ElementStyle() = default;
+
+private:
+    friend class StyleSheets;
+    std::vector<std::uint32_t> m_sure; // rules sure to apply, in sheet order
+    std::vector<std::uint32_t> m_maybe; // rules that may apply, in sheet order
+    std::unique_ptr<std::string> m_style_text; // the style attribute without comments, where it had some
+    std::vector<Declaration> m_style;
+};
+
+// The rules of a drawing's style sheets: <style> elements, sheets named by
+// <?xml-stylesheet?>, and the sheets those import, up to
+// max_embedding_depth deep.
 class StyleSheets {
 public:
-    // The sheets of the <style> elements for which `is_drawn` holds.
+    // The sheets of the <style> elements and processing instructions for
+    // which `is_drawn` holds.
     [[nodiscard]] static StyleSheets read(
         const xml::Document& document, const std::function<bool(xml::Node)>& is_drawn);
+
+    // The rules that may apply to `element` and its style attribute.
+    [[nodiscard]] ElementStyle style_of(xml::Node element) const;
 
     // The cascade of `properties` (all setting the same value; the later
     // in a block wins) for `element`, from its presentation attribute
     // `attribute` (none when empty), the rules and its style attribute.
+    [[nodiscard]] Cascaded cascade(xml::Node element, const ElementStyle& style,
+        std::span<const std::string_view> properties, std::string_view attribute, const IsValid& is_valid) const;
     [[nodiscard]] Cascaded cascade(xml::Node element, std::span<const std::string_view> properties,
-        std::string_view attribute, const IsValid& is_valid) const;
+        std::string_view attribute, const IsValid& is_valid) const
+    {
+        return cascade(element, style_of(element), properties, attribute, is_valid);
+    }
 
-    // Calls `visit` with the value of each declaration that holds
-    // `needle`, in every rule that may apply to `element`.
-    void for_each_value_with(
-        xml::Node element, std::string_view needle, const std::function<void(std::string_view)>& visit) const;
+    // Calls `visit` with the value of each declaration that holds "url(", in
+    // every rule that may apply to `element`.
+    void for_each_url_value(xml::Node element, const std::function<void(std::string_view)>& visit) const;
 
     [[nodiscard]] bool empty() const { return m_rules.empty(); }
 
@@ -80,21 +117,50 @@ public:
     };
     struct Simple {
         char kind { 0 }; // 't' type, '#' id, '.' class, '[' attribute, ':' pseudo-class, '?' unsure
-        std::string name {};
-        std::string value {}; // an attribute's value for [name=value]
         bool has_value { false };
+        std::string_view name {};
+        std::string_view value {}; // an attribute's value for [name=value]
     };
-    struct Rule {
-        std::vector<Simple> last; // the last compound of the selector
-        bool has_combinator { false };
-        Specificity specificity;
-        std::vector<Declaration> declarations;
+
+    // A rule keyed on an id, a class or a type.
+    struct Keyed {
+        std::string_view key;
+        std::uint32_t rule;
     };
 
 private:
-    [[nodiscard]] static Match matches(xml::Node element, const Rule& rule);
+    // A selector of a block; the selectors of a block share its
+    // declarations. The simple selector a rule is indexed on is not among
+    // its simples: an element found through the index matches it.
+    struct Rule {
+        std::uint32_t first_simple { 0 };
+        std::uint32_t simple_count { 0 };
+        std::uint32_t first_declaration { 0 };
+        std::uint32_t declaration_count { 0 };
+        Specificity specificity;
+        bool has_combinator { false };
+        bool has_url { false };
+    };
+    struct Index {
+        std::vector<Keyed> ids;
+        std::vector<Keyed> classes;
+        std::vector<Keyed> types;
+        std::vector<std::uint32_t> unkeyed;
+    };
+    class Parser;
 
+    [[nodiscard]] Match matches(xml::Node element, const Rule& rule) const;
+    [[nodiscard]] std::span<const Declaration> declarations(const Rule& rule) const;
+    void candidates(xml::Node element, const Index& index, std::vector<std::uint32_t>& out) const;
+    void sort_index();
+    void keep_highest_of_each_block(std::vector<std::uint32_t>& rules) const;
+
+    std::vector<std::unique_ptr<const std::string>> m_texts; // the sheets without comments
     std::vector<Rule> m_rules; // in sheet order
+    std::vector<Simple> m_simples;
+    std::vector<Declaration> m_declarations;
+    Index m_all;
+    Index m_with_url; // only the rules whose declarations hold "url("
 };
 
 }

@@ -54,6 +54,8 @@ struct Place {
     {
         const std::size_t at = std::min(node.range().start, text.size());
         const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        if (node.kind() == xml::NodeKind::ProcessingInstruction)
+            return fmt::format("the <?{}?> at line {}", node.local_name(), line);
         if (const auto id = node.attribute("id"))
             return fmt::format("the <{} id=\"{}\"> at line {}", node.qualified_name(), *id, line);
         return fmt::format("the <{}> at line {}", node.qualified_name(), line);
@@ -81,6 +83,34 @@ bool looks_like_markup(std::string_view bytes)
     return first != std::string_view::npos && bytes[first] == '<';
 }
 
+Status<> check_memory(const Tally& tally)
+{
+    struct Part {
+        std::uint64_t bytes;
+        std::string what;
+    };
+    const std::array<Part, 7> parts { {
+        { times(tally.text_bytes, text_byte_cost), fmt::format("text of {} bytes", tally.text_bytes) },
+        { times(tally.elements, element_cost), fmt::format("{} elements", tally.elements) },
+        { times(tally.attributes, attribute_cost), fmt::format("{} attributes", tally.attributes) },
+        { times(tally.value_bytes, value_byte_cost), fmt::format("{} bytes of attribute values", tally.value_bytes) },
+        { times(tally.href_bytes, href_byte_cost), fmt::format("{} bytes of links", tally.href_bytes) },
+        { times(tally.sheet_bytes, sheet_byte_cost), fmt::format("{} bytes of style sheets", tally.sheet_bytes) },
+        { times(tally.image_pixels, pixel_cost), fmt::format("images of {} pixels", tally.image_pixels) },
+    } };
+    std::uint64_t total = 0;
+    for (const Part& part : parts)
+        total = std::min(total + part.bytes, std::numeric_limits<std::uint64_t>::max() / 2);
+    if (total <= max_drawing_memory)
+        return Ok {};
+    const Part& largest
+        = *std::max_element(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.bytes < b.bytes; });
+    constexpr std::uint64_t mebibyte = std::uint64_t { 1 } << 20;
+    return error(fmt::format("the drawing would take about {} MiB to hold, mostly for its {}, and a drawing may take "
+                             "at most {} MiB",
+        (total + mebibyte - 1) / mebibyte, largest.what, max_drawing_memory / mebibyte));
+}
+
 class Walk {
 public:
     explicit Walk(Tally& tally)
@@ -97,12 +127,20 @@ public:
         std::unordered_set<std::size_t> seen;
         std::size_t attribute_bytes = 0;
         const xml::Node root = document.root();
+        for (const xml::Node node : document.nodes()) {
+            if (!node.parent() && node.kind() == xml::NodeKind::ProcessingInstruction)
+                HV_TRY(links(node, outer ? *outer : Place { node, text }, depth, seen));
+        }
         HV_TRY(element(root, outer ? *outer : Place { root, text }, depth, seen, attribute_bytes));
         // Descendants follow their element in document order: skipping the
         // hidden parts' runs keeps the walk linear.
         std::size_t skip_until = 0;
         for (const xml::Node node : root.descendants()) {
-            if (node.index() < skip_until || !node.is_element())
+            if (node.index() < skip_until)
+                continue;
+            if (node.kind() == xml::NodeKind::ProcessingInstruction)
+                HV_TRY(links(node, outer ? *outer : Place { node, text }, depth, seen));
+            if (!node.is_element())
                 continue;
             if (node.namespace_uri() != root.namespace_uri() || node.local_name() == "metadata") {
                 const xml::NodeRange inside = node.descendants();
@@ -164,6 +202,14 @@ private:
         return Ok {};
     }
 
+    // The sheets an <?xml-stylesheet?> names.
+    Status<> links(const xml::Node node, const Place& place, std::size_t depth, std::unordered_set<std::size_t>& seen)
+    {
+        for (const std::string& link : style_sheet_links(node))
+            HV_TRY(url(link, place, depth, seen));
+        return Ok {};
+    }
+
     Status<> filter(const xml::Node node, const Place& place)
     {
         std::size_t results = 0;
@@ -222,11 +268,13 @@ private:
                 return Ok {};
             return error(fmt::format("{} holds a drawing that cannot be read: {}", place.name(), document.error()));
         }
-        // librsvg draws it as a drawing of its own, with none of the checks
-        // of the drawing around it.
+        // What it takes to hold it is bounded before its texts and sheets
+        // are read. librsvg draws it as a drawing of its own, with none of
+        // the checks of the drawing around it.
+        HV_TRY(drawing(*document, &place, depth + 1));
+        HV_TRY(check_memory(m_tally));
         if (Status<> drawn = check_drawn_content(*document); drawn.is_error())
             return error(fmt::format("the drawing embedded in {}: {}", place.name(), drawn.error()));
-        HV_TRY(drawing(*document, &place, depth + 1));
         if (const auto size = embedded_drawing_size(decoded.bytes))
             return pixels(*size, place);
         return Ok {};
@@ -254,34 +302,6 @@ private:
 
     Tally& m_tally;
 };
-
-Status<> check_memory(const Tally& tally)
-{
-    struct Part {
-        std::uint64_t bytes;
-        std::string what;
-    };
-    const std::array<Part, 7> parts { {
-        { times(tally.text_bytes, text_byte_cost), fmt::format("text of {} bytes", tally.text_bytes) },
-        { times(tally.elements, element_cost), fmt::format("{} elements", tally.elements) },
-        { times(tally.attributes, attribute_cost), fmt::format("{} attributes", tally.attributes) },
-        { times(tally.value_bytes, value_byte_cost), fmt::format("{} bytes of attribute values", tally.value_bytes) },
-        { times(tally.href_bytes, href_byte_cost), fmt::format("{} bytes of links", tally.href_bytes) },
-        { times(tally.sheet_bytes, sheet_byte_cost), fmt::format("{} bytes of style sheets", tally.sheet_bytes) },
-        { times(tally.image_pixels, pixel_cost), fmt::format("images of {} pixels", tally.image_pixels) },
-    } };
-    std::uint64_t total = 0;
-    for (const Part& part : parts)
-        total = std::min(total + part.bytes, std::numeric_limits<std::uint64_t>::max() / 2);
-    if (total <= max_drawing_memory)
-        return Ok {};
-    const Part& largest
-        = *std::max_element(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.bytes < b.bytes; });
-    constexpr std::uint64_t mebibyte = std::uint64_t { 1 } << 20;
-    return error(fmt::format("the drawing would take about {} MiB to hold, mostly for its {}, and a drawing may take "
-                             "at most {} MiB",
-        (total + mebibyte - 1) / mebibyte, largest.what, max_drawing_memory / mebibyte));
-}
 
 }
 

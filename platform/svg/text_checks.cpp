@@ -245,8 +245,11 @@ private:
         Summary summary;
         summary.text_bytes = frame.inner.text_bytes;
         // Most elements hold no text: their style is never read.
-        if (!frame.inner.font.empty())
-            summary.font = through(frame.inner.font, own_font_size(frame.node), own_enlargement(frame.node));
+        if (!frame.inner.font.empty()) {
+            const ElementStyle style = m_drawing.sheets.style_of(frame.node);
+            summary.font
+                = through(frame.inner.font, own_font_size(frame.node, style), own_enlargement(frame.node, style));
+        }
         return summary;
     }
 
@@ -275,8 +278,7 @@ private:
                 ids.insert(ids.end(), named.begin(), named.end());
             }
         }
-        m_drawing.sheets.for_each_value_with(
-            element, "url(", [&](std::string_view value) {
+        m_drawing.sheets.for_each_url_value(element, [&](std::string_view value) {
                 const std::vector<std::string_view> named = url_reference_ids(value);
                 ids.insert(ids.end(), named.begin(), named.end());
             });
@@ -296,10 +298,10 @@ private:
         return box ? viewport_enlargement(use.attribute("width"), use.attribute("height"), *box) : 1;
     }
 
-    [[nodiscard]] FontSize own_font_size(xml::Node element) const
+    [[nodiscard]] FontSize own_font_size(xml::Node element, const ElementStyle& style) const
     {
         static constexpr std::array<std::string_view, 2> properties { "font-size", "font" };
-        const Cascaded cascaded = m_drawing.sheets.cascade(element, properties, "font-size", is_font_size);
+        const Cascaded cascaded = m_drawing.sheets.cascade(element, style, properties, "font-size", is_font_size);
         FontSize bound { 0, cascaded.inherits ? 1.0 : 0.0 };
         for (const Candidate& candidate : cascaded.candidates) {
             const std::optional<FontSize> size = font_size_of(candidate.property, candidate.value);
@@ -308,10 +310,10 @@ private:
         return bound;
     }
 
-    [[nodiscard]] double own_enlargement(xml::Node element) const
+    [[nodiscard]] double own_enlargement(xml::Node element, const ElementStyle& style) const
     {
         static constexpr std::array<std::string_view, 1> properties { "transform" };
-        const Cascaded cascaded = m_drawing.sheets.cascade(element, properties, "transform",
+        const Cascaded cascaded = m_drawing.sheets.cascade(element, style, properties, "transform",
             [](std::string_view, std::string_view value) { return transform_enlargement(value).has_value(); });
         double enlargement = cascaded.inherits ? 1 : 0;
         for (const Candidate& candidate : cascaded.candidates)

@@ -1,0 +1,229 @@
+// Rules are indexed on the id, class or type of their last compound, so that
+// an element looks only at the rules that can match it: the sheets of a face
+// of 40,000 elements and 40,000 rules are matched in milliseconds instead of
+// tens of seconds.
+
+#include <algorithm>
+#include <optional>
+#include <tuple>
+
+#include "platform/svg/css_internal.h"
+#include "platform/svg/values_internal.h"
+
+namespace horavanta::platform::svg::detail {
+
+namespace {
+
+using Simple = StyleSheets::Simple;
+using Specificity = StyleSheets::Specificity;
+
+bool has_class(std::string_view classes, std::string_view name)
+{
+    const std::vector<std::string_view> names = words(classes);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+Match match_simple(xml::Node element, const Simple& simple)
+{
+    const auto yes_if = [](bool holds) { return holds ? Match::Yes : Match::No; };
+    switch (simple.kind) {
+    case 't':
+        return yes_if(element.local_name() == simple.name);
+    case '#':
+        return yes_if(element.attribute("id") == std::optional<std::string_view>(simple.name));
+    case '.':
+        return yes_if(has_class(element.attribute("class").value_or(""), simple.name));
+    case '[': {
+        const std::optional<std::string_view> value = element.attribute(simple.name);
+        return yes_if(value && (!simple.has_value || *value == simple.value));
+    }
+    case ':':
+        return yes_if(!element.parent().has_value());
+    default:
+        return Match::Maybe;
+    }
+}
+
+// Where a declaration stands in the cascade, lowest first.
+struct Rank {
+    bool important { false };
+    int origin { 0 }; // 0 presentation attribute, 1 sheet, 2 style attribute
+    Specificity specificity;
+    std::size_t order { 0 };
+    auto operator<=>(const Rank&) const = default;
+};
+
+struct Ranked {
+    Rank rank;
+    Candidate candidate;
+};
+
+// The declarations of a block that count: the last valid one, and the last
+// valid important one (which no later plain one overrides).
+void add_block(std::span<const Declaration> declarations, std::span<const std::string_view> properties,
+    const IsValid& is_valid, Rank rank, std::vector<Ranked>& out)
+{
+    std::optional<Candidate> plain;
+    std::optional<Candidate> important;
+    for (const Declaration& declaration : declarations) {
+        const auto property = std::find_if(properties.begin(), properties.end(),
+            [&](std::string_view name) { return equals_ignoring_case(name, declaration.name); });
+        if (property == properties.end() || !is_valid(*property, declaration.value))
+            continue;
+        (declaration.important ? important : plain) = Candidate { std::string(*property), std::string(declaration.value) };
+    }
+    if (plain)
+        out.push_back({ rank, *plain });
+    if (important) {
+        rank.important = true;
+        out.push_back({ rank, *important });
+    }
+}
+
+void add_keyed(std::span<const StyleSheets::Keyed> keyed, std::string_view key, std::vector<std::uint32_t>& out)
+{
+    const auto [begin, end] = std::equal_range(keyed.begin(), keyed.end(), StyleSheets::Keyed { key, 0 },
+        [](const StyleSheets::Keyed& a, const StyleSheets::Keyed& b) { return a.key < b.key; });
+    for (auto at = begin; at != end; ++at)
+        out.push_back(at->rule);
+}
+
+}
+
+void StyleSheets::sort_index()
+{
+    for (Index* index : { &m_all, &m_with_url }) {
+        for (std::vector<Keyed>* keyed : { &index->ids, &index->classes, &index->types })
+            std::stable_sort(keyed->begin(), keyed->end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    }
+}
+
+std::span<const Declaration> StyleSheets::declarations(const Rule& rule) const
+{
+    return std::span<const Declaration>(m_declarations).subspan(rule.first_declaration, rule.declaration_count);
+}
+
+Match StyleSheets::matches(xml::Node element, const Rule& rule) const
+{
+    // The root has neither ancestors nor sibling elements to match.
+    if (rule.has_combinator && !element.parent())
+        return Match::No;
+    Match match = rule.has_combinator ? Match::Maybe : Match::Yes;
+    for (const Simple& simple : std::span<const Simple>(m_simples).subspan(rule.first_simple, rule.simple_count))
+        match = std::min(match, match_simple(element, simple));
+    return match;
+}
+
+// The rules of `index` whose key `element` has, in sheet order.
+void StyleSheets::candidates(xml::Node element, const Index& index, std::vector<std::uint32_t>& out) const
+{
+    out = index.unkeyed;
+    if (const std::optional<std::string_view> id = element.attribute("id"))
+        add_keyed(index.ids, *id, out);
+    if (const std::optional<std::string_view> classes = element.attribute("class")) {
+        std::vector<std::string_view> names = words(*classes);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        for (const std::string_view name : names)
+            add_keyed(index.classes, name, out);
+    }
+    add_keyed(index.types, element.local_name(), out);
+    std::sort(out.begin(), out.end());
+}
+
+// Of the rules that share a block, only the one that ranks highest counts:
+// a block given to thousands of selectors is read once.
+void StyleSheets::keep_highest_of_each_block(std::vector<std::uint32_t>& rules) const
+{
+    const auto by_block_then_rank = [this](std::uint32_t a, std::uint32_t b) {
+        const Rule& first = m_rules[a];
+        const Rule& second = m_rules[b];
+        return std::tie(first.first_declaration, first.specificity, a)
+            < std::tie(second.first_declaration, second.specificity, b);
+    };
+    std::sort(rules.begin(), rules.end(), by_block_then_rank);
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < rules.size(); ++at) {
+        const bool last_of_block = at + 1 == rules.size()
+            || m_rules[rules[at + 1]].first_declaration != m_rules[rules[at]].first_declaration;
+        if (last_of_block)
+            rules[kept++] = rules[at];
+    }
+    rules.resize(kept);
+    std::sort(rules.begin(), rules.end());
+}
+
+ElementStyle StyleSheets::style_of(xml::Node element) const
+{
+    ElementStyle style;
+    std::vector<std::uint32_t> found;
+    candidates(element, m_all, found);
+    for (const std::uint32_t rule : found) {
+        const Match match = matches(element, m_rules[rule]);
+        if (match != Match::No)
+            (match == Match::Yes ? style.m_sure : style.m_maybe).push_back(rule);
+    }
+    keep_highest_of_each_block(style.m_sure);
+    keep_highest_of_each_block(style.m_maybe);
+    if (const std::optional<std::string_view> attribute = element.attribute("style")) {
+        std::string_view text = *attribute;
+        if (text.find("/*") != std::string_view::npos) {
+            style.m_style_text = std::make_unique<std::string>(without_comments(text));
+            text = *style.m_style_text;
+        }
+        parse_declarations(text, style.m_style);
+    }
+    return style;
+}
+
+Cascaded StyleSheets::cascade(xml::Node element, const ElementStyle& style,
+    std::span<const std::string_view> properties, std::string_view attribute, const IsValid& is_valid) const
+{
+    std::vector<Ranked> sure;
+    std::vector<Ranked> unsure;
+    if (!attribute.empty()) {
+        if (const std::optional<std::string_view> value = element.attribute(attribute);
+            value && is_valid(attribute, *value))
+            sure.push_back({ Rank {}, Candidate { std::string(attribute), std::string(*value) } });
+    }
+    for (const auto& [rules, out] : { std::pair { &style.m_sure, &sure }, std::pair { &style.m_maybe, &unsure } }) {
+        for (const std::uint32_t index : *rules) {
+            const Rule& rule = m_rules[index];
+            add_block(declarations(rule), properties, is_valid, Rank { false, 1, rule.specificity, index + std::size_t { 1 } },
+                *out);
+        }
+    }
+    add_block(style.m_style, properties, is_valid, Rank { false, 2, {}, 0 }, sure);
+    Cascaded cascaded;
+    std::optional<Rank> winner;
+    for (const Ranked& ranked : sure) {
+        if (!winner || ranked.rank >= *winner) {
+            winner = ranked.rank;
+            cascaded.candidates = { ranked.candidate };
+        }
+    }
+    cascaded.inherits = !winner.has_value();
+    for (const Ranked& ranked : unsure) {
+        if (!winner || ranked.rank > *winner)
+            cascaded.candidates.push_back(ranked.candidate);
+    }
+    return cascaded;
+}
+
+void StyleSheets::for_each_url_value(xml::Node element, const std::function<void(std::string_view)>& visit) const
+{
+    if (m_with_url.unkeyed.empty() && m_with_url.ids.empty() && m_with_url.classes.empty() && m_with_url.types.empty())
+        return;
+    std::vector<std::uint32_t> found;
+    candidates(element, m_with_url, found);
+    std::erase_if(found, [&](std::uint32_t index) { return matches(element, m_rules[index]) == Match::No; });
+    keep_highest_of_each_block(found);
+    for (const std::uint32_t index : found) {
+        for (const Declaration& declaration : declarations(m_rules[index])) {
+            if (declaration.value.find("url(") != std::string_view::npos)
+                visit(declaration.value);
+        }
+    }
+}
+
+}
