@@ -213,9 +213,98 @@ TEST(Checks, FontSizesAreBoundAtTheScaleTheDrawingIsDrawnAt)
             "<defs><symbol id='s' viewBox='0 0 1 1'><text font-size='1'>Hi</text></symbol></defs>"
             "<use href='#s' width='300' height='300'/>",
             too_large("<text> number 1", "300") },
+        // A pattern, mask, clip path or marker draws its text at the scale of
+        // the element that uses it.
+        { size,
+            "<defs><pattern id='p' width='1' height='1'><text font-size='3'>Hi</text></pattern></defs>"
+            "<g transform='scale(100)'><rect fill='url(#p)' width='1' height='1'/></g>",
+            too_large("<text> number 1", "300") },
+        { size,
+            "<defs><pattern id='p' width='1' height='1'><text font-size='3'>Hi</text></pattern></defs>"
+            "<g transform='scale(50)'><rect fill='url(#p)' width='1' height='1'/></g>",
+            "" },
+        { size,
+            "<style>.s { stroke: url(#p) }</style><defs><pattern id='p' width='1' height='1'><text font-size='3'>Hi"
+            "</text></pattern></defs><g transform='scale(100)'><rect class='s' width='1' height='1'/></g>",
+            too_large("<text> number 1", "300") },
+        { size,
+            "<defs><pattern id='p' patternUnits='userSpaceOnUse' width='1' height='1' viewBox='0 0 0.1 0.1'>"
+            "<text font-size='3'>Hi</text></pattern></defs><g transform='scale(10)'><rect fill='url(#p)'/></g>",
+            too_large("<text> number 1", "300") },
+        { size,
+            "<defs><pattern id='p' width='1' height='1' patternTransform='scale(10)'><text font-size='3'>Hi</text>"
+            "</pattern></defs><g transform='scale(10)'><rect fill='url(#p)' width='1' height='1'/></g>",
+            too_large("<text> number 1", "300") },
+        { size,
+            "<defs><mask id='m'><text font-size='3'>Hi</text></mask></defs>"
+            "<g transform='scale(100)'><rect mask='url(#m)' width='1' height='1'/></g>",
+            too_large("<text> number 1", "300") },
+        { size,
+            "<defs><clipPath id='c' transform='scale(10)'><text font-size='3'>Hi</text></clipPath></defs>"
+            "<g transform='scale(10)'><rect clip-path='url(#c)' width='1' height='1'/></g>",
+            too_large("<text> number 1", "300") },
+        { size,
+            "<defs><marker id='k' overflow='visible'><text font-size='3'>Hi</text></marker></defs>"
+            "<g transform='scale(10)'><path d='M0 0 L1 1' stroke='black' stroke-width='10' marker-end='url(#k)'/></g>",
+            too_large("<text> number 1", "300") },
+        { size,
+            "<defs><marker id='k' overflow='visible'><text font-size='3'>Hi</text></marker></defs>"
+            "<g transform='scale(10)' style='stroke-width: 10px'><path d='M0 0 L1 1' marker-start='url(#k)'/></g>",
+            too_large("<text> number 1", "300") },
+        { size,
+            "<defs><marker id='k' markerUnits='userSpaceOnUse' overflow='visible'><text font-size='3'>Hi</text></marker>"
+            "</defs><g transform='scale(10)'><path d='M0 0 L1 1' stroke-width='10' marker-end='url(#k)'/></g>",
+            "" },
+        { size,
+            "<defs><text id='t' font-size='3'>Hi</text><filter id='f'><feImage href='#t'/></filter></defs>"
+            "<g transform='scale(100)'><rect filter='url(#f)' width='1' height='1'/></g>",
+            too_large("<text id=\"t\">", "300") },
+        { size,
+            "<defs font-size='3'><pattern id='p' width='1' height='1'><text font-size='1em'>Hi</text></pattern></defs>"
+            "<g transform='scale(100)'><rect fill='url(#p)' width='1' height='1'/></g>",
+            too_large("<text> number 1", "300") },
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal(drawing(c.root, c.content)), c.refusal) << c.content;
+}
+
+// Content sized by the box of each element that uses it has no scale that
+// the file shows.
+TEST(Checks, TextInAResourceSizedByTheBoxOfItsUserIsRefused)
+{
+    const auto refused = [](std::string_view resource) {
+        return fmt::format("<text> number 1 lies in {}, which draws it at the size of the box of each element that "
+                           "uses it, and text is drawn there only in user space units",
+            resource);
+    };
+    const std::string text = "<text font-size='1'>Hi</text>";
+    struct Case {
+        std::string content;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        { "<defs><pattern id='p' width='1' height='1' patternContentUnits='objectBoundingBox'>" + text
+              + "</pattern></defs><rect fill='url(#p)' width='1' height='1'/>",
+            refused("<pattern id=\"p\">") },
+        { "<defs><pattern id='p' width='1' height='1' viewBox='0 0 1 1'>" + text
+              + "</pattern></defs><rect fill='url(#p)' width='1' height='1'/>",
+            refused("<pattern id=\"p\">") },
+        { "<defs><pattern id='p' patternUnits='userSpaceOnUse' width='1' height='1' viewBox='0 0 1 1'>" + text
+              + "</pattern></defs><rect fill='url(#p)' width='1' height='1'/>",
+            "" },
+        { "<defs><pattern id='p' width='1' height='1' patternContentUnits='objectBoundingBox'><rect width='1' "
+          "height='1'/></pattern></defs><rect fill='url(#p)' width='1' height='1'/>",
+            "" },
+        { "<defs><mask id='m' maskContentUnits='objectBoundingBox'>" + text
+              + "</mask></defs><rect mask='url(#m)' width='1' height='1'/>",
+            refused("<mask id=\"m\">") },
+        { "<defs><clipPath id='c' clipPathUnits='objectBoundingBox'>" + text
+              + "</clipPath></defs><rect clip-path='url(#c)' width='1' height='1'/>",
+            refused("<clipPath id=\"c\">") },
+        { "<defs><clipPath id='c' clipPathUnits='objectBoundingBox'>" + text + "</clipPath></defs>", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(drawing("width='100' height='50'", c.content)), c.refusal) << c.content;
 }
 
 TEST(Checks, TextIsCountedAsItIsDrawnThroughEveryUse)

@@ -30,6 +30,7 @@
 
 #include "platform/svg/checks.h"
 #include "platform/svg/checks_internal.h"
+#include "platform/svg/text_scales_internal.h"
 #include "platform/svg/values_internal.h"
 
 namespace horavanta::platform::svg::detail {
@@ -37,11 +38,6 @@ namespace horavanta::platform::svg::detail {
 namespace {
 
 constexpr std::uint32_t no_text = std::numeric_limits<std::uint32_t>::max();
-
-bool is_svg_element(const Drawing& drawing, xml::Node node, std::string_view name)
-{
-    return node.is_element() && node.local_name() == name && node.namespace_uri() == drawing.root.namespace_uri();
-}
 
 // Elements whose children librsvg draws only where something refers to them.
 bool draws_only_when_referred(std::string_view name)
@@ -51,9 +47,6 @@ bool draws_only_when_referred(std::string_view name)
     };
     return std::find(names.begin(), names.end(), name) != names.end();
 }
-
-// (x, y) with x·y = 0 where either is 0, also for an infinite other.
-double times(double x, double y) { return x == 0 || y == 0 ? 0 : x * y; }
 
 // The largest font sizes among the texts below an element, as functions of
 // the font size s and the enlargement t that the element inherits: at most
@@ -69,7 +62,10 @@ struct FontBound {
     std::uint32_t b_text { no_text };
     std::uint32_t c_text { no_text };
 
-    [[nodiscard]] bool empty() const { return a_text == no_text && r_text == no_text; }
+    [[nodiscard]] bool empty() const
+    {
+        return a_text == no_text && r_text == no_text && b_text == no_text && c_text == no_text;
+    }
 };
 
 void raise(double& value, std::uint32_t& text, double candidate, std::uint32_t candidate_text)
@@ -123,7 +119,7 @@ enum class Edge : std::uint8_t {
 struct Reference {
     xml::Node target;
     Edge edge;
-    double enlargement { 1 };
+    Scale scale {};
 };
 
 // The walk over the elements librsvg is given, each element once: along
@@ -135,6 +131,7 @@ public:
     explicit TextWalk(const Drawing& drawing)
         : m_drawing(drawing)
         , m_state(drawing.document.node_count(), 0)
+        , m_scales(drawing)
     {
         for (const xml::Node node : drawing.document.nodes()) {
             if (!drawing.given[node.index()])
@@ -144,18 +141,19 @@ public:
                     m_ids.try_emplace(*id, node);
             }
         }
-        const Rect viewport = drawing.view_box.value_or(
-            Rect { 0, 0, drawing.size ? drawing.size->width : 100, drawing.size ? drawing.size->height : 100 });
-        m_viewport = { viewport.width(), viewport.height() };
     }
 
     Summary run()
     {
-        push(m_drawing.root, Edge::Child, 1);
+        push(m_drawing.root, Edge::Child, {});
         while (!m_stack.empty())
             step();
         return m_result;
     }
+
+    // A text in a resource that draws it at the size of the box of the
+    // element that uses it, and that resource.
+    [[nodiscard]] std::optional<std::pair<std::uint32_t, std::uint32_t>> unbounded() const { return m_unbounded; }
 
 private:
     struct Frame {
@@ -164,7 +162,7 @@ private:
         std::vector<Reference> references;
         std::size_t next_reference { 0 };
         Edge edge;
-        double enlargement;
+        Scale scale;
         Summary inner;
     };
 
@@ -177,7 +175,7 @@ private:
             if (!m_drawing.given[child.index()])
                 return;
             if (child.is_element()) {
-                reach(child, Edge::Child, 1);
+                reach(child, Edge::Child, {});
             } else if (child.kind() == xml::NodeKind::Text && m_drawing.in_text[child.index()] && !child.text().empty()) {
                 const auto holder = static_cast<std::uint32_t>(frame.node.index());
                 raise(frame.inner.font.r, frame.inner.font.r_text, 1, holder);
@@ -188,7 +186,7 @@ private:
         }
         if (frame.next_reference < frame.references.size()) {
             const Reference reference = frame.references[frame.next_reference++];
-            reach(reference.target, reference.edge, reference.enlargement);
+            reach(reference.target, reference.edge, reference.scale);
             return;
         }
         Frame done = std::move(m_stack.back());
@@ -200,35 +198,47 @@ private:
         if (m_stack.empty())
             m_result = summary;
         else
-            add(m_stack.back(), done.node, summary, done.edge, done.enlargement);
+            add(m_stack.back(), done.node, summary, done.edge, done.scale);
     }
 
-    void reach(xml::Node element, Edge edge, double enlargement)
+    void reach(xml::Node element, Edge edge, Scale scale)
     {
         switch (m_state[element.index()]) {
         case 0:
-            push(element, edge, enlargement);
+            push(element, edge, scale);
             break;
         case 2:
-            add(m_stack.back(), element, summary_of(element), edge, enlargement);
+            add(m_stack.back(), element, summary_of(element), edge, scale);
             break;
         default: // a cycle
             break;
         }
     }
 
-    void push(xml::Node element, Edge edge, double enlargement)
+    void push(xml::Node element, Edge edge, Scale scale)
     {
         m_state[element.index()] = 1;
-        m_stack.push_back({ element, element.children().begin(), references_of(element), 0, edge, enlargement, {} });
+        m_stack.push_back({ element, element.children().begin(), references_of(element), 0, edge, scale, {} });
     }
 
-    static void add(Frame& parent, xml::Node element, const Summary& summary, Edge edge, double enlargement)
+    void add(Frame& parent, xml::Node element, const Summary& summary, Edge edge, Scale scale)
     {
-        // A referenced resource takes its font from where it stands; the
-        // walk of its own parent counts its sizes.
-        if (edge != Edge::Reference)
-            merge(parent.inner.font, through(summary.font, { 0, 1 }, enlargement));
+        if (edge != Edge::Reference) {
+            merge(parent.inner.font, through(summary.font, { 0, 1 }, scale.enlargement));
+        } else if (!summary.font.empty()) {
+            // A referenced resource takes its font from where it stands (the
+            // walk of its own parent counts its sizes there) and is drawn at
+            // the scale of the element that uses it.
+            if (!scale.bounded && !m_unbounded)
+                m_unbounded = { summary.font.r_text != no_text ? summary.font.r_text : summary.font.a_text,
+                    static_cast<std::uint32_t>(element.index()) };
+            const std::optional<xml::Node> holder = element.parent();
+            const double inherited = holder ? m_scales.font_size_at(*holder) : default_font_size;
+            FontBound drawn;
+            raise(drawn.b, drawn.b_text, times(scale.enlargement, summary.font.b), summary.font.b_text);
+            raise(drawn.b, drawn.b_text, times(scale.enlargement, times(summary.font.c, inherited)), summary.font.c_text);
+            merge(parent.inner.font, drawn);
+        }
         if (edge == Edge::Child && draws_only_when_referred(element.local_name()))
             return;
         parent.inner.text_bytes = saturating_add(parent.inner.text_bytes, summary.text_bytes);
@@ -248,7 +258,7 @@ private:
         if (!frame.inner.font.empty()) {
             const ElementStyle style = m_drawing.sheets.style_of(frame.node);
             summary.font
-                = through(frame.inner.font, own_font_size(frame.node, style), own_enlargement(frame.node, style));
+                = through(frame.inner.font, m_scales.own_font_size(frame.node, style), m_scales.own_enlargement(frame.node, style));
         }
         return summary;
     }
@@ -259,7 +269,7 @@ private:
         return found == m_ids.end() ? std::nullopt : std::optional<xml::Node>(found->second);
     }
 
-    [[nodiscard]] std::vector<Reference> references_of(xml::Node element) const
+    [[nodiscard]] std::vector<Reference> references_of(xml::Node element)
     {
         std::vector<Reference> references;
         const bool use = is_svg_element(m_drawing, element, "use");
@@ -270,9 +280,9 @@ private:
             if (href && attribute.value.starts_with('#')) {
                 const std::optional<xml::Node> target = element_with_id(attribute.value.substr(1));
                 if (target && use)
-                    references.push_back({ *target, Edge::Use, use_enlargement(element, *target) });
+                    references.push_back({ *target, Edge::Use, { m_scales.use_enlargement(element, *target) } });
                 else if (target)
-                    references.push_back({ *target, Edge::Reference });
+                    references.push_back({ *target, Edge::Reference, m_scales.resource_scale(element, *target) });
             } else {
                 const std::vector<std::string_view> named = url_reference_ids(attribute.value);
                 ids.insert(ids.end(), named.begin(), named.end());
@@ -284,87 +294,18 @@ private:
             });
         for (const std::string_view id : ids) {
             if (const std::optional<xml::Node> target = element_with_id(id))
-                references.push_back({ *target, Edge::Reference });
+                references.push_back({ *target, Edge::Reference, m_scales.resource_scale(element, *target) });
         }
         return references;
-    }
-
-    // A <symbol> takes the size of the <use> that draws it.
-    [[nodiscard]] double use_enlargement(xml::Node use, xml::Node target) const
-    {
-        if (!is_svg_element(m_drawing, target, "symbol"))
-            return 1;
-        const std::optional<Rect> box = view_box_of(target);
-        return box ? viewport_enlargement(use.attribute("width"), use.attribute("height"), *box) : 1;
-    }
-
-    [[nodiscard]] FontSize own_font_size(xml::Node element, const ElementStyle& style) const
-    {
-        static constexpr std::array<std::string_view, 2> properties { "font-size", "font" };
-        const Cascaded cascaded = m_drawing.sheets.cascade(element, style, properties, "font-size", is_font_size);
-        FontSize bound { 0, cascaded.inherits ? 1.0 : 0.0 };
-        for (const Candidate& candidate : cascaded.candidates) {
-            const std::optional<FontSize> size = font_size_of(candidate.property, candidate.value);
-            bound = { std::max(bound.absolute, size->absolute), std::max(bound.relative, size->relative) };
-        }
-        return bound;
-    }
-
-    [[nodiscard]] double own_enlargement(xml::Node element, const ElementStyle& style) const
-    {
-        static constexpr std::array<std::string_view, 1> properties { "transform" };
-        const Cascaded cascaded = m_drawing.sheets.cascade(element, style, properties, "transform",
-            [](std::string_view, std::string_view value) { return transform_enlargement(value).has_value(); });
-        double enlargement = cascaded.inherits ? 1 : 0;
-        for (const Candidate& candidate : cascaded.candidates)
-            enlargement = std::max(enlargement, *transform_enlargement(candidate.value));
-        if (const std::optional<std::string_view> pattern = element.attribute("patternTransform"))
-            enlargement *= transform_enlargement(*pattern).value_or(1);
-        const std::optional<Rect> box = view_box_of(element);
-        if (box && is_svg_element(m_drawing, element, "svg") && !(element == m_drawing.root))
-            enlargement *= viewport_enlargement(element.attribute("width"), element.attribute("height"), *box);
-        if (box && is_svg_element(m_drawing, element, "marker"))
-            enlargement *= viewport_enlargement(element.attribute("markerWidth").value_or("3"),
-                element.attribute("markerHeight").value_or("3"), *box);
-        return enlargement;
-    }
-
-    // The enlargement of a viewport whose sides are given in the parent's
-    // units, a percentage being one of the root's viewport.
-    [[nodiscard]] double viewport_enlargement(
-        std::optional<std::string_view> width, std::optional<std::string_view> height, const Rect& view_box) const
-    {
-        const auto side = [](std::optional<std::string_view> text, double whole) {
-            const std::optional<Length> length = text ? read_length(*text) : std::nullopt;
-            if (!length || length->value < 0 || length->unit == Unit::Percent)
-                return length && length->value >= 0 ? whole * length->value / 100 : whole;
-            return *to_pixels(*length, default_font_size);
-        };
-        return view_box_enlargement(side(width, m_viewport.width), side(height, m_viewport.height), view_box);
-    }
-
-    static std::optional<Rect> view_box_of(xml::Node element)
-    {
-        const std::optional<std::string_view> text = element.attribute("viewBox");
-        return text ? read_view_box(*text) : std::nullopt;
-    }
-
-    static bool is_font_size(std::string_view property, std::string_view value)
-    {
-        return font_size_of(property, value).has_value();
-    }
-
-    static std::optional<FontSize> font_size_of(std::string_view property, std::string_view value)
-    {
-        return property == "font" ? read_font_shorthand(value) : read_font_size(value);
     }
 
     const Drawing& m_drawing;
     std::vector<std::uint8_t> m_state; // by node index: 0 not reached, 1 being walked, 2 done
     std::unordered_map<std::string_view, xml::Node> m_ids;
     std::unordered_map<std::uint32_t, Summary> m_summaries; // of the elements with text below
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> m_unbounded; // a text, the resource that scales it
     std::vector<Frame> m_stack;
-    Size m_viewport;
+    TextScales m_scales;
     Summary m_result;
 };
 
@@ -399,7 +340,8 @@ Status<> check_text_runs(const Drawing& drawing)
 
 Status<> check_drawn_texts(const Drawing& drawing)
 {
-    const Summary drawn = TextWalk(drawing).run();
+    TextWalk walk(drawing);
+    const Summary drawn = walk.run();
     const FontBound& font = drawn.font;
     const auto named = [&](std::uint32_t text) { return element_description(drawing.document, node_at(drawing.document, text)); };
 
@@ -412,6 +354,11 @@ Status<> check_drawn_texts(const Drawing& drawing)
 
     if (drawn.text_bytes > max_text_total)
         return error(fmt::format("texts of more than {} bytes in all are more than can be drawn", max_text_total));
+
+    if (const auto unbounded = walk.unbounded())
+        return error(fmt::format("{} lies in {}, which draws it at the size of the box of each element that uses it, "
+                                 "and text is drawn there only in user space units",
+            named(unbounded->first), named(unbounded->second)));
 
     if (!drawing.size)
         return Ok {};
