@@ -174,6 +174,31 @@ TEST(Checks, ASelectorListSharesItsBlock)
         EXPECT_EQ(refusal(drawing("width='8000000' height='8000000'", c.content)), c.refusal) << c.content.substr(0, 40);
 }
 
+// Elements that rules cannot tell apart share what the rules give them;
+// those they can are told apart.
+TEST(Checks, RulesApplyToEachElementTheyMatch)
+{
+    const std::string big = "{ font-size: 3e6px }";
+    struct Case {
+        std::string content;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        { "<style>text[lang='x'] " + big + "</style><text>Hi</text><text lang='x'>Hi</text>",
+            too_large_to_lay_out("<text> number 2", "3000000") },
+        { "<style>text[lang='x'] " + big + "</style><text lang='x'>Hi</text><text lang='y'>Hi</text>",
+            too_large_to_lay_out("<text> number 1", "3000000") },
+        { "<style>text[lang='x'] " + big + "</style><text lang='y'>Hi</text><text>Hi</text>", "" },
+        { "<style>#b.c " + big + "</style><text id='b'>Hi</text><text id='b' class='c'>Hi</text>",
+            too_large_to_lay_out("<text id=\"b\">", "3000000") },
+        { "<style>#b.c " + big + "</style><text id='b'>Hi</text><text id='b' class='d'>Hi</text>", "" },
+        { "<style>.c " + big + "</style><g><text>Hi</text></g><g class='c'><text>Hi</text></g>",
+            too_large_to_lay_out("<text> number 2", "3000000") },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(drawing("width='8000000' height='8000000'", c.content)), c.refusal) << c.content;
+}
+
 // At the drawing's own size a text may be twice as large as the drawing's
 // longer side: 16,384 pixels in a window of 8192.
 TEST(Checks, FontSizesAreBoundAtTheScaleTheDrawingIsDrawnAt)
@@ -307,6 +332,14 @@ TEST(Checks, TextInAResourceSizedByTheBoxOfItsUserIsRefused)
         EXPECT_EQ(refusal(drawing("width='100' height='50'", c.content)), c.refusal) << c.content;
 }
 
+std::string uses_of(std::string_view element, int count)
+{
+    std::string elements;
+    for (int at = 0; at < count; ++at)
+        elements += element;
+    return elements;
+}
+
 TEST(Checks, TextIsCountedAsItIsDrawnThroughEveryUse)
 {
     const std::string too_much = "texts of more than 16384 bytes in all are more than can be drawn";
@@ -339,6 +372,14 @@ TEST(Checks, TextIsCountedAsItIsDrawnThroughEveryUse)
         { "a clip path drawn for each element that names it", "<defs><clipPath id='c'>" + text + "</clipPath></defs>" + clipped,
             too_much },
         { "a cycle draws nothing", "<g id='loop'>" + text + "<use href='#loop'/></g>", "" },
+        { "a clip path that a later rule replaces is not drawn",
+            "<defs><clipPath id='c'>" + text + "</clipPath></defs><style>rect { clip-path: url(#c) } "
+              + "rect { clip-path: url(#other) }</style>" + uses_of("<rect width='1' height='1'/>", 17),
+            "" },
+        { "a clip path that a rule may give instead is drawn",
+            "<defs><clipPath id='c'>" + text + "</clipPath></defs><style>rect { clip-path: url(#other) } "
+              + "rect:hover { clip-path: url(#c) }</style>" + uses_of("<rect width='1' height='1'/>", 17),
+            too_much },
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal(drawing("width='10' height='10'", c.content)), c.refusal) << c.what;

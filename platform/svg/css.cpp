@@ -316,6 +316,12 @@ private:
         Rule rule { static_cast<std::uint32_t>(m_sheets.m_simples.size()), 0, first_declaration, declaration_count,
             m_selector.specificity, m_selector.has_combinator, has_url };
         for (std::size_t index = 0; index < simples.size(); ++index) {
+            const Simple& simple = simples[index];
+            if (simple.kind == '[' || simple.kind == '#' || simple.kind == '.')
+                (simple.kind == '[' ? m_sheets.m_tested_attributes
+                        : simple.kind == '#' ? m_sheets.m_named_ids
+                                             : m_sheets.m_named_classes)
+                    .push_back(simple.name);
             if (index == key)
                 continue;
             m_sheets.m_simples.push_back(simples[index]);

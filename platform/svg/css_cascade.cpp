@@ -4,18 +4,51 @@
 // tens of seconds.
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include "platform/svg/css_internal.h"
 #include "platform/svg/values_internal.h"
 
 namespace horavanta::platform::svg::detail {
 
-namespace {
-
 using Simple = StyleSheets::Simple;
 using Specificity = StyleSheets::Specificity;
+
+// Where a declaration stands in the cascade, lowest first.
+struct Rank {
+    bool important { false };
+    int origin { 0 }; // 0 presentation attribute, 1 sheet, 2 style attribute
+    Specificity specificity;
+    std::size_t order { 0 };
+    auto operator<=>(const Rank&) const = default;
+};
+
+struct Ranked {
+    Rank rank;
+    Candidate candidate;
+};
+
+// What the sheets give a property: the winner among the rules sure to
+// apply, and the rules that may apply and would win over it.
+struct SheetCascade {
+    std::optional<Ranked> sure;
+    std::vector<Ranked> unsure;
+};
+
+// The rules that apply to the elements of one signature, and what they give
+// the properties asked of them so far.
+struct MatchedRules {
+    std::vector<std::uint32_t> sure; // in sheet order
+    std::vector<std::uint32_t> maybe;
+    mutable std::unordered_map<std::string, SheetCascade> cascades; // by the properties asked
+    mutable std::optional<std::vector<std::string_view>> url_values;
+};
+
+namespace {
 
 bool has_class(std::string_view classes, std::string_view name)
 {
@@ -43,20 +76,6 @@ Match match_simple(xml::Node element, const Simple& simple)
         return Match::Maybe;
     }
 }
-
-// Where a declaration stands in the cascade, lowest first.
-struct Rank {
-    bool important { false };
-    int origin { 0 }; // 0 presentation attribute, 1 sheet, 2 style attribute
-    Specificity specificity;
-    std::size_t order { 0 };
-    auto operator<=>(const Rank&) const = default;
-};
-
-struct Ranked {
-    Rank rank;
-    Candidate candidate;
-};
 
 // The declarations of a block that count: the last valid one, and the last
 // valid important one (which no later plain one overrides).
@@ -92,6 +111,10 @@ void add_keyed(std::span<const StyleSheets::Keyed> keyed, std::string_view key, 
 
 void StyleSheets::sort_index()
 {
+    for (std::vector<std::string_view>* names : { &m_tested_attributes, &m_named_ids, &m_named_classes }) {
+        std::sort(names->begin(), names->end());
+        names->erase(std::unique(names->begin(), names->end()), names->end());
+    }
     for (Index* index : { &m_all, &m_with_url }) {
         for (std::vector<Keyed>* keyed : { &index->ids, &index->classes, &index->types })
             std::stable_sort(keyed->begin(), keyed->end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
@@ -153,18 +176,70 @@ void StyleSheets::keep_highest_of_each_block(std::vector<std::uint32_t>& rules) 
     std::sort(rules.begin(), rules.end());
 }
 
-ElementStyle StyleSheets::style_of(xml::Node element) const
+// What tells an element apart for the rules: its name, the id and classes
+// that rules name, whether it is the root, and the attributes that rules
+// test.
+std::string StyleSheets::signature(xml::Node element) const
 {
-    ElementStyle style;
+    std::string key(element.local_name());
+    key += '\x1f';
+    const auto named = [](const std::vector<std::string_view>& names, std::string_view name) {
+        return std::binary_search(names.begin(), names.end(), name);
+    };
+    if (const std::optional<std::string_view> id = element.attribute("id"); id && named(m_named_ids, *id))
+        key += *id;
+    key += '\x1f';
+    if (const std::optional<std::string_view> classes = element.attribute("class")) {
+        std::vector<std::string_view> names = words(*classes);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        for (const std::string_view name : names) {
+            if (named(m_named_classes, name)) {
+                key += name;
+                key += ' ';
+            }
+        }
+    }
+    key += '\x1f';
+    key += element.parent() ? '1' : '0';
+    if (m_tested_attributes.empty())
+        return key;
+    for (const xml::Attribute& attribute : element.attributes()) {
+        if (!attribute.prefix.empty()
+            || !std::binary_search(m_tested_attributes.begin(), m_tested_attributes.end(), attribute.local_name))
+            continue;
+        key += '\x1f';
+        key += attribute.local_name;
+        key += '=';
+        key += attribute.value;
+    }
+    return key;
+}
+
+std::shared_ptr<const MatchedRules> StyleSheets::matched(xml::Node element, const Index& index,
+    std::unordered_map<std::string, std::shared_ptr<const MatchedRules>>& cache) const
+{
+    std::string key = signature(element);
+    if (const auto known = cache.find(key); known != cache.end())
+        return known->second;
+    auto rules = std::make_shared<MatchedRules>();
     std::vector<std::uint32_t> found;
-    candidates(element, m_all, found);
+    candidates(element, index, found);
     for (const std::uint32_t rule : found) {
         const Match match = matches(element, m_rules[rule]);
         if (match != Match::No)
-            (match == Match::Yes ? style.m_sure : style.m_maybe).push_back(rule);
+            (match == Match::Yes ? rules->sure : rules->maybe).push_back(rule);
     }
-    keep_highest_of_each_block(style.m_sure);
-    keep_highest_of_each_block(style.m_maybe);
+    keep_highest_of_each_block(rules->sure);
+    keep_highest_of_each_block(rules->maybe);
+    cache.emplace(std::move(key), rules);
+    return rules;
+}
+
+ElementStyle StyleSheets::style_of(xml::Node element) const
+{
+    ElementStyle style;
+    style.m_rules = matched(element, m_all, m_matched);
     if (const std::optional<std::string_view> attribute = element.attribute("style")) {
         std::string_view text = *attribute;
         if (text.find("/*") != std::string_view::npos) {
@@ -179,20 +254,40 @@ ElementStyle StyleSheets::style_of(xml::Node element) const
 Cascaded StyleSheets::cascade(xml::Node element, const ElementStyle& style,
     std::span<const std::string_view> properties, std::string_view attribute, const IsValid& is_valid) const
 {
+    std::string asked;
+    for (const std::string_view property : properties) {
+        asked += property;
+        asked += ',';
+    }
+    auto [found, added] = style.m_rules->cascades.try_emplace(std::move(asked));
+    SheetCascade& sheet = found->second;
+    if (added) {
+        std::vector<Ranked> sure;
+        for (const auto& [rules, out] :
+            { std::pair { &style.m_rules->sure, &sure }, std::pair { &style.m_rules->maybe, &sheet.unsure } }) {
+            for (const std::uint32_t index : *rules) {
+                const Rule& rule = m_rules[index];
+                add_block(declarations(rule), properties, is_valid,
+                    Rank { false, 1, rule.specificity, index + std::size_t { 1 } }, *out);
+            }
+        }
+        // Below the best sure one, no rule can win.
+        for (const Ranked& ranked : sure) {
+            if (!sheet.sure || ranked.rank >= sheet.sure->rank)
+                sheet.sure = ranked;
+        }
+        if (sheet.sure)
+            std::erase_if(sheet.unsure, [&](const Ranked& ranked) { return !(ranked.rank > sheet.sure->rank); });
+    }
+
     std::vector<Ranked> sure;
-    std::vector<Ranked> unsure;
     if (!attribute.empty()) {
         if (const std::optional<std::string_view> value = element.attribute(attribute);
             value && is_valid(attribute, *value))
             sure.push_back({ Rank {}, Candidate { std::string(attribute), std::string(*value) } });
     }
-    for (const auto& [rules, out] : { std::pair { &style.m_sure, &sure }, std::pair { &style.m_maybe, &unsure } }) {
-        for (const std::uint32_t index : *rules) {
-            const Rule& rule = m_rules[index];
-            add_block(declarations(rule), properties, is_valid, Rank { false, 1, rule.specificity, index + std::size_t { 1 } },
-                *out);
-        }
-    }
+    if (sheet.sure)
+        sure.push_back(*sheet.sure);
     add_block(style.m_style, properties, is_valid, Rank { false, 2, {}, 0 }, sure);
     Cascaded cascaded;
     std::optional<Rank> winner;
@@ -203,7 +298,7 @@ Cascaded StyleSheets::cascade(xml::Node element, const ElementStyle& style,
         }
     }
     cascaded.inherits = !winner.has_value();
-    for (const Ranked& ranked : unsure) {
+    for (const Ranked& ranked : sheet.unsure) {
         if (!winner || ranked.rank > *winner)
             cascaded.candidates.push_back(ranked.candidate);
     }
@@ -214,16 +309,48 @@ void StyleSheets::for_each_url_value(xml::Node element, const std::function<void
 {
     if (m_with_url.unkeyed.empty() && m_with_url.ids.empty() && m_with_url.classes.empty() && m_with_url.types.empty())
         return;
-    std::vector<std::uint32_t> found;
-    candidates(element, m_with_url, found);
-    std::erase_if(found, [&](std::uint32_t index) { return matches(element, m_rules[index]) == Match::No; });
-    keep_highest_of_each_block(found);
-    for (const std::uint32_t index : found) {
-        for (const Declaration& declaration : declarations(m_rules[index])) {
-            if (declaration.value.find("url(") != std::string_view::npos)
-                visit(declaration.value);
+    const std::shared_ptr<const MatchedRules> rules = matched(element, m_with_url, m_matched_with_url);
+    if (!rules->url_values) {
+        // By property, lower case: the best sure value and those that may
+        // win over it.
+        struct Given {
+            std::optional<std::pair<Rank, std::string_view>> sure;
+            std::vector<std::pair<Rank, std::string_view>> unsure;
+        };
+        std::unordered_map<std::string, Given> given;
+        for (const bool sure : { true, false }) {
+            for (const std::uint32_t index : sure ? rules->sure : rules->maybe) {
+                const Rule& rule = m_rules[index];
+                for (const Declaration& declaration : declarations(rule)) {
+                    if (declaration.value.find("url(") == std::string_view::npos)
+                        continue;
+                    std::string property(declaration.name);
+                    std::transform(property.begin(), property.end(), property.begin(),
+                        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+                    const Rank rank { declaration.important, 1, rule.specificity, index + std::size_t { 1 } };
+                    Given& of = given[property];
+                    if (sure && (!of.sure || rank >= of.sure->first))
+                        of.sure = { rank, declaration.value };
+                    else if (!sure && (!of.sure || rank > of.sure->first))
+                        of.unsure.emplace_back(rank, declaration.value);
+                }
+            }
         }
+        std::vector<std::string_view> values;
+        for (auto& [property, of] : given) {
+            std::vector<std::string_view> own;
+            if (of.sure)
+                own.push_back(of.sure->second);
+            for (const auto& [rank, value] : of.unsure)
+                own.push_back(value);
+            std::sort(own.begin(), own.end());
+            own.erase(std::unique(own.begin(), own.end()), own.end());
+            values.insert(values.end(), own.begin(), own.end());
+        }
+        rules->url_values = std::move(values);
     }
+    for (const std::string_view value : *rules->url_values)
+        visit(value);
 }
 
 }

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/xml/xml.h"
@@ -64,6 +65,7 @@ struct Cascaded {
 using IsValid = std::function<bool(std::string_view property, std::string_view value)>;
 
 class StyleSheets;
+struct MatchedRules;
 
 // What the sheets and the style attribute say about one element, read once
 // for every property asked of it.
@@ -73,15 +75,18 @@ public:
 
 private:
     friend class StyleSheets;
-    std::vector<std::uint32_t> m_sure; // rules sure to apply, in sheet order
-    std::vector<std::uint32_t> m_maybe; // rules that may apply, in sheet order
+    std::shared_ptr<const MatchedRules> m_rules; // shared by the elements that match alike
     std::unique_ptr<std::string> m_style_text; // the style attribute without comments, where it had some
     std::vector<Declaration> m_style;
 };
 
 // The rules of a drawing's style sheets: <style> elements, sheets named by
 // <?xml-stylesheet?>, and the sheets those import, up to
-// max_embedding_depth deep.
+// max_embedding_depth deep. Elements that the rules cannot tell apart (the
+// same name, the same ids and classes that rules name, the same attributes
+// that rules test, both the root or neither) share what the rules give them, found once: a sheet's
+// rules that apply to every <rect> cost once for all of them. Not for use
+// from two threads at once.
 class StyleSheets {
 public:
     // The sheets of the <style> elements and processing instructions for
@@ -95,6 +100,7 @@ public:
     // The cascade of `properties` (all setting the same value; the later
     // in a block wins) for `element`, from its presentation attribute
     // `attribute` (none when empty), the rules and its style attribute.
+    // `is_valid` must give the same for the same properties at every call.
     [[nodiscard]] Cascaded cascade(xml::Node element, const ElementStyle& style,
         std::span<const std::string_view> properties, std::string_view attribute, const IsValid& is_valid) const;
     [[nodiscard]] Cascaded cascade(xml::Node element, std::span<const std::string_view> properties,
@@ -103,8 +109,9 @@ public:
         return cascade(element, style_of(element), properties, attribute, is_valid);
     }
 
-    // Calls `visit` with the value of each declaration that holds "url(", in
-    // every rule that may apply to `element`.
+    // Calls `visit` with each value holding "url(" that a rule may give a
+    // property of `element` (the winner among the rules sure to apply, and
+    // each that may apply and would win over it), once for each property.
     void for_each_url_value(xml::Node element, const std::function<void(std::string_view)>& visit) const;
 
     [[nodiscard]] bool empty() const { return m_rules.empty(); }
@@ -152,6 +159,9 @@ private:
     [[nodiscard]] Match matches(xml::Node element, const Rule& rule) const;
     [[nodiscard]] std::span<const Declaration> declarations(const Rule& rule) const;
     void candidates(xml::Node element, const Index& index, std::vector<std::uint32_t>& out) const;
+    [[nodiscard]] std::string signature(xml::Node element) const;
+    [[nodiscard]] std::shared_ptr<const MatchedRules> matched(xml::Node element, const Index& index,
+        std::unordered_map<std::string, std::shared_ptr<const MatchedRules>>& cache) const;
     void sort_index();
     void keep_highest_of_each_block(std::vector<std::uint32_t>& rules) const;
 
@@ -161,6 +171,11 @@ private:
     std::vector<Declaration> m_declarations;
     Index m_all;
     Index m_with_url; // only the rules whose declarations hold "url("
+    std::vector<std::string_view> m_tested_attributes; // by [name] selectors, sorted
+    std::vector<std::string_view> m_named_ids; // by any selector, sorted
+    std::vector<std::string_view> m_named_classes;
+    mutable std::unordered_map<std::string, std::shared_ptr<const MatchedRules>> m_matched; // by signature
+    mutable std::unordered_map<std::string, std::shared_ptr<const MatchedRules>> m_matched_with_url;
 };
 
 }
