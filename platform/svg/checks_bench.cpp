@@ -59,6 +59,18 @@ std::string type_rules(std::size_t count)
     return face(sheet, elements);
 }
 
+// As type_rules, with each element told apart by an id that a rule names.
+std::string type_rules_and_named_elements(std::size_t count)
+{
+    std::string sheet;
+    std::string elements;
+    for (std::size_t index = 0; index < count; ++index) {
+        sheet += fmt::format("rect{{fill:url(#g)}}#e{}{{fill:red}}", index);
+        elements += fmt::format("<rect id='e{}'/>", index);
+    }
+    return face(sheet, elements);
+}
+
 // One block of `count` declarations shared by `count` selectors.
 std::string selector_list(std::size_t count)
 {
@@ -111,6 +123,12 @@ void BM_TypeRulesThatAllApply(benchmark::State& state)
     run(state, type_rules(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_TypeRulesThatAllApply)->Arg(2'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+
+void BM_TypeRulesAndElementsNamedByRules(benchmark::State& state)
+{
+    run(state, type_rules_and_named_elements(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_TypeRulesAndElementsNamedByRules)->Arg(2'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 void BM_SelectorListSharingOneBlock(benchmark::State& state)
 {

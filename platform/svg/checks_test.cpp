@@ -174,6 +174,18 @@ TEST(Checks, ASelectorListSharesItsBlock)
         EXPECT_EQ(refusal(drawing("width='8000000' height='8000000'", c.content)), c.refusal) << c.content.substr(0, 40);
 }
 
+// `count` rules of a class each and a text of each class.
+std::string many_classes(int count)
+{
+    std::string sheet = "<style>";
+    std::string texts;
+    for (int at = 0; at < count; ++at) {
+        sheet += fmt::format(".c{} {{ font-size: 1px }}", at);
+        texts += fmt::format("<text class='c{}'>a</text>", at);
+    }
+    return sheet + "</style>" + texts;
+}
+
 // Elements that rules cannot tell apart share what the rules give them;
 // those they can are told apart.
 TEST(Checks, RulesApplyToEachElementTheyMatch)
@@ -194,6 +206,8 @@ TEST(Checks, RulesApplyToEachElementTheyMatch)
         { "<style>#b.c " + big + "</style><text id='b'>Hi</text><text id='b' class='d'>Hi</text>", "" },
         { "<style>.c " + big + "</style><g><text>Hi</text></g><g class='c'><text>Hi</text></g>",
             too_large_to_lay_out("<text> number 2", "3000000") },
+        // Past what is kept for elements alike, each is matched on its own.
+        { many_classes(8000) + "<style>.c7999 " + big + "</style>", too_large_to_lay_out("<text> number 8000", "3000000") },
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal(drawing("width='8000000' height='8000000'", c.content)), c.refusal) << c.content;

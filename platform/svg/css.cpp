@@ -248,6 +248,7 @@ public:
     void sheet(std::string_view text, std::size_t depth)
     {
         m_sheets.m_texts.push_back(std::make_unique<const std::string>(without_comments(text)));
+        m_sheets.m_sheet_bytes += m_sheets.m_texts.back()->size();
         rules(*m_sheets.m_texts.back(), depth, 0);
     }
 

@@ -39,13 +39,19 @@ struct SheetCascade {
     std::vector<Ranked> unsure;
 };
 
-// The rules that apply to the elements of one signature, and what they give
-// the properties asked of them so far.
+// The URL values that rules give one property.
+struct UrlValues {
+    std::optional<std::pair<Rank, std::string_view>> sure;
+    std::vector<std::pair<Rank, std::string_view>> unsure;
+};
+
+// The rules of one part of the index that apply to the elements of one
+// signature, and what they give the properties asked of them so far.
 struct MatchedRules {
     std::vector<std::uint32_t> sure; // in sheet order
     std::vector<std::uint32_t> maybe;
     mutable std::unordered_map<std::string, SheetCascade> cascades; // by the properties asked
-    mutable std::optional<std::vector<std::string_view>> url_values;
+    mutable std::optional<std::unordered_map<std::string, UrlValues>> url_values; // by property, lower case
 };
 
 namespace {
@@ -137,10 +143,17 @@ Match StyleSheets::matches(xml::Node element, const Rule& rule) const
     return match;
 }
 
-// The rules of `index` whose key `element` has, in sheet order.
-void StyleSheets::candidates(xml::Node element, const Index& index, std::vector<std::uint32_t>& out) const
+// The rules of `index` whose key `element` has, in sheet order: of the broad
+// part (rules without a key or keyed on a type) or of the narrow one.
+void StyleSheets::candidates(xml::Node element, const Index& index, bool broad, std::vector<std::uint32_t>& out) const
 {
-    out = index.unkeyed;
+    out.clear();
+    if (broad) {
+        out = index.unkeyed;
+        add_keyed(index.types, element.local_name(), out);
+        std::sort(out.begin(), out.end());
+        return;
+    }
     if (const std::optional<std::string_view> id = element.attribute("id"))
         add_keyed(index.ids, *id, out);
     if (const std::optional<std::string_view> classes = element.attribute("class")) {
@@ -150,7 +163,6 @@ void StyleSheets::candidates(xml::Node element, const Index& index, std::vector<
         for (const std::string_view name : names)
             add_keyed(index.classes, name, out);
     }
-    add_keyed(index.types, element.local_name(), out);
     std::sort(out.begin(), out.end());
 }
 
@@ -179,17 +191,21 @@ void StyleSheets::keep_highest_of_each_block(std::vector<std::uint32_t>& rules) 
 // What tells an element apart for the rules: its name, the id and classes
 // that rules name, whether it is the root, and the attributes that rules
 // test.
-std::string StyleSheets::signature(xml::Node element) const
+// The broad part's rules name no id or class; the narrow part has none for
+// an element whose id and classes no rule names.
+std::string StyleSheets::signature(xml::Node element, bool broad) const
 {
-    std::string key(element.local_name());
+    std::string key(broad ? "b" : "n");
+    key += element.local_name();
     key += '\x1f';
     const auto named = [](const std::vector<std::string_view>& names, std::string_view name) {
         return std::binary_search(names.begin(), names.end(), name);
     };
-    if (const std::optional<std::string_view> id = element.attribute("id"); id && named(m_named_ids, *id))
+    const std::size_t start = key.size();
+    if (const std::optional<std::string_view> id = element.attribute("id"); !broad && id && named(m_named_ids, *id))
         key += *id;
     key += '\x1f';
-    if (const std::optional<std::string_view> classes = element.attribute("class")) {
+    if (const std::optional<std::string_view> classes = element.attribute("class"); !broad && classes) {
         std::vector<std::string_view> names = words(*classes);
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -200,6 +216,8 @@ std::string StyleSheets::signature(xml::Node element) const
             }
         }
     }
+    if (!broad && key.size() == start + 1)
+        return "n";
     key += '\x1f';
     key += element.parent() ? '1' : '0';
     if (m_tested_attributes.empty())
@@ -216,15 +234,16 @@ std::string StyleSheets::signature(xml::Node element) const
     return key;
 }
 
-std::shared_ptr<const MatchedRules> StyleSheets::matched(xml::Node element, const Index& index,
+std::shared_ptr<const MatchedRules> StyleSheets::matched(xml::Node element, const Index& index, bool broad,
     std::unordered_map<std::string, std::shared_ptr<const MatchedRules>>& cache) const
 {
-    std::string key = signature(element);
+    std::string key = signature(element, broad);
     if (const auto known = cache.find(key); known != cache.end())
         return known->second;
     auto rules = std::make_shared<MatchedRules>();
     std::vector<std::uint32_t> found;
-    candidates(element, index, found);
+    if (key != "n")
+        candidates(element, index, broad, found);
     for (const std::uint32_t rule : found) {
         const Match match = matches(element, m_rules[rule]);
         if (match != Match::No)
@@ -232,14 +251,28 @@ std::shared_ptr<const MatchedRules> StyleSheets::matched(xml::Node element, cons
     }
     keep_highest_of_each_block(rules->sure);
     keep_highest_of_each_block(rules->maybe);
-    cache.emplace(std::move(key), rules);
+    // With the map's node and the shared pointer's block.
+    if (keeps(sizeof(MatchedRules) + 128 + key.size() + 4 * (rules->sure.size() + rules->maybe.size())))
+        cache.emplace(std::move(key), rules);
     return rules;
+}
+
+// What is kept for elements alike stays within a few times the sheets'
+// size, so that elements that rules can all tell apart cost little more
+// than without it.
+bool StyleSheets::keeps(std::size_t bytes) const
+{
+    if (m_kept + bytes > 8 * m_sheet_bytes + (std::size_t { 1 } << 20))
+        return false;
+    m_kept += bytes;
+    return true;
 }
 
 ElementStyle StyleSheets::style_of(xml::Node element) const
 {
     ElementStyle style;
-    style.m_rules = matched(element, m_all, m_matched);
+    for (const bool broad : { true, false })
+        style.m_parts[broad ? 0 : 1] = matched(element, m_all, broad, m_matched);
     if (const std::optional<std::string_view> attribute = element.attribute("style")) {
         std::string_view text = *attribute;
         if (text.find("/*") != std::string_view::npos) {
@@ -251,6 +284,34 @@ ElementStyle StyleSheets::style_of(xml::Node element) const
     return style;
 }
 
+// What the rules of one part give `properties`, kept for the part's next
+// element where the bound allows.
+SheetCascade StyleSheets::sheet_cascade(const MatchedRules& part, const std::string& asked,
+    std::span<const std::string_view> properties, const IsValid& is_valid) const
+{
+    if (const auto known = part.cascades.find(asked); known != part.cascades.end())
+        return known->second;
+    SheetCascade sheet;
+    std::vector<Ranked> sure;
+    for (const auto& [rules, out] : { std::pair { &part.sure, &sure }, std::pair { &part.maybe, &sheet.unsure } }) {
+        for (const std::uint32_t index : *rules) {
+            const Rule& rule = m_rules[index];
+            add_block(declarations(rule), properties, is_valid,
+                Rank { false, 1, rule.specificity, index + std::size_t { 1 } }, *out);
+        }
+    }
+    // Below the best sure one, no rule can win.
+    for (const Ranked& ranked : sure) {
+        if (!sheet.sure || ranked.rank >= sheet.sure->rank)
+            sheet.sure = ranked;
+    }
+    if (sheet.sure)
+        std::erase_if(sheet.unsure, [&](const Ranked& ranked) { return !(ranked.rank > sheet.sure->rank); });
+    if (keeps(128 + asked.size() + (sheet.unsure.size() + 1) * (sizeof(Ranked) + 32)))
+        part.cascades.emplace(asked, sheet);
+    return sheet;
+}
+
 Cascaded StyleSheets::cascade(xml::Node element, const ElementStyle& style,
     std::span<const std::string_view> properties, std::string_view attribute, const IsValid& is_valid) const
 {
@@ -259,35 +320,20 @@ Cascaded StyleSheets::cascade(xml::Node element, const ElementStyle& style,
         asked += property;
         asked += ',';
     }
-    auto [found, added] = style.m_rules->cascades.try_emplace(std::move(asked));
-    SheetCascade& sheet = found->second;
-    if (added) {
-        std::vector<Ranked> sure;
-        for (const auto& [rules, out] :
-            { std::pair { &style.m_rules->sure, &sure }, std::pair { &style.m_rules->maybe, &sheet.unsure } }) {
-            for (const std::uint32_t index : *rules) {
-                const Rule& rule = m_rules[index];
-                add_block(declarations(rule), properties, is_valid,
-                    Rank { false, 1, rule.specificity, index + std::size_t { 1 } }, *out);
-            }
-        }
-        // Below the best sure one, no rule can win.
-        for (const Ranked& ranked : sure) {
-            if (!sheet.sure || ranked.rank >= sheet.sure->rank)
-                sheet.sure = ranked;
-        }
-        if (sheet.sure)
-            std::erase_if(sheet.unsure, [&](const Ranked& ranked) { return !(ranked.rank > sheet.sure->rank); });
-    }
-
     std::vector<Ranked> sure;
+    std::vector<Ranked> unsure;
     if (!attribute.empty()) {
         if (const std::optional<std::string_view> value = element.attribute(attribute);
             value && is_valid(attribute, *value))
             sure.push_back({ Rank {}, Candidate { std::string(attribute), std::string(*value) } });
     }
-    if (sheet.sure)
-        sure.push_back(*sheet.sure);
+    for (const std::shared_ptr<const MatchedRules>& part : style.m_parts) {
+        SheetCascade sheet = sheet_cascade(*part, asked, properties, is_valid);
+        if (sheet.sure)
+            sure.push_back(std::move(*sheet.sure));
+        unsure.insert(unsure.end(), std::make_move_iterator(sheet.unsure.begin()),
+            std::make_move_iterator(sheet.unsure.end()));
+    }
     add_block(style.m_style, properties, is_valid, Rank { false, 2, {}, 0 }, sure);
     Cascaded cascaded;
     std::optional<Rank> winner;
@@ -298,59 +344,72 @@ Cascaded StyleSheets::cascade(xml::Node element, const ElementStyle& style,
         }
     }
     cascaded.inherits = !winner.has_value();
-    for (const Ranked& ranked : sheet.unsure) {
+    for (const Ranked& ranked : unsure) {
         if (!winner || ranked.rank > *winner)
             cascaded.candidates.push_back(ranked.candidate);
     }
     return cascaded;
 }
 
+std::unordered_map<std::string, UrlValues> StyleSheets::url_values(const MatchedRules& part) const
+{
+    if (part.url_values)
+        return *part.url_values;
+    std::unordered_map<std::string, UrlValues> given;
+    for (const bool sure : { true, false }) {
+        for (const std::uint32_t index : sure ? part.sure : part.maybe) {
+            const Rule& rule = m_rules[index];
+            for (const Declaration& declaration : declarations(rule)) {
+                if (declaration.value.find("url(") == std::string_view::npos)
+                    continue;
+                std::string property(declaration.name);
+                std::transform(property.begin(), property.end(), property.begin(),
+                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+                const Rank rank { declaration.important, 1, rule.specificity, index + std::size_t { 1 } };
+                UrlValues& of = given[property];
+                if (sure && (!of.sure || rank >= of.sure->first))
+                    of.sure = { rank, declaration.value };
+                else if (!sure && (!of.sure || rank > of.sure->first))
+                    of.unsure.emplace_back(rank, declaration.value);
+            }
+        }
+    }
+    std::size_t bytes = sizeof(given);
+    for (const auto& [property, of] : given)
+        bytes += 64 + property.size() + sizeof(UrlValues) + of.unsure.size() * sizeof(of.unsure.front());
+    if (keeps(bytes))
+        part.url_values = given;
+    return given;
+}
+
 void StyleSheets::for_each_url_value(xml::Node element, const std::function<void(std::string_view)>& visit) const
 {
     if (m_with_url.unkeyed.empty() && m_with_url.ids.empty() && m_with_url.classes.empty() && m_with_url.types.empty())
         return;
-    const std::shared_ptr<const MatchedRules> rules = matched(element, m_with_url, m_matched_with_url);
-    if (!rules->url_values) {
-        // By property, lower case: the best sure value and those that may
-        // win over it.
-        struct Given {
-            std::optional<std::pair<Rank, std::string_view>> sure;
-            std::vector<std::pair<Rank, std::string_view>> unsure;
-        };
-        std::unordered_map<std::string, Given> given;
-        for (const bool sure : { true, false }) {
-            for (const std::uint32_t index : sure ? rules->sure : rules->maybe) {
-                const Rule& rule = m_rules[index];
-                for (const Declaration& declaration : declarations(rule)) {
-                    if (declaration.value.find("url(") == std::string_view::npos)
-                        continue;
-                    std::string property(declaration.name);
-                    std::transform(property.begin(), property.end(), property.begin(),
-                        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-                    const Rank rank { declaration.important, 1, rule.specificity, index + std::size_t { 1 } };
-                    Given& of = given[property];
-                    if (sure && (!of.sure || rank >= of.sure->first))
-                        of.sure = { rank, declaration.value };
-                    else if (!sure && (!of.sure || rank > of.sure->first))
-                        of.unsure.emplace_back(rank, declaration.value);
-                }
-            }
+    // By property: the best sure value of either part, and those that may
+    // win over it.
+    std::unordered_map<std::string, UrlValues> given;
+    for (const bool broad : { true, false }) {
+        for (auto& [property, of] : url_values(*matched(element, m_with_url, broad, m_matched_with_url))) {
+            UrlValues& into = given[property];
+            if (of.sure && (!into.sure || of.sure->first >= into.sure->first))
+                into.sure = of.sure;
+            into.unsure.insert(into.unsure.end(), of.unsure.begin(), of.unsure.end());
         }
-        std::vector<std::string_view> values;
-        for (auto& [property, of] : given) {
-            std::vector<std::string_view> own;
-            if (of.sure)
-                own.push_back(of.sure->second);
-            for (const auto& [rank, value] : of.unsure)
-                own.push_back(value);
-            std::sort(own.begin(), own.end());
-            own.erase(std::unique(own.begin(), own.end()), own.end());
-            values.insert(values.end(), own.begin(), own.end());
-        }
-        rules->url_values = std::move(values);
     }
-    for (const std::string_view value : *rules->url_values)
-        visit(value);
+    for (const auto& [property, of] : given) {
+        std::vector<std::string_view> values;
+        if (of.sure)
+            values.push_back(of.sure->second);
+        for (const auto& [rank, value] : of.unsure) {
+            if (!of.sure || rank > of.sure->first)
+                values.push_back(value);
+        }
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        for (const std::string_view value : values)
+            visit(value);
+    }
 }
 
 }

@@ -66,6 +66,8 @@ using IsValid = std::function<bool(std::string_view property, std::string_view v
 
 class StyleSheets;
 struct MatchedRules;
+struct SheetCascade;
+struct UrlValues;
 
 // What the sheets and the style attribute say about one element, read once
 // for every property asked of it.
@@ -75,16 +77,21 @@ public:
 
 private:
     friend class StyleSheets;
-    std::shared_ptr<const MatchedRules> m_rules; // shared by the elements that match alike
+    // The rules without a key or keyed on a type, and those keyed on an id
+    // or a class: each shared by the elements that match alike.
+    std::shared_ptr<const MatchedRules> m_parts[2];
     std::unique_ptr<std::string> m_style_text; // the style attribute without comments, where it had some
     std::vector<Declaration> m_style;
 };
 
 // The rules of a drawing's style sheets: <style> elements, sheets named by
 // <?xml-stylesheet?>, and the sheets those import, up to
-// max_embedding_depth deep. Elements that the rules cannot tell apart (the
-// same name, the same ids and classes that rules name, the same attributes
-// that rules test, both the root or neither) share what the rules give them, found once: a sheet's
+// max_embedding_depth deep. The rules are matched in two parts: those
+// without a key or keyed on a type, which apply broadly, and those keyed on
+// an id or a class. Elements that a part's rules cannot tell apart (the same
+// name; for the narrow part the same ids and classes that rules name; the
+// same attributes that rules test; both the root or neither) share what the
+// part gives them, found once and kept within a few times the sheets' size:
 // rules that apply to every <rect> cost once for all of them. Not for use
 // from two threads at once.
 class StyleSheets {
@@ -158,14 +165,19 @@ private:
 
     [[nodiscard]] Match matches(xml::Node element, const Rule& rule) const;
     [[nodiscard]] std::span<const Declaration> declarations(const Rule& rule) const;
-    void candidates(xml::Node element, const Index& index, std::vector<std::uint32_t>& out) const;
-    [[nodiscard]] std::string signature(xml::Node element) const;
-    [[nodiscard]] std::shared_ptr<const MatchedRules> matched(xml::Node element, const Index& index,
+    void candidates(xml::Node element, const Index& index, bool broad, std::vector<std::uint32_t>& out) const;
+    [[nodiscard]] std::string signature(xml::Node element, bool broad) const;
+    [[nodiscard]] bool keeps(std::size_t bytes) const;
+    [[nodiscard]] std::shared_ptr<const MatchedRules> matched(xml::Node element, const Index& index, bool broad,
         std::unordered_map<std::string, std::shared_ptr<const MatchedRules>>& cache) const;
+    [[nodiscard]] SheetCascade sheet_cascade(const MatchedRules& part, const std::string& asked,
+        std::span<const std::string_view> properties, const IsValid& is_valid) const;
+    [[nodiscard]] std::unordered_map<std::string, UrlValues> url_values(const MatchedRules& part) const;
     void sort_index();
     void keep_highest_of_each_block(std::vector<std::uint32_t>& rules) const;
 
     std::vector<std::unique_ptr<const std::string>> m_texts; // the sheets without comments
+    std::size_t m_sheet_bytes { 0 };
     std::vector<Rule> m_rules; // in sheet order
     std::vector<Simple> m_simples;
     std::vector<Declaration> m_declarations;
@@ -176,6 +188,7 @@ private:
     std::vector<std::string_view> m_named_classes;
     mutable std::unordered_map<std::string, std::shared_ptr<const MatchedRules>> m_matched; // by signature
     mutable std::unordered_map<std::string, std::shared_ptr<const MatchedRules>> m_matched_with_url;
+    mutable std::size_t m_kept { 0 }; // bytes about, kept in the two above
 };
 
 }
