@@ -3,7 +3,9 @@
 // with the face alone (rules are matched through an index, not each rule
 // against each element), and the memory the checks take at most (the
 // counter peak_per_byte: the most bytes held at once over the face's bytes)
-// should stay a small multiple of the face's size.
+// should stay a small multiple of the face's size. The faces: rules of many
+// classes, rules that all apply, elements that rules tell apart by their
+// ids, lists of selectors sharing one block, and the smallest selectors.
 
 #include <benchmark/benchmark.h>
 
@@ -71,14 +73,15 @@ std::string type_rules_and_named_elements(std::size_t count)
     return face(sheet, elements);
 }
 
-// One block of `count` declarations shared by `count` selectors.
-std::string selector_list(std::size_t count)
+// One block of `count` declarations (or `declarations`) shared by `count`
+// selectors.
+std::string selector_list(std::size_t count, std::string_view selector = "text", std::size_t declarations = 0)
 {
     std::string sheet;
     for (std::size_t index = 0; index < count; ++index)
-        sheet += index == 0 ? "text" : ",text";
+        sheet += fmt::format("{}{}", index == 0 ? "" : ",", selector);
     sheet += "{";
-    for (std::size_t index = 0; index < count; ++index)
+    for (std::size_t index = 0; index < (declarations == 0 ? count : declarations); ++index)
         sheet += "font-size:1px;";
     return face(sheet + "}", "");
 }
@@ -135,6 +138,17 @@ void BM_SelectorListSharingOneBlock(benchmark::State& state)
     run(state, selector_list(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_SelectorListSharingOneBlock)->Arg(2'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+
+// The smallest selectors, each a rule of its own: what the parse holds for
+// two bytes of sheet.
+void BM_SmallestSelectors(benchmark::State& state, std::string_view selector)
+{
+    run(state, selector_list(100'000, selector, 1));
+}
+BENCHMARK_CAPTURE(BM_SmallestSelectors, type, "a")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SmallestSelectors, any, "*")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SmallestSelectors, unsure, ":x")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SmallestSelectors, attribute, "[a]")->Unit(benchmark::kMillisecond);
 
 }
 

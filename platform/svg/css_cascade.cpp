@@ -122,8 +122,10 @@ void StyleSheets::sort_index()
         names->erase(std::unique(names->begin(), names->end()), names->end());
     }
     for (Index* index : { &m_all, &m_with_url }) {
-        for (std::vector<Keyed>* keyed : { &index->ids, &index->classes, &index->types })
-            std::stable_sort(keyed->begin(), keyed->end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+        for (std::vector<Keyed>* keyed : { &index->ids, &index->classes, &index->types }) {
+            std::sort(keyed->begin(), keyed->end(),
+                [](const Keyed& a, const Keyed& b) { return std::tie(a.key, a.rule) < std::tie(b.key, b.rule); });
+        }
     }
 }
 
