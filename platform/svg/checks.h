@@ -55,6 +55,17 @@ inline constexpr std::size_t max_element_attributes = 1000;
 inline constexpr std::size_t max_filter_results = 8;
 // Drawings and style sheets embedded in one another through data: URLs.
 inline constexpr std::size_t max_embedding_depth = 4;
+// The levels of elements drawn one inside another, counting each <use> and
+// the element it draws, and each resource drawn for an element (pattern,
+// mask, clip path, marker, filter image): librsvg draws them by recursion
+// and overflows a thread's stack from about 2,000 levels.
+inline constexpr std::uint32_t max_drawn_depth = 512;
+// Masks, filters and patterns drawn, each on an image of its own, counting
+// each time it is drawn: through <use>, at each vertex of a marker's shape,
+// and twice for the element of an <feImage>, which librsvg draws twice (a
+// chain of them doubles at each link). 256 masked elements take 4 s to the
+// first frame at 1920 x 1080, 1,000 filtered ones never show the full size.
+inline constexpr std::uint64_t max_offscreen_drawings = 256;
 
 // Fails, with a message that names what is refused, when `document` holds
 // what librsvg cannot draw or could not draw in bounded time and memory:
@@ -65,6 +76,10 @@ inline constexpr std::size_t max_embedding_depth = 4;
 //    text it holds again;
 //  - a font size past max_font_size or max_font_size_to_side, also where a
 //    style sheet may give it (a rule that may apply counts);
+//  - elements drawn more than max_drawn_depth levels deep, masks, filters
+//    and patterns drawn more than max_offscreen_drawings times, and an
+//    <feImage> whose element draws a mask or a filter (librsvg draws it on
+//    an image of about 1 GB);
 //  - more than the bounds above on what it takes to hold the drawing:
 //    elements, attributes and their bytes, style sheets, filter results,
 //    and images embedded in data: URLs, whose sizes are read from their
