@@ -51,9 +51,10 @@ std::string element_description(const xml::Document& document, xml::Node element
     return fmt::format("<{}> number {}", name, number);
 }
 
-Status<> check_drawn_content(const xml::Document& document)
+Status<> check_drawn_content(const xml::Document& document) { return check_drawn_content(Drawing(document)); }
+
+Status<> check_drawn_content(const Drawing& drawing)
 {
-    const Drawing drawing(document);
     if (drawing.size)
         HV_TRY(check_drawing_size(*drawing.size));
     HV_TRY(check_text_runs(drawing));

@@ -50,6 +50,7 @@ struct Drawing {
 // What the drawing's own XML holds, without the drawings it embeds: its
 // size, its texts and their font sizes.
 [[nodiscard]] Status<> check_drawn_content(const xml::Document& document);
+[[nodiscard]] Status<> check_drawn_content(const Drawing& drawing);
 
 // What it takes to hold the drawing (bounds.h), with every drawing it
 // embeds in a data: URL checked by check_drawn_content too.

@@ -224,10 +224,16 @@ private:
         }
         // librsvg draws it as a drawing of its own, with none of the checks
         // of the drawing around it.
-        if (Status<> drawn = check_drawn_content(*document); drawn.is_error())
+        const Drawing inner(*document);
+        if (Status<> drawn = check_drawn_content(inner); drawn.is_error())
             return error(fmt::format("the drawing embedded in {}: {}", place.name(), drawn.error()));
         HV_TRY(drawing(*document, &place, depth + 1));
-        if (const auto size = embedded_drawing_size(decoded.bytes))
+        // librsvg rasterises it at the size it would be drawn at; only where
+        // a style sheet may size it is librsvg asked.
+        const std::optional<PixelSize> size = inner.size
+            ? pixels_covering(inner.size->width, inner.size->height)
+            : embedded_drawing_size(decoded.bytes);
+        if (size)
             return pixels(*size, place);
         return Ok {};
     }
