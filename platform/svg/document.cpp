@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
@@ -296,23 +295,11 @@ SourceFacts read_source(const xml::Document& document)
             facts.root_width_height.push_back(attribute.range);
     }
 
-    if (const auto id = root.attribute("id"))
-        facts.element_names.try_emplace(std::string(*id), std::string(root.local_name()));
-
-    // Descendants follow their element in document order: skipping a hidden
-    // element's run of them keeps the walk linear.
-    std::size_t skip_until = 0;
-    for (const xml::Node node : root.descendants()) {
-        if (node.index() < skip_until || !node.is_element())
-            continue;
-        if (detail::is_hidden_part(node, root)) {
-            facts.hidden.push_back(node.range());
-            const xml::NodeRange inside = node.descendants();
-            skip_until = node.index() + 1 + static_cast<std::size_t>(std::distance(inside.begin(), inside.end()));
-            continue;
-        }
+    const auto visit = [&](const xml::Node node) -> Status<> {
         if (const auto id = node.attribute("id"))
             facts.element_names.try_emplace(std::string(*id), std::string(node.local_name()));
+        if (node == root)
+            return Ok {};
         // librsvg would ask the environment for the user's language. A
         // condition that holds for English goes, one that does not is left
         // empty, which holds for no language. One written in an entity has
@@ -324,7 +311,12 @@ SourceFacts read_source(const xml::Document& document)
             else
                 facts.language.push_back({ condition->value_range, {} });
         }
-    }
+        return Ok {};
+    };
+    // Nothing read here fails.
+    (void)detail::for_each_given_element(document, visit, [&](const xml::Node part) {
+        facts.hidden.push_back(part.range());
+    });
     return facts;
 }
 

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <limits>
 #include <unordered_set>
 
@@ -99,22 +98,9 @@ public:
         m_tally.text_bytes += text.size();
         UrlSet seen;
         std::size_t attribute_bytes = 0;
-        const xml::Node root = document.root();
-        HV_TRY(element(root, outer ? *outer : Place { root, text }, depth, seen, attribute_bytes));
-        // Descendants follow their element in document order: skipping the
-        // hidden parts' runs keeps the walk linear.
-        std::size_t skip_until = 0;
-        for (const xml::Node node : root.descendants()) {
-            if (node.index() < skip_until || !node.is_element())
-                continue;
-            if (node.namespace_uri() != root.namespace_uri() || node.local_name() == "metadata") {
-                const xml::NodeRange inside = node.descendants();
-                skip_until = node.index() + 1 + static_cast<std::size_t>(std::distance(inside.begin(), inside.end()));
-                continue;
-            }
-            HV_TRY(element(node, outer ? *outer : Place { node, text }, depth, seen, attribute_bytes));
-        }
-        return Ok {};
+        return for_each_given_element(document, [&](const xml::Node node) {
+            return element(node, outer ? *outer : Place { node, text }, depth, seen, attribute_bytes);
+        });
     }
 
 private:
