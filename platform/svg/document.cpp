@@ -13,6 +13,7 @@
 #include "platform/svg/checks_internal.h"
 #include "platform/svg/language_internal.h"
 #include "platform/svg/svg.h"
+#include "platform/svg/values_internal.h"
 #include "platform/xml/xml.h"
 
 namespace horavanta::platform::svg {
@@ -109,26 +110,39 @@ RootLengths root_lengths(RsvgHandle* handle)
 
 bool is_percentage(const RsvgLength& length) { return length.unit == RSVG_UNIT_PERCENT; }
 
+// The layer's own unit for one of librsvg's; none for one it does not know.
+std::optional<detail::Unit> unit_of(RsvgUnit unit)
+{
+    switch (unit) {
+    case RSVG_UNIT_PERCENT:
+        return detail::Unit::Percent;
+    case RSVG_UNIT_PX:
+        return detail::Unit::Px;
+    case RSVG_UNIT_EM:
+        return detail::Unit::Em;
+    case RSVG_UNIT_EX:
+        return detail::Unit::Ex;
+    case RSVG_UNIT_IN:
+        return detail::Unit::In;
+    case RSVG_UNIT_CM:
+        return detail::Unit::Cm;
+    case RSVG_UNIT_MM:
+        return detail::Unit::Mm;
+    case RSVG_UNIT_PT:
+        return detail::Unit::Pt;
+    case RSVG_UNIT_PC:
+        return detail::Unit::Pc;
+    default:
+        return std::nullopt;
+    }
+}
+
 // Pixels of an absolute length at 96 DPI; none for a length that depends on
 // the font (em, ex) or on the viewport (a percentage).
 std::optional<double> fixed_pixels(const RsvgLength& length)
 {
-    switch (length.unit) {
-    case RSVG_UNIT_PX:
-        return length.length;
-    case RSVG_UNIT_IN:
-        return length.length * 96;
-    case RSVG_UNIT_CM:
-        return length.length * 96 / 2.54;
-    case RSVG_UNIT_MM:
-        return length.length * 96 / 25.4;
-    case RSVG_UNIT_PT:
-        return length.length * 96 / 72;
-    case RSVG_UNIT_PC:
-        return length.length * 96 / 6;
-    default:
-        return std::nullopt;
-    }
+    const std::optional<detail::Unit> unit = unit_of(length.unit);
+    return unit ? detail::absolute_pixels({ length.length, *unit }) : std::nullopt;
 }
 
 std::string_view unit_text(RsvgUnit unit)
@@ -213,21 +227,6 @@ struct UserToDrawing {
     double ty { 0 };
 };
 
-std::vector<std::string_view> words_of(std::string_view text)
-{
-    std::vector<std::string_view> words;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        const auto begin = text.find_first_not_of(" \t\r\n,", position);
-        if (begin == std::string_view::npos)
-            break;
-        const auto end = std::min(text.find_first_of(" \t\r\n,", begin), text.size());
-        words.push_back(text.substr(begin, end - begin));
-        position = end;
-    }
-    return words;
-}
-
 UserToDrawing user_to_drawing(RsvgHandle* handle, Size size, std::string_view aspect_text)
 {
     const auto found = root_lengths(handle).view_box;
@@ -239,7 +238,7 @@ UserToDrawing user_to_drawing(RsvgHandle* handle, Size size, std::string_view as
     // xMidYMid meet.
     std::string_view align = "xMidYMid";
     bool slice = false;
-    for (const auto word : words_of(aspect_text)) {
+    for (const auto word : detail::list_items(aspect_text)) {
         if (word == "defer")
             continue;
         if (word == "meet" || word == "slice")

@@ -51,15 +51,14 @@ std::optional<double> root_font_size(const Drawing& drawing)
     static constexpr std::array<std::string_view, 2> properties { "font-size", "font" };
     const Cascaded cascaded
         = drawing.sheets.cascade(drawing.root, properties, "font-size", [](std::string_view property, std::string_view value) {
-              return (property == "font" ? read_font_shorthand(value) : read_font_size(value)).has_value();
+              return font_size_of(property, value).has_value();
           });
     if (cascaded.candidates.empty())
         return default_font_size;
     if (cascaded.candidates.size() > 1 || cascaded.inherits)
         return std::nullopt;
     const Candidate& only = cascaded.candidates.front();
-    const std::optional<FontSize> size
-        = only.property == "font" ? read_font_shorthand(only.value) : read_font_size(only.value);
+    const std::optional<FontSize> size = font_size_of(only.property, only.value);
     if (!size)
         return default_font_size;
     return std::max(size->absolute, size->relative * default_font_size);

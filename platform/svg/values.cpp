@@ -13,15 +13,22 @@ namespace horavanta::platform::svg::detail {
 
 namespace {
 
-bool is_digit(char character) { return character >= '0' && character <= '9'; }
-
-char lower(char character) { return character >= 'A' && character <= 'Z' ? static_cast<char>(character + 32) : character; }
-
-std::string lowered(std::string_view text)
+// The pieces of `text` between the characters that `separates`, none empty.
+template <typename Separates>
+std::vector<std::string_view> split_at(std::string_view text, Separates separates)
 {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), lower);
-    return result;
+    std::vector<std::string_view> pieces;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && separates(text[at]))
+            ++at;
+        const std::size_t start = at;
+        while (at < text.size() && !separates(text[at]))
+            ++at;
+        if (at > start)
+            pieces.push_back(text.substr(start, at - start));
+    }
+    return pieces;
 }
 
 // The length of the CSS number at the start of `text`, 0 when none.
@@ -96,23 +103,6 @@ std::optional<Unit> unit_of(std::string_view text)
             return unit;
     }
     return std::nullopt;
-}
-
-// The words of a list split at white space and commas.
-std::vector<std::string_view> list_items(std::string_view text)
-{
-    std::vector<std::string_view> items;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && (is_space(text[at]) || text[at] == ','))
-            ++at;
-        const std::size_t start = at;
-        while (at < text.size() && !is_space(text[at]) && text[at] != ',')
-            ++at;
-        if (at > start)
-            items.push_back(text.substr(start, at - start));
-    }
-    return items;
 }
 
 // A transform argument with an angle in degrees: a number with no unit or
@@ -191,20 +181,22 @@ bool is_space(char character)
     return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\f';
 }
 
-std::vector<std::string_view> words(std::string_view text)
+bool is_digit(char character) { return character >= '0' && character <= '9'; }
+
+char lower(char character) { return character >= 'A' && character <= 'Z' ? static_cast<char>(character + 32) : character; }
+
+std::string lowered(std::string_view text)
 {
-    std::vector<std::string_view> found;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && is_space(text[at]))
-            ++at;
-        const std::size_t start = at;
-        while (at < text.size() && !is_space(text[at]))
-            ++at;
-        if (at > start)
-            found.push_back(text.substr(start, at - start));
-    }
-    return found;
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), lower);
+    return result;
+}
+
+std::vector<std::string_view> words(std::string_view text) { return split_at(text, is_space); }
+
+std::vector<std::string_view> list_items(std::string_view text)
+{
+    return split_at(text, [](char character) { return is_space(character) || character == ','; });
 }
 
 std::string_view trim(std::string_view text)
@@ -246,6 +238,15 @@ std::optional<Length> read_length(std::string_view text)
 
 std::optional<double> to_pixels(Length length, double font_size)
 {
+    if (length.unit == Unit::Em)
+        return length.value * font_size;
+    if (length.unit == Unit::Ex)
+        return length.value * font_size / 2;
+    return absolute_pixels(length);
+}
+
+std::optional<double> absolute_pixels(Length length)
+{
     switch (length.unit) {
     case Unit::Px:
         return length.value;
@@ -260,9 +261,7 @@ std::optional<double> to_pixels(Length length, double font_size)
     case Unit::Pc:
         return length.value * 16;
     case Unit::Em:
-        return length.value * font_size;
     case Unit::Ex:
-        return length.value * font_size / 2;
     case Unit::Percent:
         return std::nullopt;
     }
@@ -332,6 +331,11 @@ std::optional<FontSize> read_font_shorthand(std::string_view text)
         }
     }
     return bound;
+}
+
+std::optional<FontSize> font_size_of(std::string_view property, std::string_view value)
+{
+    return property == "font" ? read_font_shorthand(value) : read_font_size(value);
 }
 
 std::optional<double> transform_enlargement(std::string_view text)
