@@ -57,11 +57,10 @@ std::optional<double> root_font_size(const Drawing& drawing)
         return default_font_size;
     if (cascaded.candidates.size() > 1 || cascaded.inherits)
         return std::nullopt;
+    // The cascade keeps only declarations that read.
     const Candidate& only = cascaded.candidates.front();
-    const std::optional<FontSize> size = font_size_of(only.property, only.value);
-    if (!size)
-        return default_font_size;
-    return std::max(size->absolute, size->relative * default_font_size);
+    const FontSize size = *font_size_of(only.property, only.value);
+    return std::max(size.absolute, size.relative * default_font_size);
 }
 
 std::optional<Size> declared_size(const Drawing& drawing)
@@ -73,9 +72,8 @@ std::optional<Size> declared_size(const Drawing& drawing)
         return std::nullopt;
     // As Document::size sizes a drawing: a side not given follows from the
     // other and the view box's aspect, else is the view box's side, else 100.
-    std::optional<Rect> box = drawing.view_box;
-    if (box && !(box->width() > 0 && box->height() > 0))
-        box.reset();
+    // A view box here has area (root_view_box).
+    const std::optional<Rect>& box = drawing.view_box;
     if (width.pixels && height.pixels)
         return Size { *width.pixels, *height.pixels };
     if (width.pixels)

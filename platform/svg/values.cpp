@@ -300,7 +300,8 @@ std::optional<FontSize> read_font_size(std::string_view text)
     if (equals_ignoring_case(text, "inherit") || equals_ignoring_case(text, "unset")
         || equals_ignoring_case(text, "smaller"))
         return FontSize { 0, 1 };
-    // librsvg makes a larger size 1.2 times the parent's.
+    // librsvg makes "larger" 1.2 times the parent's size; 1.5 leaves
+    // headroom.
     if (equals_ignoring_case(text, "larger"))
         return FontSize { 0, 1.5 };
     const std::optional<Length> length = read_length(text);
