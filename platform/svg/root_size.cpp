@@ -87,15 +87,23 @@ std::optional<Size> declared_size(const Drawing& drawing)
 
 }
 
+Result<std::optional<Rect>> read_view_box_text(std::string_view text)
+{
+    if (!detail::view_box_numbers(text))
+        return error("not four numbers");
+    std::optional<Rect> box = detail::read_view_box(text);
+    if (box && !(box->width() > 0 && box->height() > 0))
+        return std::optional<Rect> {};
+    return box;
+}
+
 std::optional<Rect> root_view_box(const xml::Document& document)
 {
     const std::optional<std::string_view> text = document.root().attribute("viewBox");
     if (!text)
         return std::nullopt;
-    std::optional<Rect> box = detail::read_view_box(*text);
-    if (box && !(box->width() > 0 && box->height() > 0))
-        return std::nullopt;
-    return box;
+    Result<std::optional<Rect>> box = read_view_box_text(*text);
+    return box.has_value() ? *box : std::nullopt;
 }
 
 }

@@ -81,7 +81,45 @@ std::optional<double> number_value(std::string_view text)
     constexpr double float_limit = 3.4028235677973366e38;
     if (!(std::fabs(value) < float_limit))
         return std::nullopt;
+    if (static_cast<float>(value) == 0)
+        return 0.0;
     return value;
+}
+
+// Where CSS's white space and comments from `at` end.
+std::size_t skip_blanks(std::string_view text, std::size_t at)
+{
+    while (at < text.size()) {
+        if (is_space(text[at])) {
+            ++at;
+        } else if (text.substr(at, 2) == "/*") {
+            const std::size_t end = text.find("*/", at + 2);
+            at = end == std::string_view::npos ? text.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
+// Whether an identifier starts at `at` as CSS's tokenizer sees it: a number
+// right before one is a dimension, not a number.
+bool starts_identifier(std::string_view text, std::size_t at)
+{
+    const auto name_start = [&](std::size_t index) {
+        if (index >= text.size())
+            return false;
+        const char character = text[index];
+        return (lower(character) >= 'a' && lower(character) <= 'z') || character == '_'
+            || static_cast<unsigned char>(character) >= 0x80;
+    };
+    const auto escape = [&](std::size_t index) {
+        return index < text.size() && text[index] == '\\'
+            && (index + 1 == text.size() || (text[index + 1] != '\n' && text[index + 1] != '\r' && text[index + 1] != '\f'));
+    };
+    if (at < text.size() && text[at] == '-')
+        return name_start(at + 1) || escape(at + 1) || (at + 1 < text.size() && text[at + 1] == '-');
+    return name_start(at) || escape(at);
 }
 
 std::optional<Unit> unit_of(std::string_view text)
@@ -268,21 +306,38 @@ std::optional<double> absolute_pixels(Length length)
     return std::nullopt;
 }
 
+std::optional<std::array<double, 4>> view_box_numbers(std::string_view text)
+{
+    std::array<double, 4> numbers {};
+    std::size_t at = skip_blanks(text, 0);
+    for (std::size_t index = 0; index < numbers.size(); ++index) {
+        if (index > 0 && at < text.size() && text[at] == ',')
+            at = skip_blanks(text, at + 1);
+        const std::size_t length = number_length(text.substr(at));
+        if (length == 0)
+            return std::nullopt;
+        const std::size_t end = at + length;
+        // A unit or a percent sign right after makes it no number.
+        if (end < text.size() && (text[end] == '%' || starts_identifier(text, end)))
+            return std::nullopt;
+        const std::string_view number = text.substr(at, length);
+        numbers[index] = number_value(number).value_or(
+            number.front() == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+        at = skip_blanks(text, end);
+    }
+    return numbers;
+}
+
 std::optional<Rect> read_view_box(std::string_view text)
 {
-    const std::vector<std::string_view> items = list_items(text);
-    if (items.size() != 4)
+    const std::optional<std::array<double, 4>> numbers = view_box_numbers(text);
+    if (!numbers)
         return std::nullopt;
-    std::array<double, 4> numbers {};
-    for (std::size_t index = 0; index < 4; ++index) {
-        const std::optional<double> number = read_number(items[index]);
-        if (!number)
-            return std::nullopt;
-        numbers[index] = *number;
-    }
-    if (numbers[2] < 0 || numbers[3] < 0)
+    const auto [x, y, width, height] = *numbers;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height) || width < 0
+        || height < 0)
         return std::nullopt;
-    return Rect { numbers[0], numbers[1], numbers[0] + numbers[2], numbers[1] + numbers[3] };
+    return Rect { x, y, x + width, y + height };
 }
 
 std::optional<FontSize> read_font_size(std::string_view text)

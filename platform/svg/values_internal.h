@@ -4,6 +4,7 @@
 // syntax held in 32 bits, lengths, view boxes, font sizes and how far a
 // transform can enlarge. Internal to the SVG layer.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,9 +50,15 @@ struct Length {
 // percentage.
 [[nodiscard]] std::optional<double> absolute_pixels(Length length);
 
-// Four numbers split at white space and commas, as librsvg reads a viewBox;
-// none when it ignores the attribute (another count, a number it does not
-// read, a negative side). A side of 0 is read: such a box draws nothing.
+// The four numbers at the start of a viewBox text as librsvg's tokenizer
+// finds them: CSS numbers apart by white space, comments and at most one
+// comma; whatever follows the fourth is ignored. A number past the 32-bit
+// range is infinite. None when the text does not begin with four numbers.
+[[nodiscard]] std::optional<std::array<double, 4>> view_box_numbers(std::string_view text);
+
+// A viewBox as librsvg reads it: view_box_numbers, none where librsvg
+// ignores them (a number past the 32-bit range, a negative side). A side of
+// 0 is read: such a box draws nothing.
 [[nodiscard]] std::optional<Rect> read_view_box(std::string_view text);
 
 // A bound of a font size given the parent's: at most `absolute` pixels or
