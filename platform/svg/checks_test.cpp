@@ -135,6 +135,10 @@ TEST(Checks, FontSizesAreBoundAtTheScaleTheDrawingIsDrawnAt)
         { size, "<g transform='skewX(89.99)'><text font-size='1'>Hi</text></g>",
             too_large("<text> number 1", "5729.578067654569") },
         { size, "<g style='transform: scale(100)'><text font-size='3'>Hi</text></g>", too_large("<text> number 1", "300") },
+        // Numbers that touch or stand apart by a comment are read apart.
+        { size, "<g transform='scale(100.0.5)'><text font-size='3'>Hi</text></g>", too_large("<text> number 1", "300") },
+        { size, "<g transform='translate(1-1)scale(10/**/30)'><text font-size='10'>Hi</text></g>",
+            too_large("<text> number 1", "300") },
         { size, "<style>g { transform: scale(100) }</style><g><text font-size='3'>Hi</text></g>",
             too_large("<text> number 1", "300") },
         { "width='100' height='50' viewBox='0 0 1 0.5'", "<text font-size='3'>Hi</text>",

@@ -122,6 +122,51 @@ bool starts_identifier(std::string_view text, std::size_t at)
     return name_start(at) || escape(at);
 }
 
+// Where the name that starts at `at` ends: letters, digits, '_', '-',
+// anything past ASCII and escapes.
+std::size_t name_end(std::string_view text, std::size_t at)
+{
+    while (at < text.size()) {
+        const char character = text[at];
+        if (character == '\\' && at + 1 < text.size()) {
+            at += 2;
+        } else if ((lower(character) >= 'a' && lower(character) <= 'z') || is_digit(character) || character == '_'
+            || character == '-' || static_cast<unsigned char>(character) >= 0x80) {
+            ++at;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
+// The numbers of an argument list as CSS's tokenizer finds them, each with
+// the unit or percent sign written right after it: apart at white space,
+// commas and comments, and where a sign or a point starts the next number
+// ("2.0.5", "2-1"). None where anything else stands.
+std::optional<std::vector<std::string_view>> numeric_items(std::string_view text)
+{
+    std::vector<std::string_view> items;
+    std::size_t at = skip_blanks(text, 0);
+    while (at < text.size()) {
+        if (text[at] == ',') {
+            at = skip_blanks(text, at + 1);
+            continue;
+        }
+        const std::size_t length = number_length(text.substr(at));
+        if (length == 0)
+            return std::nullopt;
+        std::size_t end = at + length;
+        if (end < text.size() && text[end] == '%')
+            ++end;
+        else if (starts_identifier(text, end))
+            end = name_end(text, end);
+        items.push_back(text.substr(at, end - at));
+        at = skip_blanks(text, end);
+    }
+    return items;
+}
+
 std::optional<Unit> unit_of(std::string_view text)
 {
     static constexpr std::array<std::pair<std::string_view, Unit>, 10> units { {
@@ -413,8 +458,11 @@ std::optional<double> transform_enlargement(std::string_view text)
             return std::nullopt;
         const std::string_view name = trim(text.substr(at, open - at));
         const bool angle = name.starts_with("rotate") || name.starts_with("skew");
+        const std::optional<std::vector<std::string_view>> items = numeric_items(text.substr(open + 1, close - open - 1));
+        if (!items)
+            return std::nullopt;
         std::vector<double> args;
-        for (const std::string_view item : list_items(text.substr(open + 1, close - open - 1))) {
+        for (const std::string_view item : *items) {
             const std::optional<double> value = argument(item, angle);
             if (!value)
                 return std::nullopt;
