@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/base/result.h"
 #include "platform/svg/svg.h"
@@ -93,9 +94,14 @@ inline constexpr std::uint64_t max_offscreen_drawings = 256;
 // than the root's) are not looked at.
 [[nodiscard]] Status<> check_drawing(const xml::Document& document);
 
-// The root's viewBox as librsvg reads it: none when there is none, when
-// librsvg ignores it (not four numbers of CSS's syntax in 32-bit range, a
-// negative side) or when a side is 0.
+// A viewBox text as librsvg reads it: four numbers of CSS's syntax apart by
+// white space, comments or a comma, whatever follows the fourth ignored. An
+// error when the text does not begin so; none when librsvg ignores the
+// numbers (one past the 32-bit range, a negative side) or when a side is 0.
+[[nodiscard]] Result<std::optional<Rect>> read_view_box_text(std::string_view text);
+
+// The root's viewBox as read_view_box_text reads it; none also when there is
+// none or the text is not four numbers.
 [[nodiscard]] std::optional<Rect> root_view_box(const xml::Document& document);
 
 // The size that Document::size gives, from the root's width, height and

@@ -137,16 +137,30 @@ TEST(Checks, FontSizesAreBoundAtTheScaleTheDrawingIsDrawnAt)
         { size, "<g transform='skewX(89.99)'><text font-size='1'>Hi</text></g>",
             too_large("<text> number 1", "5729.578067654569") },
         { size, "<g style='transform: scale(100)'><text font-size='3'>Hi</text></g>", too_large("<text> number 1", "300") },
+        // Numbers that touch or stand apart by a comment are read apart.
+        { size, "<g transform='scale(100.0.5)'><text font-size='3'>Hi</text></g>", too_large("<text> number 1", "300") },
+        { size, "<g transform='translate(1-1)scale(10/**/30)'><text font-size='10'>Hi</text></g>",
+            too_large("<text> number 1", "300") },
         { size, "<style>g { transform: scale(100) }</style><g><text font-size='3'>Hi</text></g>",
             too_large("<text> number 1", "300") },
         { "width='100' height='50' viewBox='0 0 1 0.5'", "<text font-size='3'>Hi</text>",
             too_large("<text> number 1", "300") },
+        { "width='100' height='50' viewBox='0 0 1 0.5 x'", "<text font-size='3'>Hi</text>",
+            too_large("<text> number 1", "300") },
+        { "width='100' height='50' viewBox='0 0 1.0.5'", "<text font-size='3'>Hi</text>",
+            too_large("<text> number 1", "300") },
         { size, "<svg width='100' height='50' viewBox='0 0 1 1'><text font-size='3'>Hi</text></svg>",
+            too_large("<text> number 1", "300") },
+        { size, "<svg width='100' height='50' viewBox='0,0 1 1 ;'><text font-size='3'>Hi</text></svg>",
             too_large("<text> number 1", "300") },
         { size, "<defs><text id='u' font-size='20'>Hi</text></defs><use href='#u' transform='scale(30)'/>",
             too_large("<text id=\"u\">", "600") },
         { size,
             "<defs><symbol id='s' viewBox='0 0 1 1'><text font-size='1'>Hi</text></symbol></defs>"
+            "<use href='#s' width='300' height='300'/>",
+            too_large("<text> number 1", "300") },
+        { size,
+            "<defs><symbol id='s' viewBox='0/**/0 1 1'><text font-size='1'>Hi</text></symbol></defs>"
             "<use href='#s' width='300' height='300'/>",
             too_large("<text> number 1", "300") },
     };
@@ -279,6 +293,69 @@ TEST(Checks, TheDeclaredSizeIsTheSizeLibrsvgDrawsAt)
     auto unsure = xml::Document::parse(drawing("width='50'", "<style>svg:hover { width: 300px }</style>"));
     ASSERT_TRUE(unsure.has_value());
     EXPECT_EQ(declared_size(*unsure), std::nullopt);
+}
+
+// A view box is read as librsvg's tokenizer reads it, and the drawing is
+// sized by it exactly where librsvg sizes it so.
+TEST(Checks, ViewBoxTextsAreReadAsLibrsvgReadsThem)
+{
+    struct Case {
+        std::string text;
+        std::optional<std::optional<Rect>> box; // none: not four numbers
+    };
+    const auto box = [](double x, double y, double width, double height) {
+        return std::optional<std::optional<Rect>>(Rect { x, y, x + width, y + height });
+    };
+    const std::optional<std::optional<Rect>> ignored = std::optional<Rect> {};
+    const Case cases[] = {
+        { "0 0 200 100", box(0, 0, 200, 100) },
+        { "0,0,200,100", box(0, 0, 200, 100) },
+        { " -1.5, 2e1\t,\n4 ,2 ", box(-1.5, 20, 4, 2) },
+        { "0/**/0 200 100", box(0, 0, 200, 100) },
+        { "0 0 200 1e2", box(0, 0, 200, 100) },
+        // Two numbers may touch where the second has a sign or a point.
+        { "0 0 2.0.5", box(0, 0, 2, 0.5) },
+        { "0-5 200+100", box(0, -5, 200, 100) },
+        // Whatever follows the fourth number is not read.
+        { "0 0 200 100 50", box(0, 0, 200, 100) },
+        { "0 0 200 100 x", box(0, 0, 200, 100) },
+        { "0 0 200 100,,", box(0, 0, 200, 100) },
+        { "0 0 200 100.", box(0, 0, 200, 100) },
+        // Four numbers librsvg does not use, and boxes without area.
+        { "0 0 -200 100", ignored },
+        { "0 0 1e39 100", ignored },
+        { "-1e39 0 200 100", ignored },
+        { "0 0 200 0", ignored },
+        { "0 0 200 1e-50", ignored },
+        // Not four numbers.
+        { "", std::nullopt },
+        { "0 0 200", std::nullopt },
+        { "0 0 200px 100", std::nullopt },
+        { "0 0 200% 100", std::nullopt },
+        { "0 0 0x10 100", std::nullopt },
+        { "0 0 200 100e", std::nullopt },
+        { "0 0 200 100-x", std::nullopt },
+        { "0 ,, 0 200 100", std::nullopt },
+        { ",0 0 200 100", std::nullopt },
+        { "0\u3000 0 200 100", std::nullopt },
+        { "NaN 0 200 100", std::nullopt },
+        { "0 0 inf 100", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        const Result<std::optional<Rect>> read = read_view_box_text(c.text);
+        if (!c.box) {
+            EXPECT_TRUE(read.is_error()) << c.text;
+        } else {
+            ASSERT_TRUE(read.has_value()) << c.text << ": " << read.error();
+            EXPECT_EQ(*read, *c.box) << c.text;
+        }
+        const std::string text = drawing(fmt::format("width='200' viewBox=\"{}\"", c.text), "");
+        auto document = xml::Document::parse(text);
+        ASSERT_TRUE(document.has_value()) << document.error();
+        auto parsed = Document::parse(text);
+        ASSERT_TRUE(parsed.has_value()) << c.text << ": " << parsed.error();
+        EXPECT_EQ(declared_size(*document), parsed->size()) << c.text;
+    }
 }
 
 TEST(Checks, SizesThatCannotBeDrawnAreRefusedAsTheyAreDeclared)
