@@ -223,12 +223,13 @@ void SvgClockRenderer::take_full_size_background(Clock::time_point now)
         }
         image->share = std::move(share).value();
     }
-    // The previews go before the full-size textures are made.
-    m_layers.clear();
+    // The previews stay until the full-size textures are made, so that a
+    // failed upload leaves them on the screen; the budget still counts each
+    // layer once, as both hold one share. Not asked for again: it would
+    // fail the same way at every frame.
     auto layers = upload_layers(std::move(*images), m_fitted);
     if (layers.is_error()) {
         HV_WARN(target, "Full size background failed: {}", layers.error());
-        m_full_size_requested = true;
         return;
     }
     m_layers = std::move(layers).value();
