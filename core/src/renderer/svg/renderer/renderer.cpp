@@ -323,6 +323,15 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
     if (auto configured = m_surface.configure(m_gpu.device, m_config); configured.is_error())
         HV_WARN(target, "The surface is not configured for {}x{}: {}", width, height, configured.error());
 
+    // The elements are made again from the drawing: where it does not
+    // parse, they and the layers keep what they have, drawn as at the old
+    // size, rather than vanish.
+    auto tree = parse_svg_tree(m_drawing);
+    if (tree.is_error()) {
+        HV_WARN(target, "Failed to parse SVG on resize: {}", tree.error());
+        return;
+    }
+
     // The old size's textures go before the new ones are made, so that the
     // look's budget counts one of them at a time; nothing is drawn meanwhile.
     m_layers.clear();
@@ -352,11 +361,6 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
     if (auto written = write_fitted_quad(m_gpu.queue, *m_gpu.pipelines, m_fitted, window_size()); written.is_error())
         HV_ERROR(target, "The clock is not placed anew: {}", written.error());
 
-    auto tree = parse_svg_tree(m_drawing);
-    if (tree.is_error()) {
-        HV_WARN(target, "Failed to parse SVG on resize: {}", tree.error());
-        return;
-    }
     GlyphSetCache glyph_sets;
     const auto frames = frame_index_for(m_drawing, m_style.metadata.elements);
     const ElementContext context { m_gpu.device, m_gpu.queue, *m_gpu.pipelines, m_drawing, *tree, glyph_sets,

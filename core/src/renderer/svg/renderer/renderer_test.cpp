@@ -745,6 +745,40 @@ TEST_F(SvgClockTest, AResizeCountsTheLookOnceOnItsBudget)
     }
 }
 
+// The elements are made again from the drawing at a resize; a drawing that
+// does not parse then leaves the elements and the layers as they were,
+// instead of a clock without its moving parts.
+TEST_F(SvgClockTest, AResizeWhoseDrawingDoesNotParseKeepsTheLook)
+{
+    const ClockTime time { 10, 0, 0, 0 };
+    auto parts = testing::offscreen_parts(m_gpu, covering_face, {}, { 100, 100 }, time);
+    ASSERT_TRUE(parts.has_value()) << parts.error();
+    parts.value().drawing = "<svg";
+    SvgClockRenderer renderer(std::move(parts).value());
+    testing::settle(renderer, time);
+    const std::uint64_t counted = renderer.budget()->used();
+    ASSERT_EQ(renderer.layers().size(), 2u);
+    ASSERT_TRUE(renderer.layers()[0]);
+    EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 90u);
+
+    platform::log::Capture capture;
+    renderer.resize(120, 120);
+    EXPECT_THAT(capture.messages(Level::Warn),
+        ::testing::Contains(::testing::StartsWith("Failed to parse SVG on resize: ")));
+    ASSERT_TRUE(renderer.layers()[0]);
+    EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 90u);
+    EXPECT_EQ(renderer.budget()->used(), counted);
+
+    // The veil still lies half over the navy ground.
+    auto target = testing::create_target(m_gpu.device, { 120, 120 });
+    ASSERT_TRUE(target.has_value()) << target.error();
+    auto drawn = testing::draw_offscreen(renderer, m_gpu, *target, time);
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    const Rgba8 centre = (*drawn)[60 * 120 + 60];
+    EXPECT_TRUE(testing::near_rgba(centre, { 0, 128, 64, 255 }, 2))
+        << int { centre.r } << " " << int { centre.g } << " " << int { centre.b };
+}
+
 // Starts the jobs' threads, counting how many run at once; each takes 30 ms
 // more, as on a busy machine.
 struct CountingStarter {
