@@ -169,7 +169,7 @@ TEST_F(SettingsStoreFileTest, AFileThatIsNotReadGivesTheDefaultsAndIsNotSavedOve
     };
     for (const Case& c : cases) {
         fs::remove_all(file);
-        c.make();
+        ASSERT_NO_FATAL_FAILURE(c.make()) << c.what;
         const auto kind = fs::symlink_status(file).type();
         log::Capture records;
         EXPECT_TRUE(load_settings("Velmora", BUILTIN_OPTIONS).empty()) << c.what;

@@ -112,7 +112,7 @@ TEST_F(SettingsStoreTest, StoredValuesLoadByTheirOptionsKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         registry::testing::TemporaryHive fresh;
-        plant(c.values);
+        ASSERT_NO_FATAL_FAILURE(plant(c.values));
         Settings settings = load_settings(FACE, BUILTIN_OPTIONS);
         std::string_view name = c.values.front().name;
         EXPECT_EQ(core::get_setting(settings, name), c.loaded);
@@ -164,16 +164,20 @@ TEST_F(SettingsStoreTest, NegativeNumbersKeepTheirBits)
 {
     const core::OptionSpec options[] = { { "offset", "Offset", core::NumberOption { 0, -5, 5 } } };
     ASSERT_TRUE(save_settings(FACE, options, Settings { { "offset", -3 } }).has_value());
-    EXPECT_EQ(stored("offset")->data, dword(0xfffffffd));
+    const auto offset = stored("offset");
+    ASSERT_TRUE(offset.has_value());
+    EXPECT_EQ(offset->data, dword(0xfffffffd));
     EXPECT_EQ(core::get_number(load_settings(FACE, options), "offset"), -3);
 }
 
 TEST_F(SettingsStoreTest, ALoadedColourIsWrittenBackInLowerCase)
 {
     const StoredValue values[] = { { "backgroundcolor", ValueType::String, text(" #FF0000 ") } };
-    plant(values);
+    ASSERT_NO_FATAL_FAILURE(plant(values));
     ASSERT_TRUE(save_settings(FACE, BUILTIN_OPTIONS, load_settings(FACE, BUILTIN_OPTIONS)).has_value());
-    EXPECT_EQ(stored("backgroundcolor")->data, text("#ff0000"));
+    const auto colour = stored("backgroundcolor");
+    ASSERT_TRUE(colour.has_value());
+    EXPECT_EQ(colour->data, text("#ff0000"));
 }
 
 TEST_F(SettingsStoreTest, SavingWithoutAnOptionDeletesItsValueAgainAndAgain)
@@ -195,7 +199,7 @@ TEST_F(SettingsStoreTest, ValuesOfOtherNamesAndTypesInTheKeySurvive)
         { "extra", ValueType::Qword, bytes({ 1, 2, 3, 4, 5, 6, 7, 8 }) },
         { "size", ValueType::Binary, bytes({ 9 }) },
     };
-    plant(values);
+    ASSERT_NO_FATAL_FAILURE(plant(values));
     ASSERT_TRUE(save_settings(FACE, BUILTIN_OPTIONS, Settings { { "glass", true } }).has_value());
     auto extra = stored("extra");
     ASSERT_TRUE(extra.has_value());

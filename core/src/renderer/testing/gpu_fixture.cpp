@@ -96,6 +96,17 @@ Status<> submit_and_wait(const Gpu& gpu, gpu::CommandEncoder& encoder)
     return gpu.queue.wait_idle();
 }
 
+std::optional<std::vector<ClockElement>> all_made(const std::vector<std::optional<ClockElement>>& elements)
+{
+    std::vector<ClockElement> made;
+    for (const auto& element : elements) {
+        if (!element)
+            return std::nullopt;
+        made.push_back(*element);
+    }
+    return made;
+}
+
 platform::svg::Pixmap solid_pixmap(std::uint32_t width, std::uint32_t height, platform::svg::Rgba8 straight)
 {
     auto pixmap = platform::svg::Pixmap::create(width, height).value();

@@ -74,6 +74,11 @@ struct Drawing {
 // Finishes the encoder, submits it and waits for the GPU.
 [[nodiscard]] Status<> submit_and_wait(const Gpu& gpu, platform::gpu::CommandEncoder& encoder);
 
+// The elements when every one was made; none when one was not (whoever
+// could not make it has failed the test).
+[[nodiscard]] std::optional<std::vector<ClockElement>> all_made(
+    const std::vector<std::optional<ClockElement>>& elements);
+
 // A pixmap of one colour, given straight (not premultiplied).
 [[nodiscard]] platform::svg::Pixmap solid_pixmap(
     std::uint32_t width, std::uint32_t height, platform::svg::Rgba8 straight);

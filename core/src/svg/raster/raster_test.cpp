@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/src/svg/raster/raster.h"
+#include "platform/base/result_testing.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
@@ -24,11 +25,13 @@ using platform::svg::Pixmap;
 using platform::svg::Rgba8;
 using platform::svg::Transform;
 
-SvgTree tree_of(const std::string& text)
+// The parsed drawing; none when it does not parse, which fails the test. A
+// test asserts it before it reads it.
+std::optional<SvgTree> tree_of(const std::string& text)
 {
     auto tree = parse_svg_tree(text);
     EXPECT_TRUE(tree.has_value()) << tree.error();
-    return std::move(tree).value();
+    return value_of(std::move(tree));
 }
 
 std::string svg(std::string_view root_attributes, std::string_view content)
@@ -91,7 +94,7 @@ TEST(RasterizeToFit, ReportsTextsAndSizesItCannotDraw)
     }
     // Why a pixmap too large for the GPU is not made goes to a record of its own.
     platform::log::Capture capture;
-    EXPECT_EQ(rasterize_to_fit(drawing, 9000, 9000).error(), "Failed to create pixmap");
+    EXPECT_EQ(error_of(rasterize_to_fit(drawing, 9000, 9000)), "Failed to create pixmap");
     const auto records = capture.records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].level, platform::log::Level::Debug);
@@ -99,7 +102,9 @@ TEST(RasterizeToFit, ReportsTextsAndSizesItCannotDraw)
     EXPECT_EQ(records[0].message, "The pixmap would be 9000 x 9000 pixels, more than 8192 pixels a side");
     const auto broken = rasterize_to_fit("<svg xmlns='http://www.w3.org/2000/svg'><g>", 10, 10);
     ASSERT_TRUE(broken.is_error());
-    const auto parser_message = parse_svg_tree("<svg xmlns='http://www.w3.org/2000/svg'><g>").error();
+    const auto unparsed = parse_svg_tree("<svg xmlns='http://www.w3.org/2000/svg'><g>");
+    ASSERT_TRUE(unparsed.is_error());
+    const auto parser_message = unparsed.error();
     EXPECT_EQ(broken.error(), "Failed to parse SVG: " + parser_message);
     EXPECT_FALSE(parser_message.empty());
 }
@@ -172,7 +177,8 @@ TEST(RenderElementScaled, GroupLandsWhereTheWholeDrawingShowsItForEverySizingOfT
     for (const Case& c : cases) {
         const auto text = svg(c.root, "<g id='d_0'><rect x='50' y='30' width='20' height='10' fill='#00ff00'/></g>");
         const auto tree = tree_of(text);
-        const auto glyph = render_element_scaled(tree, "d_0", scale);
+        ASSERT_TRUE(tree) << c.root;
+        const auto glyph = render_element_scaled(*tree, "d_0", scale);
         ASSERT_TRUE(glyph.has_value()) << c.root << ": " << glyph.error();
         const DrawingBox expected { 50 * c.units, 30 * c.units, 70 * c.units, 40 * c.units };
         EXPECT_NEAR(glyph->visible.left, expected.left, 0.01f) << c.root;
@@ -180,7 +186,7 @@ TEST(RenderElementScaled, GroupLandsWhereTheWholeDrawingShowsItForEverySizingOfT
         EXPECT_NEAR(glyph->visible.right, expected.right, 0.01f) << c.root;
         EXPECT_NEAR(glyph->visible.bottom, expected.bottom, 0.01f) << c.root;
 
-        const DrawingSize size = tree.size();
+        const DrawingSize size = tree->size();
         const auto whole = rasterize_to_fit(text, static_cast<std::uint32_t>(size.width * scale),
             static_cast<std::uint32_t>(size.height * scale));
         ASSERT_TRUE(whole.has_value()) << c.root << ": " << whole.error();
@@ -252,10 +258,11 @@ TEST(RasterizeInkedPartToFit, GivesThePixelsOfTheWholeWhereTheInkIs)
     // The square is 24.25 pixels a side in the whole of 97: the part is a
     // few pixels more.
     const auto corner = rasterize_inked_part_to_fit(cases[1].text, cases[1].width, cases[1].height);
+    ASSERT_TRUE(corner.has_value()) << corner.error();
     EXPECT_LT(corner->pixmap.width(), 30u);
     EXPECT_LT(corner->pixmap.height(), 30u);
-    EXPECT_EQ(rasterize_inked_part_to_fit("<svg", 10, 10).error().rfind("Failed to parse SVG: ", 0), 0u);
-    EXPECT_EQ(rasterize_inked_part_to_fit(cases[1].text, 0, 10).error(), "Failed to create pixmap");
+    EXPECT_EQ(error_of(rasterize_inked_part_to_fit("<svg", 10, 10)).rfind("Failed to parse SVG: ", 0), 0u);
+    EXPECT_EQ(error_of(rasterize_inked_part_to_fit(cases[1].text, 0, 10)), "Failed to create pixmap");
 }
 
 // A 2 x 2 red PNG.
@@ -356,7 +363,9 @@ TEST(RenderElementPart, HoldsEveryInkedPixelOfEveryKindOfShapeAndLittleMore)
         ASSERT_TRUE(whole.has_value()) << c.what << ": " << whole.error();
         const auto ink = inked_box(*whole);
         ASSERT_TRUE(ink) << c.what;
-        const auto part = render_element_part(tree_of(text), "g", 400, 400);
+        const auto tree = tree_of(text);
+        ASSERT_TRUE(tree) << c.what;
+        const auto part = render_element_part(*tree, "g", 400, 400);
         ASSERT_TRUE(part.has_value()) << c.what << ": " << part.error();
         EXPECT_EQ(missing_pixels(*whole, part->pixmap, part->left, part->top), 0u) << c.what;
         EXPECT_LE(part->pixmap.width(), (*ink)[2] - (*ink)[0] + 4) << c.what;
@@ -373,7 +382,8 @@ TEST(RenderElementScaled, HoldsEveryInkedPixelOfEveryKindOfShapeAndNoMore)
     for (const ShapeCase& c : shape_cases()) {
         const std::string text = svg("width='100' height='100'", fmt::format("<g id='g'>{}</g>", c.content));
         const auto tree = tree_of(text);
-        const auto glyph = render_element_scaled(tree, "g", scale);
+        ASSERT_TRUE(tree) << c.what;
+        const auto glyph = render_element_scaled(*tree, "g", scale);
         ASSERT_TRUE(glyph.has_value()) << c.what << ": " << glyph.error();
         // The crop's top left at (50, 50) of a canvas with room all round.
         constexpr std::int64_t at = 50;
@@ -381,7 +391,7 @@ TEST(RenderElementScaled, HoldsEveryInkedPixelOfEveryKindOfShapeAndNoMore)
         ASSERT_TRUE(whole.has_value());
         const auto placed = Transform::translate(at - glyph->origin.x * scale, at - glyph->origin.y * scale)
             * Transform::scale(scale, scale);
-        ASSERT_TRUE(tree.render(*whole, placed).has_value()) << c.what;
+        ASSERT_TRUE(tree->render(*whole, placed).has_value()) << c.what;
         const auto ink = inked_box(*whole);
         ASSERT_TRUE(ink) << c.what;
         EXPECT_EQ(missing_pixels(*whole, glyph->pixmap, at, at), 0u) << c.what;
@@ -396,8 +406,9 @@ TEST(RenderElement, GroupsAloneLandInTheSamePixelsAsInTheWholeDrawing)
     const auto whole = rasterize_to_fit(nested_drawing, 300, 300);
     ASSERT_TRUE(whole.has_value()) << whole.error();
     const auto tree = tree_of(nested_drawing);
-    const auto inner = render_element(tree, "inner", 300, 300);
-    const auto faded = render_element(tree, "faded", 300, 300);
+    ASSERT_TRUE(tree);
+    const auto inner = render_element(*tree, "inner", 300, 300);
+    const auto faded = render_element(*tree, "faded", 300, 300);
     ASSERT_TRUE(inner.has_value()) << inner.error();
     ASSERT_TRUE(faded.has_value()) << faded.error();
     ASSERT_EQ(inner->width(), whole->width());
@@ -422,6 +433,7 @@ TEST(RenderElement, RefusesWhatIsNotAVisibleGroup)
   <g id="empty"/>
   <g id="faint"><rect width="20" height="20" fill-opacity="0.058"/></g>
 )svg"));
+    ASSERT_TRUE(tree);
     struct Case {
         const char* id;
         std::string message;
@@ -435,20 +447,20 @@ TEST(RenderElement, RefusesWhatIsNotAVisibleGroup)
     };
     for (const auto& item : cases) {
         if (!item.scaled_only) {
-            const auto pixmap = render_element(tree, item.id, 100, 100);
+            const auto pixmap = render_element(*tree, item.id, 100, 100);
             ASSERT_TRUE(pixmap.is_error()) << item.id;
             EXPECT_EQ(pixmap.error(), item.message);
         }
-        const auto scaled = render_element_scaled(tree, item.id, 1.0f);
+        const auto scaled = render_element_scaled(*tree, item.id, 1.0f);
         ASSERT_TRUE(scaled.is_error()) << item.id;
         EXPECT_EQ(scaled.error(), item.message);
     }
     // On a canvas with a side of 0: the id is checked before the canvas, the
     // canvas before the box.
-    EXPECT_EQ(render_element(tree, "faint", 0, 100).error(), "Failed to create pixmap");
-    EXPECT_EQ(render_element(tree, "empty", 100, 0).error(), "Failed to create pixmap");
-    EXPECT_EQ(render_element(tree, "line", 0, 0).error(), "Element 'line' must be a group <g>");
-    EXPECT_EQ(render_element(tree, "missing", 0, 0).error(), "Element 'missing' not found in SVG");
+    EXPECT_EQ(error_of(render_element(*tree, "faint", 0, 100)), "Failed to create pixmap");
+    EXPECT_EQ(error_of(render_element(*tree, "empty", 100, 0)), "Failed to create pixmap");
+    EXPECT_EQ(error_of(render_element(*tree, "line", 0, 0)), "Element 'line' must be a group <g>");
+    EXPECT_EQ(error_of(render_element(*tree, "missing", 0, 0)), "Element 'missing' not found in SVG");
 }
 
 TEST(RenderElementScaled, CropsToTheBoxAndFindsTheVisiblePixels)
@@ -461,7 +473,8 @@ TEST(RenderElementScaled, CropsToTheBoxAndFindsTheVisiblePixels)
     <rect x="22" y="34" width="4" height="2" fill="#fff"/>
   </g>
 )svg"));
-    const auto element = render_element_scaled(tree, "glyph", 2.5f);
+    ASSERT_TRUE(tree);
+    const auto element = render_element_scaled(*tree, "glyph", 2.5f);
     ASSERT_TRUE(element.has_value()) << element.error();
     EXPECT_EQ(element->pixmap.width(), 25u);
     EXPECT_EQ(element->pixmap.height(), 25u);
@@ -487,7 +500,8 @@ TEST(RenderElementScaled, CountsPixelsFromAlpha16)
     };
     for (const auto& item : cases) {
         const auto tree = tree_of(svg("width='40' height='40'", fmt::format("<g id='glyph'>{}</g>", item.content)));
-        const auto element = render_element_scaled(tree, "glyph", 1.0f);
+        ASSERT_TRUE(tree) << item.content;
+        const auto element = render_element_scaled(*tree, "glyph", 1.0f);
         if (!item.visible) {
             ASSERT_TRUE(element.is_error()) << item.content;
             EXPECT_EQ(element.error(), "Element 'glyph' has no visible area");
@@ -503,7 +517,8 @@ TEST(RenderElementScaled, PaintsAGroupWithOpacityOutsideTheViewBox)
     const auto tree = tree_of(svg("width='100' height='100' viewBox='0 0 50 50'", R"svg(
   <g id="glyph" opacity="0.5"><rect x="200" y="10" width="8" height="4" fill="#00ff00"/></g>
 )svg"));
-    const auto element = render_element_scaled(tree, "glyph", 1.0f);
+    ASSERT_TRUE(tree);
+    const auto element = render_element_scaled(*tree, "glyph", 1.0f);
     ASSERT_TRUE(element.has_value()) << element.error();
     EXPECT_EQ(element->origin, (DrawingPosition { 400, 20 }));
     EXPECT_EQ(element->pixmap.width(), 16u);
@@ -526,15 +541,16 @@ const std::string tiny_digits = svg("width='400' height='200'", R"svg(
 TEST(RenderElement, ElementsThinnerThanAPixelAreDrawnAsTheyAreOrLeftOut)
 {
     const auto tree = tree_of(tiny_digits);
+    ASSERT_TRUE(tree);
     for (const char* id : { "thin_0", "faded_0" }) {
         for (const float scale : { 0.002f, 0.01f, 0.05f }) {
-            const auto glyph = render_element_scaled(tree, id, scale);
+            const auto glyph = render_element_scaled(*tree, id, scale);
             ASSERT_TRUE(glyph.has_value()) << id << " at " << scale << ": " << glyph.error();
             EXPECT_GE(glyph->visible.right, glyph->visible.left) << id;
             EXPECT_LE(glyph->pixmap.width(), 4u) << id;
         }
         for (const std::uint32_t side : { 1u, 2u, 5u }) {
-            const auto part = render_element_part(tree, id, side, side);
+            const auto part = render_element_part(*tree, id, side, side);
             ASSERT_TRUE(part.has_value()) << id << " in " << side << ": " << part.error();
             // The drawing is half as high as wide: its fitted height of 0.5
             // pixel keeps one pixel.
@@ -547,7 +563,8 @@ TEST(RenderElement, ElementsThinnerThanAPixelAreDrawnAsTheyAreOrLeftOut)
 TEST(RenderElementScaled, RefusesACropBeyondTheTextureLimit)
 {
     const auto tree = tree_of(svg("width='100' height='100'", "<g id='wide'><rect width='100' height='1'/></g>"));
-    const auto element = render_element_scaled(tree, "wide", 100.0f);
+    ASSERT_TRUE(tree);
+    const auto element = render_element_scaled(*tree, "wide", 100.0f);
     ASSERT_TRUE(element.is_error());
     EXPECT_EQ(element.error(), "Element 'wide' is too large: 10000 x 100 pixels, at most 8192 a side");
 }
@@ -560,28 +577,32 @@ TEST(RenderFramesScaled, RendersFramesInOrderAndStopsAtTheFirstMissing)
             digits += fmt::format("<g id='digit_{0}'><rect x='{1}' y='0' width='5' height='8'/></g>", number, number * 10);
     }
     const auto tree = tree_of(svg("width='100' height='10'", digits));
+    ASSERT_TRUE(tree);
 
-    const auto frames = render_frames_scaled(tree, "digit", 2.0f, 5, 8);
+    const auto frames = render_frames_scaled(*tree, "digit", 2.0f, 5, 8);
     ASSERT_TRUE(frames.has_value()) << frames.error();
     ASSERT_EQ(frames->size(), 3u);
     for (std::size_t index = 0; index < 3; ++index)
         EXPECT_EQ((*frames)[index].origin, (DrawingPosition { static_cast<float>(50 + index * 10), 0 }));
 
-    const auto with_gap = render_frames_scaled(tree, "digit", 2.0f, 0, 10);
+    const auto with_gap = render_frames_scaled(*tree, "digit", 2.0f, 0, 10);
     ASSERT_TRUE(with_gap.is_error());
     EXPECT_EQ(with_gap.error(), "Element 'digit_4' not found in SVG");
-    EXPECT_TRUE(render_frames_scaled(tree, "digit", 2.0f, 3, 3)->empty());
+    const auto none = render_frames_scaled(*tree, "digit", 2.0f, 3, 3);
+    ASSERT_TRUE(none.has_value()) << none.error();
+    EXPECT_TRUE(none->empty());
 }
 
 TEST(SvgTree, CopiesShareOneTreeAcrossThreads)
 {
     const auto tree = tree_of(nested_drawing);
-    const auto reference = render_element(tree, "inner", 200, 200);
+    ASSERT_TRUE(tree);
+    const auto reference = render_element(*tree, "inner", 200, 200);
     ASSERT_TRUE(reference.has_value());
     std::vector<std::thread> threads;
     std::vector<std::optional<Pixmap>> results(4);
     for (auto& result : results) {
-        threads.emplace_back([copy = tree, &result] {
+        threads.emplace_back([copy = *tree, &result] {
             auto pixmap = render_element(copy, "inner", 200, 200);
             if (pixmap.has_value())
                 result = std::move(pixmap).value();

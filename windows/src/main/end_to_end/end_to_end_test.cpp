@@ -471,7 +471,7 @@ TEST_F(EndToEnd, ASaveTheFileRefusesIsShownAndChangesNothing)
     for (const Case& c : cases) {
         fs::remove_all(folder + "/horavanta");
         fs::create_directories(folder + "/horavanta");
-        c.make();
+        ASSERT_NO_FATAL_FAILURE(c.make()) << c.what;
         auto dialog = start({ "/c" });
         std::string shown = wait_for_one_other_than("");
         ASSERT_FALSE(shown.empty()) << c.what << "\n" << dialog->log();

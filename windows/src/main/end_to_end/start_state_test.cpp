@@ -117,7 +117,7 @@ TEST_F(StartState, TheClockRunsOnTheDefaultsWhenTheSettingsFileIsNotRead)
     const core::PixelSize screen { screen_width, screen_height };
     for (const Case& c : cases) {
         std::filesystem::remove(hive_file());
-        c.make();
+        ASSERT_NO_FATAL_FAILURE(c.make()) << c.what;
         const auto kind = std::filesystem::symlink_status(hive_file()).type();
         auto program = start({ "/s" });
         ASSERT_TRUE(program->wait_for_record("Full size background ready", 30s)) << c.what << "\n" << program->log();

@@ -125,6 +125,7 @@ TEST_F(StyleTiming, TheScreenLateInASecondShowsThatSecondsLook)
         }
         if (!last)
             continue;
+        ASSERT_EQ(last->size(), std::size_t { screen_width } * screen_height) << "no picture of the screen";
         EXPECT_EQ(shows_even(*last), second % 2 == 0)
             << "late in second " << second << " the screen shows the look of the second before\n" << program->log();
         ++checked;

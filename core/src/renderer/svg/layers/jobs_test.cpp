@@ -140,8 +140,13 @@ TEST_F(JobsTest, StartUpMadeAheadSendsTheMessageMadeWithoutIt)
             }
             EXPECT_EQ(message->fitted, expected->fitted);
             ASSERT_EQ(message->layer_images.size(), expected->layer_images.size());
-            for (std::size_t i = 0; i < expected->layer_images.size(); ++i)
-                EXPECT_TRUE(std::ranges::equal(message->layer_images[i]->pixels.bytes(), expected->layer_images[i]->pixels.bytes()));
+            for (std::size_t i = 0; i < expected->layer_images.size(); ++i) {
+                ASSERT_EQ(message->layer_images[i].has_value(), expected->layer_images[i].has_value()) << i;
+                if (expected->layer_images[i]) {
+                    EXPECT_TRUE(std::ranges::equal(
+                        message->layer_images[i]->pixels.bytes(), expected->layer_images[i]->pixels.bytes()));
+                }
+            }
             ASSERT_EQ(message->renderers.size(), expected->renderers.size());
         }
         auto [silent, unanswered] = make_one_shot<StartupAhead>();
@@ -162,6 +167,7 @@ TEST_F(JobsTest, FullSizeBackgroundIsTheFittedSize)
     auto images = wait_for(*receiver);
     ASSERT_TRUE(images.has_value()) << images.error();
     ASSERT_EQ(images->size(), 3u);
+    ASSERT_TRUE((*images)[0]);
     EXPECT_EQ((*images)[0]->pixels.width(), 900u);
     EXPECT_EQ((*images)[0]->pixels.height(), 450u);
 }
@@ -181,6 +187,7 @@ TEST_F(JobsTest, StylePreparationIsFullSizeAndCarriesTheChangeThrough)
     EXPECT_EQ(message->fitted, (PixelSize { 400, 200 }));
     ASSERT_EQ(message->layers.size(), 2u);
     ASSERT_EQ(message->layer_images.size(), 2u);
+    ASSERT_TRUE(message->layer_images[0]);
     EXPECT_EQ(message->layer_images[0]->pixels.width(), 400u);
     EXPECT_EQ(message->renderers.size(), 2u);
 }

@@ -7,6 +7,7 @@
 
 #include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
+#include "platform/base/result_testing.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
@@ -14,19 +15,34 @@ namespace {
 
 using platform::svg::Rgba8;
 
-ValueExpression formula(const char* source) { return ValueExpression::compile(source, {}).value(); }
-
-ClockElement rotate(std::string id, std::optional<std::string> pivot = std::nullopt)
+// The formula "0" compiled, and elements of it; none when it does not
+// compile, which fails the test. A test asserts them before it reads them.
+std::optional<ValueExpression> zero()
 {
-    return { std::move(id), { ElementTransform::Rotate { formula("0"), std::nullopt, std::move(pivot) } } };
+    auto compiled = ValueExpression::compile("0", {});
+    EXPECT_TRUE(compiled.has_value()) << compiled.error();
+    return value_of(std::move(compiled));
 }
 
-ClockElement sprite(std::string id, std::string frames, std::optional<std::string> marker = std::nullopt)
+std::optional<ClockElement> rotate(std::string id, std::optional<std::string> pivot = std::nullopt)
 {
+    auto angle = zero();
+    if (!angle)
+        return std::nullopt;
+    return ClockElement { std::move(id),
+        { ElementTransform::Rotate { std::move(*angle), std::nullopt, std::move(pivot) } } };
+}
+
+std::optional<ClockElement> sprite(std::string id, std::string frames, std::optional<std::string> marker = std::nullopt)
+{
+    auto value = zero();
+    if (!value)
+        return std::nullopt;
     std::optional<GlyphPlacement> glyphs;
     if (marker)
         glyphs = GlyphPlacement { frames, *marker, std::nullopt, std::nullopt };
-    return { std::move(id), { ElementTransform::Sprite { formula("0"), std::move(frames), std::move(glyphs) } } };
+    return ClockElement { std::move(id),
+        { ElementTransform::Sprite { std::move(*value), std::move(frames), std::move(glyphs) } } };
 }
 
 std::string drawing(std::string_view content, std::string_view size = "width='400' height='200'")
@@ -59,7 +75,7 @@ TEST(FittedSize, DrawingFittedWithItsAspectAndPreviewAtAThird)
 {
     const LayerTexts texts { drawing("<rect width='400' height='200'/>") };
     PixelSize scaled = scaled_size(1000, 600, 0.9f);
-    EXPECT_EQ(fitted_size(texts, scaled).value(), (PixelSize { 900, 450 }));
+    EXPECT_EQ(value_of(fitted_size(texts, scaled)), (PixelSize { 900, 450 }));
     PixelSize preview = preview_size(scaled);
     EXPECT_EQ(preview, (PixelSize { 300, 180 }));
 
@@ -80,8 +96,8 @@ TEST(FittedSize, DrawingFittedWithItsAspectAndPreviewAtAThird)
 TEST(FittedSize, NeverZeroForAVeryWideFaceInATinyWindow)
 {
     const LayerTexts texts { drawing("<rect width='1000' height='1'/>", "width='1000' height='1'") };
-    EXPECT_EQ(fitted_size(texts, { 10, 10 }).value(), (PixelSize { 10, 1 }));
-    EXPECT_EQ(fitted_size(texts, { 1, 1 }).value(), (PixelSize { 1, 1 }));
+    EXPECT_EQ(value_of(fitted_size(texts, { 10, 10 })), (PixelSize { 10, 1 }));
+    EXPECT_EQ(value_of(fitted_size(texts, { 1, 1 })), (PixelSize { 1, 1 }));
 }
 
 TEST(FittedSize, UnparsableLayerZeroIsAnError)
@@ -162,7 +178,8 @@ class Nothing final : public ElementRenderer {
 
 class LayerUploadTest : public testing::ClockGpuTest {
 protected:
-    // One frame of the single layer, cleared to the clear colour.
+    // One frame of the single layer, cleared to the clear colour; a
+    // transparent one when a step fails, which fails the test.
     std::vector<Rgba8> frame(const LayerTexture& layer, QuadPlacement placement)
     {
         EXPECT_TRUE(write_fitted_quad(m_gpu.queue, m_pipelines, placement.fitted, placement.window).has_value());
@@ -170,28 +187,38 @@ protected:
         layers.push_back(layer);
         ElementRenderers elements;
         elements.push_back(std::make_unique<Nothing>());
-        auto target = testing::create_target(m_gpu.device, placement.window).value();
-        EXPECT_TRUE(testing::draw_clock(m_gpu, target, m_pipelines, clear, layers, elements, placement).has_value());
-        return testing::read_pixels(m_gpu.device, target).value();
+        std::vector<Rgba8> transparent(std::size_t { placement.window.width } * placement.window.height);
+        auto target = testing::create_target(m_gpu.device, placement.window);
+        EXPECT_TRUE(target.has_value()) << target.error();
+        if (target.is_error())
+            return transparent;
+        EXPECT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, clear, layers, elements, placement).has_value());
+        auto pixels = testing::read_pixels(m_gpu.device, *target);
+        EXPECT_TRUE(pixels.has_value()) << pixels.error();
+        return value_of(std::move(pixels)).value_or(transparent);
     }
 
     static constexpr platform::gpu::Color clear { 0.0, 0.0, 1.0, 1.0 };
     static constexpr Rgba8 clear_pixel { 0, 0, 255, 255 };
 };
 
-// A few texels of colour in a transparent image, one on its right edge.
-platform::svg::Pixmap sparse_image(PixelSize size)
+// A few texels of colour in a transparent image, one on its right edge;
+// none when the image cannot be made, which fails the test.
+std::optional<platform::svg::Pixmap> sparse_image(PixelSize size)
 {
-    auto image = platform::svg::Pixmap::create(size.width, size.height).value();
+    auto image = platform::svg::Pixmap::create(size.width, size.height);
+    EXPECT_TRUE(image.has_value()) << image.error();
+    if (image.is_error())
+        return std::nullopt;
     const std::pair<std::uint32_t, std::uint32_t> texels[] = { { size.width / 2, size.height / 2 },
         { size.width / 2 + 1, size.height / 2 }, { size.width - 1, size.height / 2 + 1 } };
     for (const auto& [x, y] : texels) {
         const std::size_t at = (std::size_t { y } * size.width + x) * 4;
-        image.bytes()[at] = 180;
-        image.bytes()[at + 1] = 60;
-        image.bytes()[at + 3] = 200;
+        image->bytes()[at] = 180;
+        image->bytes()[at + 1] = 60;
+        image->bytes()[at + 3] = 200;
     }
-    return image;
+    return value_of(std::move(image));
 }
 
 // Drawn only over its visible texels, a layer shows the pixels of the whole
@@ -210,8 +237,9 @@ TEST_F(LayerUploadTest, LayerDrawnOverItsVisibleTexelsShowsWhatTheWholeImageShow
     };
     for (const Case& c : cases) {
         const auto image = sparse_image(c.image);
+        ASSERT_TRUE(image) << c.image.width << "x" << c.image.height;
         LayerImages images;
-        images.emplace_back(LayerImage { image, image_coverage(image) });
+        images.emplace_back(LayerImage { *image, image_coverage(*image) });
         auto uploaded = upload_layer_images(m_gpu.device, m_gpu.queue, std::move(images), c.placement);
         ASSERT_TRUE(uploaded.has_value()) << uploaded.error();
         ASSERT_TRUE((*uploaded)[0]);
@@ -219,7 +247,9 @@ TEST_F(LayerUploadTest, LayerDrawnOverItsVisibleTexelsShowsWhatTheWholeImageShow
         EXPECT_EQ(cropped.draw, LayerDraw::Blended);
         EXPECT_TRUE(cropped.vertices);
 
-        const LayerTexture whole { upload_texture(m_gpu.device, m_gpu.queue, image, "Layer").value(), LayerDraw::Blended, {} };
+        auto texture = upload_texture(m_gpu.device, m_gpu.queue, *image, "Layer");
+        ASSERT_TRUE(texture.has_value()) << texture.error();
+        const LayerTexture whole { std::move(texture).value(), LayerDraw::Blended, {} };
         const auto expected = frame(whole, c.placement);
         const auto drawn = frame(cropped, c.placement);
         EXPECT_EQ(drawn, expected) << c.image.width << "x" << c.image.height;
@@ -261,9 +291,10 @@ TEST(SplitIntoLayers, OneLayerMoreThanVisibleElementsWithTheirPartsCutOut)
                                     "<rect id='top'/>"
                                     "<circle id='mark'/><g id='glyph'/>"
                                     "<rect id='last'/>");
-    const std::vector<ClockElement> elements { rotate("hand", "hand_pivot"), sprite("digits", "d"),
-        sprite("glyph", "g", "mark") };
-    LayerTexts layers = split_into_layers(svg, elements, {});
+    const auto elements
+        = testing::all_made({ rotate("hand", "hand_pivot"), sprite("digits", "d"), sprite("glyph", "g", "mark") });
+    ASSERT_TRUE(elements);
+    LayerTexts layers = split_into_layers(svg, *elements, {});
     ASSERT_EQ(layers.size(), 4u);
     for (const auto& layer : layers) {
         if (!layer)
@@ -283,10 +314,11 @@ TEST(SplitIntoLayers, HiddenElementGivesNoAnchorAndIsCutOut)
 {
     const std::string svg = drawing("<rect id='back'/><g id='hand'><path/></g><circle id='hand_pivot'/>"
                                     "<rect id='front'/>");
-    const std::vector<ClockElement> elements { rotate("hand", "hand_pivot") };
+    const auto elements = testing::all_made({ rotate("hand", "hand_pivot") });
+    ASSERT_TRUE(elements);
     const std::vector<std::string> hidden { "hand" };
-    EXPECT_TRUE(layer_anchor_ids(elements, hidden).empty());
-    LayerTexts layers = split_into_layers(svg, elements, hidden);
+    EXPECT_TRUE(layer_anchor_ids(*elements, hidden).empty());
+    LayerTexts layers = split_into_layers(svg, *elements, hidden);
     ASSERT_EQ(layers.size(), 1u);
     ASSERT_TRUE(layers[0]);
     EXPECT_EQ(layers[0]->find("hand"), std::string::npos) << *layers[0];
@@ -298,13 +330,14 @@ TEST(SplitIntoLayers, HiddenRootLeavesALayerZeroOfTheDrawingsSizeThatShowsNothin
     const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' id='clock' width='400' height='200'>"
                             "<rect width='400' height='200'/><g id='hand'><path d='M0 0h9v9z'/></g><rect id='front'/>"
                             "</svg>";
-    const std::vector<ClockElement> elements { rotate("hand") };
+    const auto elements = testing::all_made({ rotate("hand") });
+    ASSERT_TRUE(elements);
     const std::vector<std::string> hidden { "clock" };
-    LayerTexts layers = split_into_layers(svg, elements, hidden);
+    LayerTexts layers = split_into_layers(svg, *elements, hidden);
     ASSERT_EQ(layers.size(), 2u);
     ASSERT_TRUE(layers[0]);
     EXPECT_FALSE(layers[1]);
-    EXPECT_EQ(fitted_size(layers, { 1000, 600 }).value(), (PixelSize { 1000, 500 }));
+    EXPECT_EQ(value_of(fitted_size(layers, { 1000, 600 })), (PixelSize { 1000, 500 }));
     auto images = rasterize_layers(layers, { 300, 180 });
     ASSERT_TRUE(images.has_value()) << images.error();
     ASSERT_EQ(images->size(), 2u);
@@ -316,7 +349,9 @@ TEST(SplitIntoLayers, TextThatIsNoXmlStaysWholeInTheBackground)
 {
     platform::log::Capture capture;
     const std::string svg = "<svg><g id='hand'></svg>";
-    LayerTexts layers = split_into_layers(svg, std::vector<ClockElement> { rotate("hand"), sprite("s", "f") }, {});
+    const auto elements = testing::all_made({ rotate("hand"), sprite("s", "f") });
+    ASSERT_TRUE(elements);
+    LayerTexts layers = split_into_layers(svg, *elements, {});
     ASSERT_EQ(layers.size(), 3u);
     EXPECT_EQ(layers[0], svg);
     EXPECT_FALSE(layers[1]);

@@ -132,7 +132,7 @@ protected:
 TEST_F(LoadingIndicatorTest, SquareLogoOfTheWindowHeightCentredOnNearBlack)
 {
     platform::log::Capture capture;
-    start_indicator(400, 200);
+    ASSERT_NO_FATAL_FAILURE(start_indicator(400, 200));
     wait_until_shown();
     m_indicator->draw(m_start);
     ASSERT_EQ(m_indicator->last_frame(), m_start);
@@ -159,7 +159,7 @@ TEST_F(LoadingIndicatorTest, SquareLogoOfTheWindowHeightCentredOnNearBlack)
 // image; a frame of another angle shows the logo turned.
 TEST_F(LoadingIndicatorTest, UnchangedLogoIsDrawnAgainAndATurnedOneAnew)
 {
-    start_indicator(200, 200);
+    ASSERT_NO_FATAL_FAILURE(start_indicator(200, 200));
     wait_until_shown();
     // The middle ring at half past seven: drawn unturned, open once turned by 180 degrees.
     const auto half_past_seven = [&] { return pixel(100 - 16, 100 + 16); };
@@ -181,7 +181,7 @@ TEST_F(LoadingIndicatorTest, UnchangedLogoIsDrawnAgainAndATurnedOneAnew)
 
 TEST_F(LoadingIndicatorTest, AtMostOneFrameEvery16Milliseconds)
 {
-    start_indicator(200, 200);
+    ASSERT_NO_FATAL_FAILURE(start_indicator(200, 200));
     m_indicator->draw(m_start);
     m_indicator->draw(m_start + milliseconds(15));
     EXPECT_EQ(m_indicator->last_frame(), m_start);
@@ -191,7 +191,7 @@ TEST_F(LoadingIndicatorTest, AtMostOneFrameEvery16Milliseconds)
 
 TEST_F(LoadingIndicatorTest, KeepsTurningAfterTheWindowIsResized)
 {
-    start_indicator(200, 200);
+    ASSERT_NO_FATAL_FAILURE(start_indicator(200, 200));
     m_indicator->draw(m_start);
     const Clock::time_point now = resize_and_draw(300, 240);
     EXPECT_EQ(m_indicator->last_frame(), now);
@@ -202,7 +202,7 @@ TEST_F(LoadingIndicatorTest, KeepsTurningAfterTheWindowIsResized)
 // fits the window's height.
 TEST_F(LoadingIndicatorTest, LogoKeepsItsShapeAfterTheWindowIsResized)
 {
-    start_indicator(200, 200);
+    ASSERT_NO_FATAL_FAILURE(start_indicator(200, 200));
     wait_until_shown();
     m_indicator->draw(m_start);
     const Clock::time_point now = resize_and_draw(300, 240);

@@ -32,11 +32,15 @@ constexpr Rgba8 hand { 255, 0, 0, 255 };
 
 class HiddenRootTest : public testing::GpuTest {
 protected:
-    // The pixel of the window under the drawing's point (x, y).
+    // The pixel of the window under the drawing's point (x, y); a
+    // transparent one when a step fails, which fails the test.
     Rgba8 at(SvgClockRenderer& renderer, const ClockTime& time, float x, float y)
     {
-        auto target = testing::create_target(m_gpu.device, window).value();
-        auto pixels = testing::draw_offscreen(renderer, m_gpu, target, time);
+        auto target = testing::create_target(m_gpu.device, window);
+        EXPECT_TRUE(target.has_value()) << target.error();
+        if (target.is_error())
+            return {};
+        auto pixels = testing::draw_offscreen(renderer, m_gpu, *target, time);
         EXPECT_TRUE(pixels.has_value()) << pixels.error();
         if (!pixels)
             return {};

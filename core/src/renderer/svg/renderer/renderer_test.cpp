@@ -40,14 +40,16 @@ using platform::log::Level;
 // without its moving parts, each visible part drawn on top where and as it
 // stands then (glyphs centred on their markers, groups turned about their
 // centres).
-std::string reference_text(std::string_view svg, const Settings& settings, const ClockTime& time, float scale)
+Result<std::string> reference_text(std::string_view svg, const Settings& settings, const ClockTime& time, float scale)
 {
-    auto metadata = parse_metadata(svg, settings).value();
-    std::string framed = metadata.bounds ? apply_bounds(svg, *metadata.bounds).value() : std::string(svg);
+    const ClockMetadata metadata = HV_TRY(parse_metadata(svg, settings));
+    std::string framed(svg);
+    if (metadata.bounds)
+        framed = HV_TRY(apply_bounds(svg, *metadata.bounds));
     const ClockStyle style = split_style(metadata, evaluate_style(metadata, time));
-    const std::string recolored = recolor(framed, style.targets).value();
-    const auto tree = parse_svg_tree(recolored).value();
-    const auto document = platform::xml::Document::parse(recolored).value();
+    const std::string recolored = HV_TRY(recolor(framed, style.targets));
+    const SvgTree tree = HV_TRY(parse_svg_tree(recolored));
+    const auto document = HV_TRY(platform::xml::Document::parse(recolored));
 
     std::vector<std::string> excluded = style.hidden;
     std::vector<std::string> prefixes;
@@ -61,7 +63,10 @@ std::string reference_text(std::string_view svg, const Settings& settings, const
                 excluded.push_back(sprite->glyphs->marker);
         }
     }
-    std::string text = *split_layers(recolored, excluded, prefixes, {}).value()[0];
+    const LayerTexts layers = HV_TRY(split_layers(recolored, excluded, prefixes, {}));
+    if (layers.empty() || !layers[0])
+        return error("the reference has no background layer");
+    std::string text = *layers[0];
 
     auto copy_of = [&](const std::string& id) {
         auto node = find_element_by_id(document, LayerAnchor::Id { id });
@@ -93,11 +98,12 @@ std::string reference_text(std::string_view svg, const Settings& settings, const
         float top = INFINITY;
         float bottom = -INFINITY;
         for (std::uint32_t i = 0; tree.has_element(fmt::format("{}_{}", sprite.frames, i)); ++i) {
-            auto glyph = render_element_scaled(tree, fmt::format("{}_{}", sprite.frames, i), scale).value();
+            const ScaledElement glyph
+                = HV_TRY(render_element_scaled(tree, fmt::format("{}_{}", sprite.frames, i), scale));
             top = std::min(top, glyph.visible.top);
             bottom = std::max(bottom, glyph.visible.bottom);
         }
-        auto glyph = render_element_scaled(tree, id, scale).value();
+        const ScaledElement glyph = HV_TRY(render_element_scaled(tree, id, scale));
         const DrawingPoint marker = *sprite.glyphs->position;
         parts += fmt::format("<g transform=\"translate({} {})\">{}</g>",
             marker.x - (glyph.visible.left + glyph.visible.right) / 2, marker.y - (top + bottom) / 2, copy_of(id));
@@ -106,15 +112,30 @@ std::string reference_text(std::string_view svg, const Settings& settings, const
     return text;
 }
 
-// The reference fitted into `fitted` over the clear colour, straight RGBA.
+// The reference fitted into `fitted`, premultiplied.
+Result<platform::svg::Pixmap> reference_raster(
+    std::string_view svg, const Settings& settings, const ClockTime& time, PixelSize fitted)
+{
+    const ClockMetadata metadata = HV_TRY(parse_metadata(svg, settings));
+    std::string framed(svg);
+    if (metadata.bounds)
+        framed = HV_TRY(apply_bounds(svg, *metadata.bounds));
+    const DrawingSize size = HV_TRY(parse_svg_tree(framed)).size();
+    const float scale = std::fmin(fitted.width / size.width, fitted.height / size.height);
+    const std::string text = HV_TRY(reference_text(svg, settings, time, scale));
+    return rasterize_to_fit(text, fitted.width, fitted.height);
+}
+
+// The reference fitted into `fitted` over the clear colour, straight RGBA;
+// transparent pixels when it cannot be drawn, which fails the test.
 std::vector<Rgba8> reference_pixels(std::string_view svg, const Settings& settings, const ClockTime& time,
     PixelSize fitted, gpu::Color clear)
 {
-    auto metadata = parse_metadata(svg, settings).value();
-    std::string framed = metadata.bounds ? apply_bounds(svg, *metadata.bounds).value() : std::string(svg);
-    const DrawingSize size = parse_svg_tree(framed).value().size();
-    const float scale = std::fmin(fitted.width / size.width, fitted.height / size.height);
-    auto pixmap = rasterize_to_fit(reference_text(svg, settings, time, scale), fitted.width, fitted.height).value();
+    const auto raster = reference_raster(svg, settings, time, fitted);
+    EXPECT_TRUE(raster.has_value()) << raster.error();
+    if (raster.is_error())
+        return std::vector<Rgba8>(std::size_t { fitted.width } * fitted.height);
+    const platform::svg::Pixmap& pixmap = *raster;
     std::vector<Rgba8> pixels;
     for (std::uint32_t y = 0; y < fitted.height; ++y) {
         for (std::uint32_t x = 0; x < fitted.width; ++x) {
@@ -182,8 +203,11 @@ protected:
             return {};
         m_renderer = std::move(renderer).value();
         testing::settle(*m_renderer, time);
-        auto target = testing::create_target(m_gpu.device, window).value();
-        auto pixels = testing::draw_offscreen(*m_renderer, m_gpu, target, time);
+        auto target = testing::create_target(m_gpu.device, window);
+        EXPECT_TRUE(target.has_value()) << target.error();
+        if (target.is_error())
+            return {};
+        auto pixels = testing::draw_offscreen(*m_renderer, m_gpu, *target, time);
         EXPECT_TRUE(pixels.has_value()) << pixels.error();
         return pixels ? crop(*pixels, window, m_renderer->fitted()) : std::vector<Rgba8> {};
     }
@@ -215,7 +239,9 @@ TEST_F(SvgClockTest, BuiltinClockAgreesWithTheCpuDrawingOfTheSameMoment)
         auto drawn = frame(velmora_svg(), settings, window, c.time);
         ASSERT_FALSE(drawn.empty());
         const PixelSize fitted = m_renderer->fitted();
-        auto clear = clear_color_of(parse_metadata(velmora_svg(), settings).value());
+        const auto metadata = parse_metadata(velmora_svg(), settings);
+        ASSERT_TRUE(metadata.has_value()) << metadata.error();
+        auto clear = clear_color_of(*metadata);
         auto expected = reference_pixels(velmora_svg(), settings, c.time, fitted, clear);
         // A few blocks along the glyphs' edges may round the other way.
         const std::size_t blocks = (fitted.width / 4) * (fitted.height / 4);
@@ -266,6 +292,7 @@ TEST_F(SvgClockTest, AnalogFaceTurnsItsHandAboutThePivotAndFollowsShowAndFill)
 
     const ClockTime later { 7, 30, 1, 0 };
     auto odd = frame(analog_face, {}, window, later);
+    ASSERT_FALSE(odd.empty());
     EXPECT_EQ(differing_blocks(odd, reference_pixels(analog_face, {}, later, fitted, {}), fitted), 0u);
     EXPECT_EQ(odd[static_cast<std::size_t>(170 * 1.8f) * fitted.width + 54], (Rgba8 { 0x33, 0x66, 0xcc, 255 }));
 }
@@ -299,8 +326,10 @@ TEST_F(SvgClockTest, StyleChangeWithAFadeTimeCrossfadesUntilItsTimeHasPassed)
     EXPECT_THAT(capture.messages(Level::Info), ::testing::Contains(::testing::StartsWith("New style drawn in ")));
     EXPECT_THAT(capture.messages(Level::Debug), ::testing::Contains("The old style fades out in 1.5s"));
 
-    auto target = testing::create_target(m_gpu.device, window).value();
-    auto halfway = testing::draw_offscreen(**renderer, m_gpu, target, odd, start + std::chrono::milliseconds(750));
+    auto target = testing::create_target(m_gpu.device, window);
+
+    ASSERT_TRUE(target.has_value()) << target.error();
+    auto halfway = testing::draw_offscreen(**renderer, m_gpu, *target, odd, start + std::chrono::milliseconds(750));
     ASSERT_TRUE(halfway.has_value()) << halfway.error();
     const Rgba8 middle = (*halfway)[50 * 100 + 50];
     EXPECT_NEAR(middle.g, 128, 12);
@@ -310,7 +339,7 @@ TEST_F(SvgClockTest, StyleChangeWithAFadeTimeCrossfadesUntilItsTimeHasPassed)
     EXPECT_TRUE((*renderer)->crossfade_running());
     (*renderer)->follow_style(odd, start + std::chrono::milliseconds(1500));
     EXPECT_FALSE((*renderer)->crossfade_running());
-    auto after = testing::draw_offscreen(**renderer, m_gpu, target, odd, start + std::chrono::milliseconds(1500));
+    auto after = testing::draw_offscreen(**renderer, m_gpu, *target, odd, start + std::chrono::milliseconds(1500));
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ((*after)[50 * 100 + 50], (Rgba8 { 0, 0, 0x80, 255 }));
 }
@@ -336,8 +365,10 @@ TEST_F(SvgClockTest, CrossfadeStartsWhenTheNewLookIsInPlace)
     ASSERT_TRUE(renderer.crossfade_running());
     EXPECT_GE(*renderer.crossfade_start(), asked);
 
-    auto target = testing::create_target(m_gpu.device, window).value();
-    auto first = testing::draw_offscreen(renderer, m_gpu, target, odd, asked + std::chrono::milliseconds(16));
+    auto target = testing::create_target(m_gpu.device, window);
+
+    ASSERT_TRUE(target.has_value()) << target.error();
+    auto first = testing::draw_offscreen(renderer, m_gpu, *target, odd, asked + std::chrono::milliseconds(16));
     ASSERT_TRUE(first.has_value()) << first.error();
     // The old look's green dot at an opacity of at least 1 - 16 / 1500.
     const Rgba8 middle = (*first)[50 * 100 + 50];
@@ -375,8 +406,9 @@ TEST_F(SvgClockTest, ResizeDropsAPendingStylePreparationAndARunningCrossfade)
     EXPECT_EQ(renderer.fitted(), (PixelSize { 126, 126 }));
     ASSERT_TRUE(renderer.layers()[0]);
     EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 126u);
-    auto target = testing::create_target(m_gpu.device, { 140, 140 }).value();
-    auto drawn = testing::draw_offscreen(renderer, m_gpu, target, even);
+    auto target = testing::create_target(m_gpu.device, { 140, 140 });
+    ASSERT_TRUE(target.has_value()) << target.error();
+    auto drawn = testing::draw_offscreen(renderer, m_gpu, *target, even);
     ASSERT_TRUE(drawn.has_value()) << drawn.error();
     EXPECT_EQ((*drawn)[70 * 140 + 70], (Rgba8 { 0, 255, 0, 255 }));
 }
@@ -417,10 +449,11 @@ TEST_F(SvgClockTest, StyleChangeOfAnotherFittedSizeIsSwappedInWithoutCrossfade)
         } while (renderer.style_pending());
         EXPECT_EQ(renderer.crossfade_running(), c.crossfade);
         EXPECT_EQ(renderer.fitted(), c.fitted);
-        auto target = testing::create_target(m_gpu.device, window).value();
+        auto target = testing::create_target(m_gpu.device, window);
+        ASSERT_TRUE(target.has_value()) << target.error();
         // Drawn when the crossfade began, if one runs: the old look whole.
         auto drawn = testing::draw_offscreen(
-            renderer, m_gpu, target, odd, renderer.crossfade_start().value_or(Clock::now()));
+            renderer, m_gpu, *target, odd, renderer.crossfade_start().value_or(Clock::now()));
         ASSERT_TRUE(drawn.has_value()) << drawn.error();
         EXPECT_TRUE(testing::near_rgba((*drawn)[100 * 200 + 100], c.middle, 2));
     }
@@ -459,8 +492,9 @@ TEST_F(SvgClockTest, TwoStyleChangesInQuickSuccessionEndWithTheSecondLook)
         testing::settle(renderer, blue);
 
         const PixelSize window = renderer.window_size();
-        auto target = testing::create_target(m_gpu.device, window).value();
-        auto drawn = testing::draw_offscreen(renderer, m_gpu, target, blue);
+        auto target = testing::create_target(m_gpu.device, window);
+        ASSERT_TRUE(target.has_value()) << target.error();
+        auto drawn = testing::draw_offscreen(renderer, m_gpu, *target, blue);
         ASSERT_TRUE(drawn.has_value()) << drawn.error();
         EXPECT_EQ((*drawn)[(window.height / 2) * window.width + window.width / 2], (Rgba8 { 0, 0, 255, 255 }));
     }
@@ -564,8 +598,9 @@ TEST_F(SvgClockTest, StyleChangeWhoseThreadCannotStartIsTriedAgainAtTheNextFrame
 
     *threads.refusing = false;
     testing::settle(renderer, green);
-    auto target = testing::create_target(m_gpu.device, { 100, 100 }).value();
-    auto drawn = testing::draw_offscreen(renderer, m_gpu, target, green);
+    auto target = testing::create_target(m_gpu.device, { 100, 100 });
+    ASSERT_TRUE(target.has_value()) << target.error();
+    auto drawn = testing::draw_offscreen(renderer, m_gpu, *target, green);
     ASSERT_TRUE(drawn.has_value()) << drawn.error();
     EXPECT_EQ((*drawn)[50 * 100 + 50], (Rgba8 { 0, 255, 0, 255 }));
 }
@@ -688,10 +723,13 @@ TEST_F(SvgClockTest, ResizeMakesTheLayersAgainAtTheNewSizeAndSkipsAnUnchangedOne
     EXPECT_FALSE(renderer.style_pending());
     EXPECT_THAT(capture.messages(Level::Debug), ::testing::Contains("Rendering full size background 900x450..."));
     testing::settle(renderer, time);
+    ASSERT_TRUE(renderer.layers()[0]);
     EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 450u);
 
-    auto target = testing::create_target(m_gpu.device, { 1000, 500 }).value();
-    auto drawn = testing::draw_offscreen(renderer, m_gpu, target, time);
+    auto target = testing::create_target(m_gpu.device, { 1000, 500 });
+
+    ASSERT_TRUE(target.has_value()) << target.error();
+    auto drawn = testing::draw_offscreen(renderer, m_gpu, *target, time);
     ASSERT_TRUE(drawn.has_value());
     // The hand points to 3 in the new size too.
     EXPECT_EQ((*drawn)[250 * 1000 + 500 + 100], (Rgba8 { 255, 0, 0, 255 }));
@@ -863,20 +901,21 @@ TEST_F(SvgClockTest, BrightnessBelowOneDimsAndTheDimPassStays)
     ASSERT_TRUE(made.has_value()) << made.error();
     SvgClockRenderer& renderer = **made;
     testing::settle(renderer, time);
-    auto target = testing::create_target(m_gpu.device, window).value();
+    auto target = testing::create_target(m_gpu.device, window);
+    ASSERT_TRUE(target.has_value()) << target.error();
     const std::size_t hand = 100 * 200 + 100 + 40;
 
     renderer.set_brightness(std::nanf(""));
     EXPECT_FALSE(renderer.dimming());
     renderer.set_brightness(0.3f);
     EXPECT_TRUE(renderer.dimming());
-    auto dimmed = testing::draw_offscreen(renderer, m_gpu, target, time);
+    auto dimmed = testing::draw_offscreen(renderer, m_gpu, *target, time);
     ASSERT_TRUE(dimmed.has_value());
     EXPECT_NEAR((*dimmed)[hand].r, 76, 2);
 
     renderer.set_brightness(1.0f);
     EXPECT_TRUE(renderer.dimming());
-    auto bright = testing::draw_offscreen(renderer, m_gpu, target, time);
+    auto bright = testing::draw_offscreen(renderer, m_gpu, *target, time);
     ASSERT_TRUE(bright.has_value());
     EXPECT_EQ((*bright)[hand].r, 255);
 }

@@ -10,6 +10,7 @@
 
 #include "core/src/face/face.h"
 #include "core/src/renderer/testing/window_server.h"
+#include "platform/base/result_testing.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
@@ -94,14 +95,14 @@ TEST_F(RendererSetupTest, FacesThatCannotBeDrawnFailWithTheirTextAndLeaveNothing
 {
     const std::string missing = "/nonexistent/face.svg";
     struct Case {
-        FaceSource face;
+        std::optional<FaceSource> face;
         std::string error;
     };
     const Case cases[] = {
-        { FaceSource::from_path("clock.swf").value(), "SWF support requires the `swf` feature" },
-        { FaceSource::from_path("clock.json").value(), "Lottie format not yet implemented" },
-        { FaceSource::from_path("clock.LOTTIE").value(), "Lottie format not yet implemented" },
-        { FaceSource::from_path(missing).value(), "Failed to load SVG: No such file or directory" },
+        { value_of(FaceSource::from_path("clock.swf")), "SWF support requires the `swf` feature" },
+        { value_of(FaceSource::from_path("clock.json")), "Lottie format not yet implemented" },
+        { value_of(FaceSource::from_path("clock.LOTTIE")), "Lottie format not yet implemented" },
+        { value_of(FaceSource::from_path(missing)), "Failed to load SVG: No such file or directory" },
         { FaceSource::builtin("<svg xmlns='http://www.w3.org/2000/svg'><metadata><horavanta>"
                               "<rotate id='hand'/></horavanta></metadata></svg>"),
             "Errors in the clock metadata:\n<rotate id=\"hand\">: it needs value" },
@@ -112,8 +113,9 @@ TEST_F(RendererSetupTest, FacesThatCannotBeDrawnFailWithTheirTextAndLeaveNothing
             "the font size of <text> number 1 is 3000000, and text can be laid out at sizes up to 32768" },
     };
     for (const Case& c : cases) {
+        ASSERT_TRUE(c.face) << c.error;
         platform::log::Capture capture;
-        auto setup = create_renderer(c.face, m_window, Settings {});
+        auto setup = create_renderer(*c.face, m_window, Settings {});
         ASSERT_TRUE(setup.is_error());
         EXPECT_THAT(setup.error(), StartsWith(c.error));
         // No surface holds the window any more, and no GPU was asked.
@@ -121,9 +123,10 @@ TEST_F(RendererSetupTest, FacesThatCannotBeDrawnFailWithTheirTextAndLeaveNothing
         EXPECT_THAT(capture.messages(Level::Info), ::testing::Not(::testing::Contains(StartsWith("GPU adapter"))));
     }
 
-    FaceSource unreadable = FaceSource::from_path(missing).value();
+    const auto unreadable = FaceSource::from_path(missing);
+    ASSERT_TRUE(unreadable.has_value()) << unreadable.error();
     platform::log::Capture capture;
-    (void)create_renderer(unreadable, m_window, Settings {});
+    (void)create_renderer(*unreadable, m_window, Settings {});
     EXPECT_EQ(capture.messages(Level::Info), std::vector<std::string> { "Loading SVG file: " + missing });
 }
 

@@ -46,21 +46,30 @@ TEST(BadgeRect, SmallCentredInTheBandBelowTheDrawing)
 class BadgeTest : public testing::ClockGpuTest {
 protected:
 
-    // The box of the pixels the badge covers when drawn alone.
+    // The box of the pixels the badge covers when drawn alone; an empty one
+    // when a step fails, which fails the test.
     PixelRect drawn_box(PixelSize window, PixelSize scaled)
     {
-        auto drawing = testing::parse_drawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>)").value();
+        auto drawing = drawing_of(R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>)");
+        if (!drawing)
+            return {};
         ElementRenderers elements;
         elements.push_back(std::make_unique<BadgeRenderer>());
         const auto prepared = elements[0]->prepare(drawing->context(m_gpu, m_pipelines, window, scaled, scaled));
         EXPECT_TRUE(prepared.has_value()) << prepared.error();
-        auto target = testing::create_target(m_gpu.device, window).value();
-        EXPECT_TRUE(testing::draw_clock(m_gpu, target, m_pipelines, {}, {}, elements).has_value());
-        const auto pixels = testing::read_pixels(m_gpu.device, target).value();
+        auto target = testing::create_target(m_gpu.device, window);
+        EXPECT_TRUE(target.has_value()) << target.error();
+        if (target.is_error())
+            return {};
+        EXPECT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, {}, {}, elements).has_value());
+        const auto pixels = testing::read_pixels(m_gpu.device, *target);
+        EXPECT_TRUE(pixels.has_value()) << pixels.error();
+        if (pixels.is_error())
+            return {};
         std::uint32_t left = window.width, top = window.height, right = 0, bottom = 0;
         for (std::uint32_t y = 0; y < window.height; ++y) {
             for (std::uint32_t x = 0; x < window.width; ++x) {
-                if (pixels[std::size_t { y } * window.width + x].a == 0)
+                if ((*pixels)[std::size_t { y } * window.width + x].a == 0)
                     continue;
                 left = std::min(left, x);
                 top = std::min(top, y);
@@ -89,10 +98,12 @@ TEST_F(BadgeTest, UnpreparedBadgeDrawsNothing)
 {
     ElementRenderers elements;
     elements.push_back(std::make_unique<BadgeRenderer>());
-    auto target = testing::create_target(m_gpu.device, { 4, 4 }).value();
-    ASSERT_TRUE(testing::draw_clock(m_gpu, target, m_pipelines, {}, {}, elements).has_value());
-    const auto pixels = testing::read_pixels(m_gpu.device, target).value();
-    for (const auto& pixel : pixels)
+    auto target = testing::create_target(m_gpu.device, { 4, 4 });
+    ASSERT_TRUE(target.has_value()) << target.error();
+    ASSERT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, {}, {}, elements).has_value());
+    const auto pixels = testing::read_pixels(m_gpu.device, *target);
+    ASSERT_TRUE(pixels.has_value()) << pixels.error();
+    for (const auto& pixel : *pixels)
         EXPECT_EQ(pixel, platform::svg::Rgba8 {});
 }
 

@@ -18,6 +18,7 @@
 #include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
 #include "core/src/svg/bounds/bounds.h"
+#include "platform/base/result_testing.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
@@ -29,14 +30,30 @@ namespace log = platform::log;
 constexpr PixelSize window { 1920, 1080 };
 constexpr PixelSize scaled { 1728, 972 };
 
-ClockElement rotate_element(const std::string& id)
+// The formula compiled; none when it does not compile, which fails the test.
+std::optional<ValueExpression> formula(std::string_view source)
 {
-    return { id, { ElementTransform::Rotate { ValueExpression::compile("$second * 6", {}).value(), {}, {} } } };
+    auto compiled = ValueExpression::compile(source, {});
+    EXPECT_TRUE(compiled.has_value()) << source << ": " << compiled.error();
+    return value_of(std::move(compiled));
 }
 
-ClockElement sprite_element(const std::string& id, const std::string& frames)
+// Elements of a formula; none when it does not compile. A test asserts them
+// before it reads them.
+std::optional<ClockElement> rotate_element(const std::string& id)
 {
-    return { id, { ElementTransform::Sprite { ValueExpression::compile("1", {}).value(), frames, {} } } };
+    auto angle = formula("$second * 6");
+    if (!angle)
+        return std::nullopt;
+    return ClockElement { id, { ElementTransform::Rotate { std::move(*angle), {}, {} } } };
+}
+
+std::optional<ClockElement> sprite_element(const std::string& id, const std::string& frames)
+{
+    auto value = formula("1");
+    if (!value)
+        return std::nullopt;
+    return ClockElement { id, { ElementTransform::Sprite { std::move(*value), frames, {} } } };
 }
 
 constexpr const char* small_drawing = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">
@@ -62,19 +79,35 @@ struct BuiltInFace {
     PixelSize fitted;
 };
 
-BuiltInFace built_in_face()
+// None when a step fails, which fails the test. A test asserts it before it
+// reads it.
+std::optional<BuiltInFace> built_in_face()
 {
-    const auto metadata = parse_metadata(velmora_svg(), {}).value();
-    BuiltInFace face { std::string(velmora_svg()), metadata.elements, {} };
-    if (metadata.bounds)
-        face.drawing = apply_bounds(face.drawing, *metadata.bounds).value();
-    face.fitted = testing::fit(parse_svg_tree(face.drawing).value().size(), scaled);
+    const auto metadata = parse_metadata(velmora_svg(), {});
+    EXPECT_TRUE(metadata.has_value()) << metadata.error();
+    if (metadata.is_error())
+        return std::nullopt;
+    BuiltInFace face { std::string(velmora_svg()), metadata->elements, {} };
+    if (metadata->bounds) {
+        auto framed = apply_bounds(face.drawing, *metadata->bounds);
+        EXPECT_TRUE(framed.has_value()) << framed.error();
+        if (framed.is_error())
+            return std::nullopt;
+        face.drawing = std::move(framed).value();
+    }
+    const auto tree = parse_svg_tree(face.drawing);
+    EXPECT_TRUE(tree.has_value()) << tree.error();
+    if (tree.is_error())
+        return std::nullopt;
+    face.fitted = testing::fit(tree->size(), scaled);
     return face;
 }
 
 TEST_F(FactoryTest, BuiltInFaceGetsOneRendererPerElementAndTheBadge)
 {
-    const auto face = built_in_face();
+    const auto built = built_in_face();
+    ASSERT_TRUE(built);
+    const BuiltInFace& face = *built;
     log::Capture capture;
     auto renderers = create_element_renderers(
         m_gpu.device, m_gpu.queue, m_pipelines, face.drawing, face.elements, window, scaled, face.fitted);
@@ -102,14 +135,18 @@ TEST_F(FactoryTest, BuiltInFaceGetsOneRendererPerElementAndTheBadge)
 // thread draws what an earlier one made.
 TEST_F(FactoryTest, PreparesOnWorkerThreadsForTheMainThread)
 {
-    const auto face = built_in_face();
+    const auto built = built_in_face();
+    ASSERT_TRUE(built);
+    const BuiltInFace& face = *built;
     auto drawn = create_element_renderers(
         m_gpu.device, m_gpu.queue, m_pipelines, face.drawing, face.elements, window, scaled, face.fitted);
     ASSERT_TRUE(drawn.has_value()) << drawn.error();
-    auto target = testing::create_target(m_gpu.device, { 64, 64 }).value();
+    auto target = testing::create_target(m_gpu.device, { 64, 64 });
+    ASSERT_TRUE(target.has_value()) << target.error();
 
     std::array<Result<ElementRenderers>, 2> prepared { error("not run"), error("not run") };
-    std::vector<std::thread> workers;
+    // Joined however the test ends.
+    std::vector<std::jthread> workers;
     for (auto& result : prepared)
         workers.emplace_back([&, slot = &result] {
             *slot = create_element_renderers(
@@ -118,33 +155,42 @@ TEST_F(FactoryTest, PreparesOnWorkerThreadsForTheMainThread)
     for (int frame = 0; frame < 5; ++frame) {
         for (auto& renderer : *drawn)
             renderer->update(m_gpu.queue, { 12, 34, static_cast<std::uint32_t>(frame), 0 });
-        ASSERT_TRUE(testing::draw_clock(m_gpu, target, m_pipelines, {}, {}, *drawn).has_value());
+        ASSERT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, {}, {}, *drawn).has_value());
     }
     for (auto& worker : workers)
         worker.join();
     for (auto& result : prepared) {
         ASSERT_TRUE(result.has_value()) << result.error();
-        ASSERT_TRUE(testing::draw_clock(m_gpu, target, m_pipelines, {}, {}, *result).has_value());
+        ASSERT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, {}, {}, *result).has_value());
     }
 }
 
-// The pixels of the renderers drawn at one moment over a cleared window.
+// The pixels of the renderers drawn at one moment over a cleared window;
+// transparent ones when a step fails, which fails the test.
 std::vector<platform::svg::Rgba8> drawn_pixels(
     const testing::Gpu& gpu, const ClockPipelines& pipelines, ElementRenderers& renderers, PixelSize fitted)
 {
-    auto target = testing::create_target(gpu.device, window).value();
+    const std::vector<platform::svg::Rgba8> transparent(std::size_t { window.width } * window.height);
+    auto target = testing::create_target(gpu.device, window);
+    EXPECT_TRUE(target.has_value()) << target.error();
+    if (target.is_error())
+        return transparent;
     EXPECT_TRUE(write_fitted_quad(gpu.queue, pipelines, fitted, window).has_value());
     for (auto& renderer : renderers)
         renderer->update(gpu.queue, { 12, 34, 56, 0 });
-    EXPECT_TRUE(testing::draw_clock(gpu, target, pipelines, {}, {}, renderers).has_value());
-    return testing::read_pixels(gpu.device, target).value();
+    EXPECT_TRUE(testing::draw_clock(gpu, *target, pipelines, {}, {}, renderers).has_value());
+    auto pixels = testing::read_pixels(gpu.device, *target);
+    EXPECT_TRUE(pixels.has_value()) << pixels.error();
+    return value_of(std::move(pixels)).value_or(transparent);
 }
 
 // What is made ahead (on another thread, before the GPU is up) is used only
 // for its own drawing and size, and gives the renderers made without it.
 TEST_F(FactoryTest, ElementsMadeAheadDrawAsThoseMadeApart)
 {
-    const auto face = built_in_face();
+    const auto built = built_in_face();
+    ASSERT_TRUE(built);
+    const BuiltInFace& face = *built;
     auto apart = create_element_renderers(
         m_gpu.device, m_gpu.queue, m_pipelines, face.drawing, face.elements, window, scaled, face.fitted);
     ASSERT_TRUE(apart.has_value()) << apart.error();
@@ -189,16 +235,21 @@ TEST_F(FactoryTest, FailuresMadeAheadAreReportedInElementOrder)
 {
     auto glyphs = [](const std::string& id, const std::string& prefix) {
         auto element = sprite_element(id, prefix);
-        std::get<ElementTransform::Sprite>(element.transform.value).glyphs
-            = GlyphPlacement { prefix, id + "_at", DrawingPoint { 5, 5 }, std::nullopt };
+        if (element) {
+            std::get<ElementTransform::Sprite>(element->transform.value).glyphs
+                = GlyphPlacement { prefix, id + "_at", DrawingPoint { 5, 5 }, std::nullopt };
+        }
         return element;
     };
-    const std::vector<ClockElement> cases[] = {
+    const std::vector<std::optional<ClockElement>> cases[] = {
         { rotate_element("nothing"), glyphs("tens", "x") },
         { glyphs("tens", "d"), glyphs("ones", "x"), glyphs("more", "y") },
         { glyphs("tens", "x"), rotate_element("nothing") },
     };
-    for (const auto& elements : cases) {
+    for (const auto& made : cases) {
+        const auto all = testing::all_made(made);
+        ASSERT_TRUE(all);
+        const std::vector<ClockElement>& elements = *all;
         const auto apart = create(small_drawing, elements);
         ASSERT_TRUE(apart.is_error());
         const auto ahead = create_element_renderers(m_gpu.device, m_gpu.queue, m_pipelines, small_drawing, elements,
@@ -220,7 +271,7 @@ TEST_F(FactoryTest, FirstFailureEndsTheCreation)
 {
     struct Case {
         std::string drawing;
-        std::vector<ClockElement> elements;
+        std::vector<std::optional<ClockElement>> elements;
         std::string message;
     };
     const Case cases[] = {
@@ -229,7 +280,9 @@ TEST_F(FactoryTest, FirstFailureEndsTheCreation)
         { "<svg", { rotate_element("hand") }, "Failed to parse SVG: " },
     };
     for (const auto& c : cases) {
-        const auto renderers = create(c.drawing, c.elements);
+        const auto elements = testing::all_made(c.elements);
+        ASSERT_TRUE(elements) << c.message;
+        const auto renderers = create(c.drawing, *elements);
         ASSERT_TRUE(renderers.is_error());
         EXPECT_TRUE(renderers.error().starts_with(c.message)) << renderers.error();
     }
@@ -237,24 +290,27 @@ TEST_F(FactoryTest, FirstFailureEndsTheCreation)
 
 TEST(ElementRendererFactory, PicksTheRendererOfTheKind)
 {
-    const auto rotate = create_element_renderer(rotate_element("hand"));
+    const auto hand = rotate_element("hand");
+    const auto digits = sprite_element("digits", "d");
+    auto placed = sprite_element("tens", "d");
+    ASSERT_TRUE(hand && digits && placed);
+    const auto rotate = create_element_renderer(*hand);
     ASSERT_TRUE(rotate.has_value());
     EXPECT_NE(dynamic_cast<const RotateRenderer*>(rotate->get()), nullptr);
     EXPECT_TRUE((*rotate)->uses_rotation());
 
-    const auto sprite = create_element_renderer(sprite_element("digits", "d"));
+    const auto sprite = create_element_renderer(*digits);
     ASSERT_TRUE(sprite.has_value());
     EXPECT_NE(dynamic_cast<const SpriteRenderer*>(sprite->get()), nullptr);
 
-    auto placed = sprite_element("tens", "d");
-    std::get<ElementTransform::Sprite>(placed.transform.value).glyphs
+    std::get<ElementTransform::Sprite>(placed->transform.value).glyphs
         = GlyphPlacement { "d", "tens_at", DrawingPoint { 1, 1 }, std::nullopt };
-    const auto glyph = create_element_renderer(placed);
+    const auto glyph = create_element_renderer(*placed);
     ASSERT_TRUE(glyph.has_value());
     EXPECT_NE(dynamic_cast<const GlyphRenderer*>(glyph->get()), nullptr);
 
-    std::get<ElementTransform::Sprite>(placed.transform.value).glyphs->position.reset();
-    const auto unresolved = create_element_renderer(placed);
+    std::get<ElementTransform::Sprite>(placed->transform.value).glyphs->position.reset();
+    const auto unresolved = create_element_renderer(*placed);
     ASSERT_TRUE(unresolved.is_error());
     EXPECT_EQ(unresolved.error(), "Marker 'tens_at' of element 'tens' was not resolved");
 }

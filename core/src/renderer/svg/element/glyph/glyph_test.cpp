@@ -13,6 +13,7 @@
 #include "core/src/renderer/svg/element/mod/frames.h"
 #include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
+#include "platform/base/result_testing.h"
 
 namespace horavanta::core {
 namespace {
@@ -32,11 +33,17 @@ std::string glyph_drawing(const char* second = R"(<g id="g_1"><rect x="30" y="2"
         + R"(<g id="g_0"><rect x="20" y="2" width="4" height="4" fill="#ff0000"/></g>)" + second + "</svg>";
 }
 
-ClockElement glyph_element(
+// None when the formula does not compile, which fails the test. A test
+// asserts it before it reads it.
+std::optional<ClockElement> glyph_element(
     const std::string& id, std::optional<FadeTime> fade, const char* value = "$second", std::string prefix = "g")
 {
-    return { id,
-        { ElementTransform::Sprite { ValueExpression::compile(value, {}).value(), prefix,
+    auto compiled = ValueExpression::compile(value, {});
+    EXPECT_TRUE(compiled.has_value()) << value << ": " << compiled.error();
+    if (compiled.is_error())
+        return std::nullopt;
+    return ClockElement { id,
+        { ElementTransform::Sprite { std::move(compiled).value(), prefix,
             GlyphPlacement { prefix, id + "_at", DrawingPoint { 5, 5 }, fade } } } };
 }
 
@@ -60,30 +67,45 @@ protected:
         ASSERT_TRUE(write_fitted_quad(m_gpu.queue, m_pipelines, window, window).has_value());
     }
 
-    // A glyph renderer prepared for the drawing at the test's window.
-    std::unique_ptr<GlyphRenderer> prepared(const ClockElement& element, testing::Drawing& drawing)
+    // A glyph renderer prepared for the drawing at the test's window; null
+    // when there is no element or no renderer, which fails the test. A test
+    // asserts it before it reads it.
+    std::unique_ptr<GlyphRenderer> prepared(const std::optional<ClockElement>& element, testing::Drawing& drawing)
     {
-        auto renderer = GlyphRenderer::create(element).value();
-        const auto status = renderer->prepare(drawing.context(m_gpu, m_pipelines, window, window, window));
+        if (!element)
+            return nullptr;
+        auto renderer = GlyphRenderer::create(*element);
+        EXPECT_TRUE(renderer.has_value()) << renderer.error();
+        if (renderer.is_error())
+            return nullptr;
+        const auto status = (*renderer)->prepare(drawing.context(m_gpu, m_pipelines, window, window, window));
         EXPECT_TRUE(status.has_value()) << status.error();
-        return renderer;
+        return std::move(renderer).value();
     }
 
+    // The pixels drawn; transparent ones when a step fails, which fails the test.
     std::vector<Rgba8> draw(const ElementRenderers& elements, PixelSize size = window)
     {
+        std::vector<Rgba8> transparent(std::size_t { size.width } * size.height);
         auto target = testing::create_target(m_gpu.device, size);
-        EXPECT_TRUE(target.has_value());
+        EXPECT_TRUE(target.has_value()) << target.error();
+        if (target.is_error())
+            return transparent;
         EXPECT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, {}, {}, elements).has_value());
-        return testing::read_pixels(m_gpu.device, *target).value();
+        auto pixels = testing::read_pixels(m_gpu.device, *target);
+        EXPECT_TRUE(pixels.has_value()) << pixels.error();
+        return value_of(std::move(pixels)).value_or(transparent);
     }
 
 };
 
 TEST_F(GlyphTest, DigitFadeMixesOldAndNewGlyph)
 {
-    auto drawing = testing::parse_drawing(glyph_drawing()).value();
+    auto drawing = drawing_of(glyph_drawing());
+    ASSERT_TRUE(drawing);
     ElementRenderers elements;
     elements.push_back(prepared(glyph_element("seconds", FadeTime(1000)), *drawing));
+    ASSERT_TRUE(elements[0]);
     auto& glyph = static_cast<GlyphRenderer&>(*elements[0]);
     EXPECT_EQ(glyph.rects(), (std::vector<GlyphRect> { { 3, 3, 4, 4 }, { 3, 3, 4, 4 } }));
 
@@ -116,8 +138,10 @@ TEST_F(GlyphTest, DigitFadeMixesOldAndNewGlyph)
 
 TEST_F(GlyphTest, ChangeDuringAFadeStartsANewOneFromTheShownGlyph)
 {
-    auto drawing = testing::parse_drawing(glyph_drawing()).value();
+    auto drawing = drawing_of(glyph_drawing());
+    ASSERT_TRUE(drawing);
     auto glyph = prepared(glyph_element("seconds", FadeTime(300)), *drawing);
+    ASSERT_TRUE(glyph);
     const auto start = GlyphRenderer::Clock::now();
     glyph->update_at(m_gpu.queue, at_second(0), start);
     glyph->update_at(m_gpu.queue, at_second(1), start + 10ms);
@@ -132,10 +156,12 @@ TEST_F(GlyphTest, ChangeDuringAFadeStartsANewOneFromTheShownGlyph)
 
 TEST_F(GlyphTest, FadeLongerThanTheClockCountsLastsAsLongAsItCan)
 {
-    auto drawing = testing::parse_drawing(glyph_drawing()).value();
+    auto drawing = drawing_of(glyph_drawing());
+    ASSERT_TRUE(drawing);
     ElementRenderers elements;
     // Ten thousand million seconds: past the clock's nanoseconds.
     elements.push_back(prepared(glyph_element("seconds", FadeTime(10'000'000'000'000)), *drawing));
+    ASSERT_TRUE(elements[0]);
     auto& glyph = static_cast<GlyphRenderer&>(*elements[0]);
     const auto start = GlyphRenderer::Clock::now();
     glyph.update_at(m_gpu.queue, at_second(0), start);
@@ -148,9 +174,11 @@ TEST_F(GlyphTest, FadeLongerThanTheClockCountsLastsAsLongAsItCan)
 
 TEST_F(GlyphTest, FadeTimeOfZeroShowsTheNewGlyphAtOnce)
 {
-    auto drawing = testing::parse_drawing(glyph_drawing()).value();
+    auto drawing = drawing_of(glyph_drawing());
+    ASSERT_TRUE(drawing);
     ElementRenderers elements;
     elements.push_back(prepared(glyph_element("seconds", FadeTime(0)), *drawing));
+    ASSERT_TRUE(elements[0]);
     auto& glyph = static_cast<GlyphRenderer&>(*elements[0]);
     const auto start = GlyphRenderer::Clock::now();
     glyph.update_at(m_gpu.queue, at_second(0), start);
@@ -164,9 +192,11 @@ TEST_F(GlyphTest, FadeTimeOfZeroShowsTheNewGlyphAtOnce)
 
 TEST_F(GlyphTest, WithoutFadeAChangeShowsAtOnceAndNothingAnimates)
 {
-    auto drawing = testing::parse_drawing(glyph_drawing()).value();
+    auto drawing = drawing_of(glyph_drawing());
+    ASSERT_TRUE(drawing);
     ElementRenderers elements;
     elements.push_back(prepared(glyph_element("seconds", std::nullopt), *drawing));
+    ASSERT_TRUE(elements[0]);
     auto& glyph = *elements[0];
     glyph.update(m_gpu.queue, at_second(0));
     glyph.update(m_gpu.queue, at_second(1));
@@ -176,8 +206,10 @@ TEST_F(GlyphTest, WithoutFadeAChangeShowsAtOnceAndNothingAnimates)
 
 TEST_F(GlyphTest, FirstUpdateNeverFadesAndValuesAreClamped)
 {
-    auto drawing = testing::parse_drawing(glyph_drawing()).value();
+    auto drawing = drawing_of(glyph_drawing());
+    ASSERT_TRUE(drawing);
     auto glyph = prepared(glyph_element("seconds", FadeTime(300)), *drawing);
+    ASSERT_TRUE(glyph);
     glyph->update(m_gpu.queue, at_second(1));
     EXPECT_FALSE(glyph->is_animating());
     EXPECT_EQ(glyph->digit(), 1u);
@@ -189,9 +221,12 @@ TEST_F(GlyphTest, FirstUpdateNeverFadesAndValuesAreClamped)
 
 TEST_F(GlyphTest, ElementsOfOnePrefixShareOneSet)
 {
-    auto drawing = testing::parse_drawing(glyph_drawing()).value();
+    auto drawing = drawing_of(glyph_drawing());
+    ASSERT_TRUE(drawing);
     auto tens = prepared(glyph_element("tens", FadeTime(300)), *drawing);
+    ASSERT_TRUE(tens);
     auto ones = prepared(glyph_element("ones", std::nullopt), *drawing);
+    ASSERT_TRUE(ones);
     ASSERT_NE(tens->glyph_set(), nullptr);
     EXPECT_EQ(tens->glyph_set(), ones->glyph_set());
     EXPECT_EQ(drawing->glyph_sets.size(), 1u);
@@ -202,9 +237,15 @@ TEST_F(GlyphTest, ElementsOfOnePrefixShareOneSet)
 TEST_F(GlyphTest, FailedPreparationLeavesNoSet)
 {
     // Glyph 1 has no visible pixels, so the set cannot be built.
-    auto drawing = testing::parse_drawing(glyph_drawing(R"(<g id="g_1"><rect x="30" y="2" width="4" height="4" fill="none"/></g>)")).value();
+    auto drawing
+        = drawing_of(glyph_drawing(R"(<g id="g_1"><rect x="30" y="2" width="4" height="4" fill="none"/></g>)"));
+    ASSERT_TRUE(drawing);
     for (const char* id : { "tens", "ones" }) {
-        auto renderer = GlyphRenderer::create(glyph_element(id, FadeTime(300))).value();
+        const auto element = glyph_element(id, FadeTime(300));
+        ASSERT_TRUE(element) << id;
+        auto created = GlyphRenderer::create(*element);
+        ASSERT_TRUE(created.has_value()) << created.error();
+        auto& renderer = *created;
         const auto status = renderer->prepare(drawing->context(m_gpu, m_pipelines, window, window, window));
         ASSERT_TRUE(status.is_error());
         EXPECT_EQ(status.error(), "Element 'g_1' has no visible area");
@@ -215,10 +256,13 @@ TEST_F(GlyphTest, FailedPreparationLeavesNoSet)
 
 TEST_F(GlyphTest, FailedPreparationAgainKeepsTheOldSet)
 {
-    auto good = testing::parse_drawing(glyph_drawing()).value();
+    auto good = drawing_of(glyph_drawing());
+    ASSERT_TRUE(good);
     auto glyph = prepared(glyph_element("seconds", FadeTime(300)), *good);
+    ASSERT_TRUE(glyph);
     const auto set = glyph->glyph_set();
-    auto bad = testing::parse_drawing(glyph_drawing(R"(<g id="g_1"/>)")).value();
+    auto bad = drawing_of(glyph_drawing(R"(<g id="g_1"/>)"));
+    ASSERT_TRUE(bad);
     const auto status = glyph->prepare(bad->context(m_gpu, m_pipelines, window, window, window));
     ASSERT_TRUE(status.is_error());
     EXPECT_EQ(glyph->glyph_set(), set);
@@ -230,10 +274,13 @@ TEST_F(GlyphTest, GlyphsPastTheBudgetFailThePreparation)
 {
     for (const bool rendered_ahead : { false, true }) {
         SCOPED_TRACE(rendered_ahead ? "rendered ahead" : "rendered now");
-        auto drawing = testing::parse_drawing(glyph_drawing()).value();
+        auto drawing = drawing_of(glyph_drawing());
+        ASSERT_TRUE(drawing);
         const auto element = glyph_element("seconds", std::nullopt);
-        const auto frames = FrameIndex::parse(drawing->text).value();
-        auto ahead = GlyphFramesAhead::render(drawing->tree, &frames, { element }, 1.0f);
+        ASSERT_TRUE(element);
+        const auto frames = FrameIndex::parse(drawing->text);
+        ASSERT_TRUE(frames.has_value()) << frames.error();
+        auto ahead = GlyphFramesAhead::render(drawing->tree, &*frames, { *element }, 1.0f);
         // Room for one 4 x 4 glyph, not for two.
         const auto budget = std::make_shared<TextureBudget>(std::uint64_t { 1 } << 20);
         ASSERT_TRUE(budget->reserve(budget->limit() - 100, "the layers").has_value());
@@ -241,8 +288,9 @@ TEST_F(GlyphTest, GlyphsPastTheBudgetFailThePreparation)
         context.budget = budget;
         if (rendered_ahead)
             context.glyph_frames = &ahead;
-        auto renderer = GlyphRenderer::create(element).value();
-        const auto status = renderer->prepare(context);
+        auto renderer = GlyphRenderer::create(*element);
+        ASSERT_TRUE(renderer.has_value()) << renderer.error();
+        const auto status = (*renderer)->prepare(context);
         ASSERT_TRUE(status.is_error());
         EXPECT_EQ(status.error(), "The textures of one look may take 1 MiB: glyph 'g_1' would bring them to 1.1 MiB");
         EXPECT_EQ(drawing->glyph_sets.find("g"), nullptr);
@@ -270,7 +318,7 @@ TEST(GlyphSetCache, FailedBuildIsInvisibleToOtherThreads)
             ++builds;
             return mine;
         });
-        EXPECT_TRUE(second.has_value());
+        ASSERT_TRUE(second.has_value()) << second.error();
         EXPECT_EQ(*second, mine);
     });
     waiting.count_down();
@@ -288,11 +336,16 @@ TEST(GlyphFramesAhead, EachPrefixOnceAsRenderedApartUpToTheFirstFailure)
 {
     const std::string drawing = glyph_drawing()
         .insert(glyph_drawing().size() - 6, R"(<g id="h_0"><rect x="40" y="2" width="2" height="3" fill="#00ff00"/></g>)");
-    const auto tree = parse_svg_tree(drawing).value();
-    const std::vector<ClockElement> elements { glyph_element("a", {}, "1", "h"), glyph_element("b", {}),
-        glyph_element("c", {}, "1", "h"), glyph_element("d", {}, "1", "missing"), glyph_element("e", {}, "1", "late") };
-    const auto frames = FrameIndex::parse(drawing).value();
-    auto ahead = GlyphFramesAhead::render(tree, &frames, elements, 3.0f);
+    const auto parsed = parse_svg_tree(drawing);
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    const SvgTree& tree = *parsed;
+    const auto elements = testing::all_made({ glyph_element("a", {}, "1", "h"), glyph_element("b", {}),
+        glyph_element("c", {}, "1", "h"), glyph_element("d", {}, "1", "missing"),
+        glyph_element("e", {}, "1", "late") });
+    ASSERT_TRUE(elements);
+    const auto index = FrameIndex::parse(drawing);
+    ASSERT_TRUE(index.has_value()) << index.error();
+    auto ahead = GlyphFramesAhead::render(tree, &*index, *elements, 3.0f);
 
     for (const char* prefix : { "h", "g" }) {
         SCOPED_TRACE(prefix);
@@ -312,7 +365,7 @@ TEST(GlyphFramesAhead, EachPrefixOnceAsRenderedApartUpToTheFirstFailure)
     }
     auto missing = ahead.take("missing", 3.0f);
     ASSERT_TRUE(missing && missing->is_error());
-    EXPECT_EQ(missing->error(), render_glyph_frames(tree, drawing, "missing", 3.0f).error());
+    EXPECT_EQ(missing->error(), error_of(render_glyph_frames(tree, drawing, "missing", 3.0f)));
     EXPECT_FALSE(ahead.take("late", 3.0f)) << "rendered after a failure";
 }
 
@@ -330,8 +383,10 @@ TEST(GlyphRects, MiddleOfTheSetSitsOnTheMarker)
     EXPECT_EQ(rects, (std::vector<GlyphRect> { { 188, 104, 24, 44 }, { 196, 138, 8, 16 } }));
     // Rounded half away from zero; saturated far outside.
     set.offset = { -176.5f, -1e12f };
-    EXPECT_EQ(glyph_rects(set, { 50, 40 })[0].left, -89);
-    EXPECT_EQ(glyph_rects(set, { 50, 40 })[0].top, std::numeric_limits<std::int32_t>::min());
+    const auto far = glyph_rects(set, { 50, 40 });
+    ASSERT_EQ(far.size(), 2u);
+    EXPECT_EQ(far[0].left, -89);
+    EXPECT_EQ(far[0].top, std::numeric_limits<std::int32_t>::min());
 }
 
 TEST(FadeProgress, ShareOfTheFadeTime)
@@ -346,14 +401,17 @@ TEST(FadeProgress, ShareOfTheFadeTime)
 
 TEST_F(GlyphTest, WrongKindsAndUnresolvedMarkersAreRefused)
 {
-    ClockElement rotate { "hand", { ElementTransform::Rotate { ValueExpression::compile("0", {}).value(), {}, {} } } };
+    auto zero = ValueExpression::compile("0", {});
+    ASSERT_TRUE(zero.has_value()) << zero.error();
+    ClockElement rotate { "hand", { ElementTransform::Rotate { std::move(zero).value(), {}, {} } } };
     const auto wrong = GlyphRenderer::create(rotate);
     ASSERT_TRUE(wrong.is_error());
     EXPECT_TRUE(wrong.error().starts_with("GlyphRenderer requires Sprite transform with glyphs, got Rotate"))
         << wrong.error();
     auto unresolved = glyph_element("tens", std::nullopt);
-    std::get<ElementTransform::Sprite>(unresolved.transform.value).glyphs->position.reset();
-    const auto missing = GlyphRenderer::create(unresolved);
+    ASSERT_TRUE(unresolved);
+    std::get<ElementTransform::Sprite>(unresolved->transform.value).glyphs->position.reset();
+    const auto missing = GlyphRenderer::create(*unresolved);
     ASSERT_TRUE(missing.is_error());
     EXPECT_EQ(missing.error(), "Marker 'tens_at' of element 'tens' was not resolved");
 }
@@ -369,10 +427,12 @@ TEST_F(GlyphTest, LargeSetKeepsItsFadeGroupsBounded)
         svg += fmt::format(R"(<g id="g_{}"><rect x="{}" y="2" width="4" height="4" fill="{}"/></g>)", i, 20 + i * 5, fill);
     }
     svg += "</svg>";
-    auto drawing = testing::parse_drawing(svg).value();
+    auto drawing = drawing_of(svg);
+    ASSERT_TRUE(drawing);
     ElementRenderers elements;
     elements.push_back(
         prepared(glyph_element("seconds", FadeTime(1000), "$hour * 3600 + $minute * 60 + $second"), *drawing));
+    ASSERT_TRUE(elements[0]);
     auto& glyph = static_cast<GlyphRenderer&>(*elements[0]);
     ASSERT_NE(glyph.glyph_set(), nullptr);
     ASSERT_EQ(glyph.glyph_set()->glyphs.size(), count);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/result_testing.h"
+
 namespace horavanta::core {
 namespace {
 
@@ -36,7 +38,9 @@ TEST(FindFrames, CountsFramesByTheNumberingRules)
         const auto found = find_frames(drawing_with_ids(c.ids), "hours");
         ASSERT_TRUE(found.has_value()) << found.error();
         EXPECT_EQ(*found, c.count);
-        const auto indexed = FrameIndex::parse(drawing_with_ids(c.ids)).value().count("hours");
+        const auto index = FrameIndex::parse(drawing_with_ids(c.ids));
+        ASSERT_TRUE(index.has_value()) << index.error();
+        const auto indexed = index->count("hours");
         ASSERT_TRUE(indexed.has_value()) << indexed.error();
         EXPECT_EQ(*indexed, c.count);
     }
@@ -57,7 +61,9 @@ TEST(FindFrames, MissingAndGappedFramesAreNamed)
         const auto found = find_frames(drawing_with_ids(c.ids), "hours");
         ASSERT_TRUE(found.is_error());
         EXPECT_EQ(found.error(), c.message);
-        const auto indexed = FrameIndex::parse(drawing_with_ids(c.ids)).value().count("hours");
+        const auto index = FrameIndex::parse(drawing_with_ids(c.ids));
+        ASSERT_TRUE(index.has_value()) << index.error();
+        const auto indexed = index->count("hours");
         ASSERT_TRUE(indexed.is_error());
         EXPECT_EQ(indexed.error(), c.message);
     }
@@ -67,11 +73,12 @@ TEST(FindFrames, MissingAndGappedFramesAreNamed)
 // of d_1, not a frame of d.
 TEST(FrameIndex, PrefixesMayHoldUnderscoresAndDigits)
 {
-    const auto index = FrameIndex::parse(drawing_with_ids({ "d_0", "d_1_0", "d_1_1", "d_1", "_0", "a__0" })).value();
-    EXPECT_EQ(index.count("d").value(), 2u);
-    EXPECT_EQ(index.count("d_1").value(), 2u);
-    EXPECT_EQ(index.count("a_").value(), 1u);
-    EXPECT_EQ(index.count("").value(), 1u);
+    const auto index = FrameIndex::parse(drawing_with_ids({ "d_0", "d_1_0", "d_1_1", "d_1", "_0", "a__0" }));
+    ASSERT_TRUE(index.has_value()) << index.error();
+    EXPECT_EQ(value_of(index->count("d")), 2u);
+    EXPECT_EQ(value_of(index->count("d_1")), 2u);
+    EXPECT_EQ(value_of(index->count("a_")), 1u);
+    EXPECT_EQ(value_of(index->count("")), 1u);
 }
 
 TEST(FindFrames, TextThatIsNoXmlFails)
@@ -83,8 +90,9 @@ TEST(FindFrames, TextThatIsNoXmlFails)
 
 TEST(FrameNumbers, KeepDocumentOrderAndDuplicates)
 {
-    auto document = platform::xml::Document::parse(drawing_with_ids({ "d_2", "d_02", "d_0" })).value();
-    EXPECT_EQ(frame_numbers(document, "d"), (std::vector<std::uint32_t> { 2, 2, 0 }));
+    const auto document = platform::xml::Document::parse(drawing_with_ids({ "d_2", "d_02", "d_0" }));
+    ASSERT_TRUE(document.has_value()) << document.error();
+    EXPECT_EQ(frame_numbers(*document, "d"), (std::vector<std::uint32_t> { 2, 2, 0 }));
 }
 
 TEST(ParseFrameNumber, ReadsDigitsThatFit)

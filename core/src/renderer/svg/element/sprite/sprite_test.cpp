@@ -12,6 +12,7 @@
 
 #include "core/src/renderer/testing/clock_gpu_test.h"
 #include "core/src/renderer/testing/gpu_fixture.h"
+#include "platform/base/result_testing.h"
 
 namespace horavanta::core {
 namespace {
@@ -35,30 +36,65 @@ std::string frames_drawing(const char* second_frame = R"(<g id="digits_1"><rect 
         + R"(<g id="digits_2"><rect width="4" height="4" fill="#0000ff"/></g></svg>)";
 }
 
-ClockElement rotate_element(const std::string& id, const std::string& angle,
-    std::optional<DrawingPoint> center = std::nullopt)
+// The formula compiled; none when it does not compile, which fails the test.
+std::optional<ValueExpression> formula(const std::string& source)
 {
-    return { id, { ElementTransform::Rotate { ValueExpression::compile(angle, {}).value(), center, std::nullopt } } };
+    auto compiled = ValueExpression::compile(source, {});
+    EXPECT_TRUE(compiled.has_value()) << source << ": " << compiled.error();
+    return value_of(std::move(compiled));
 }
 
-ClockElement sprite_element(const std::string& value)
+// Elements of the formula; none when it does not compile. A test asserts
+// them before it reads them.
+std::optional<ClockElement> rotate_element(const std::string& id, const std::string& angle,
+    std::optional<DrawingPoint> center = std::nullopt)
 {
-    return { "digits", { ElementTransform::Sprite { ValueExpression::compile(value, {}).value(), "digits", std::nullopt } } };
+    auto compiled = formula(angle);
+    if (!compiled)
+        return std::nullopt;
+    return ClockElement { id, { ElementTransform::Rotate { std::move(*compiled), center, std::nullopt } } };
+}
+
+std::optional<ClockElement> sprite_element(const std::string& value)
+{
+    auto compiled = formula(value);
+    if (!compiled)
+        return std::nullopt;
+    return ClockElement { "digits", { ElementTransform::Sprite { std::move(*compiled), "digits", std::nullopt } } };
+}
+
+// The element's renderer; null when the element or the renderer cannot be
+// made, which fails the test. A test asserts it before it reads it.
+template<typename Renderer>
+std::unique_ptr<Renderer> renderer_of(const std::optional<ClockElement>& element)
+{
+    if (!element)
+        return nullptr;
+    auto renderer = Renderer::create(*element);
+    EXPECT_TRUE(renderer.has_value()) << renderer.error();
+    return value_of(std::move(renderer)).value_or(nullptr);
 }
 
 class SpriteTest : public testing::ClockGpuTest {
 protected:
 
     // Prepares the renderer for the drawing at `window` (drawing box and
-    // fitted size the same), updates it and draws it alone.
+    // fitted size the same), updates it and draws it alone; transparent
+    // pixels when a step fails, which fails the test.
     std::vector<Rgba8> draw_alone(std::unique_ptr<ElementRenderer> renderer, const std::string& drawing,
         PixelSize window, ClockTime time = {})
     {
-        auto parsed = testing::parse_drawing(drawing);
-        EXPECT_TRUE(parsed.has_value());
-        const auto prepared = renderer->prepare((*parsed)->context(m_gpu, m_pipelines, window, window, window));
+        auto parsed = drawing_of(drawing);
+        if (!parsed)
+            return transparent(window);
+        const auto prepared = renderer->prepare(parsed->context(m_gpu, m_pipelines, window, window, window));
         EXPECT_TRUE(prepared.has_value()) << prepared.error();
         return update_and_draw(std::move(renderer), window, time);
+    }
+
+    static std::vector<Rgba8> transparent(PixelSize window)
+    {
+        return std::vector<Rgba8>(std::size_t { window.width } * window.height);
     }
 
     std::vector<Rgba8> update_and_draw(std::unique_ptr<ElementRenderer> renderer, PixelSize window, ClockTime time = {})
@@ -75,9 +111,13 @@ protected:
         ElementRenderers elements;
         elements.push_back(std::move(renderer));
         auto target = testing::create_target(m_gpu.device, window);
-        EXPECT_TRUE(target.has_value());
+        EXPECT_TRUE(target.has_value()) << target.error();
+        if (target.is_error())
+            return transparent(window);
         EXPECT_TRUE(testing::draw_clock(m_gpu, *target, m_pipelines, {}, {}, elements).has_value());
-        return testing::read_pixels(m_gpu.device, *target).value();
+        auto pixels = testing::read_pixels(m_gpu.device, *target);
+        EXPECT_TRUE(pixels.has_value()) << pixels.error();
+        return value_of(std::move(pixels)).value_or(transparent(window));
     }
 
 };
@@ -87,26 +127,39 @@ constexpr Rgba8 clear {};
 
 // The reference an element's cropped image must match: the group on a
 // canvas of the whole fitted drawing, on the shared quad, turned (when
-// `degrees` is given) about the pivot in that canvas's coordinates.
+// `degrees` is given) about the pivot in that canvas's coordinates. A step
+// that fails fails the test, and leaves a handle empty, which fails the
+// drawing.
 class WholeDrawingImage final : public ElementRenderer {
 public:
     WholeDrawingImage(const testing::Gpu& gpu, const ClockPipelines& pipelines, const SvgTree& tree,
         const std::string& id, PixelSize scaled, std::optional<float> degrees, DrawingPoint pivot)
         : m_turned(degrees.has_value())
     {
-        const auto image = render_element(tree, id, scaled.width, scaled.height).value();
-        m_texture = upload_texture(gpu.device, gpu.queue, image, "Whole").value();
+        const auto image = render_element(tree, id, scaled.width, scaled.height);
+        EXPECT_TRUE(image.has_value()) << image.error();
+        if (image.is_error())
+            return;
+        auto texture = upload_texture(gpu.device, gpu.queue, *image, "Whole");
+        EXPECT_TRUE(texture.has_value()) << texture.error();
+        if (texture.is_error())
+            return;
+        m_texture = std::move(texture).value();
         if (!degrees)
             return;
-        m_buffer = gpu.device
-                       .create_buffer({ "Whole Transform", transform_uniform_size,
-                           gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst })
-                       .value();
-        m_transform = gpu.device
-                          .create_bind_group({ "Whole Transform", pipelines.transform_layout,
-                              { { 0, gpu::BufferBinding { m_buffer } } } })
-                          .value();
-        const float aspect = static_cast<float>(image.width()) / static_cast<float>(image.height());
+        auto buffer = gpu.device.create_buffer(
+            { "Whole Transform", transform_uniform_size, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst });
+        EXPECT_TRUE(buffer.has_value()) << buffer.error();
+        if (buffer.is_error())
+            return;
+        m_buffer = std::move(buffer).value();
+        auto transform = gpu.device.create_bind_group(
+            { "Whole Transform", pipelines.transform_layout, { { 0, gpu::BufferBinding { m_buffer } } } });
+        EXPECT_TRUE(transform.has_value()) << transform.error();
+        if (transform.is_error())
+            return;
+        m_transform = std::move(transform).value();
+        const float aspect = static_cast<float>(image->width()) / static_cast<float>(image->height());
         const auto uniform = rotation_uniform(*degrees, pivot, aspect);
         EXPECT_TRUE(gpu.queue.write_buffer(m_buffer, 0, std::as_bytes(std::span(uniform))).has_value());
     }
@@ -149,7 +202,8 @@ TEST_F(SpriteTest, RotatingGroupTurnsClockwiseAboutItsPivot)
         { "1e400 - 1e400", red, clear, clear, clear },
     };
     for (const auto& c : cases) {
-        auto renderer = RotateRenderer::create(rotate_element("hand", c.angle)).value();
+        auto renderer = renderer_of<RotateRenderer>(rotate_element("hand", c.angle));
+        ASSERT_TRUE(renderer) << c.angle;
         const auto pixels = draw_alone(std::move(renderer), hand_drawing, size, { 0, 0, 45, 0 });
         EXPECT_EQ(pixels[20 * 100 + 50], c.at_12) << c.angle;
         EXPECT_EQ(pixels[50 * 100 + 80], c.at_3) << c.angle;
@@ -162,8 +216,10 @@ TEST_F(SpriteTest, RotationCentreMovesThePivot)
 {
     // Turning 180 degrees about (50, 25): the hand, y 8 to 50, now spans
     // y 0 to 42 and nothing of it lies below.
-    auto parsed = testing::parse_drawing(hand_drawing).value();
-    auto off_centre = RotateRenderer::create(rotate_element("hand", "180", DrawingPoint { 50, 25 })).value();
+    auto parsed = drawing_of(hand_drawing);
+    ASSERT_TRUE(parsed);
+    auto off_centre = renderer_of<RotateRenderer>(rotate_element("hand", "180", DrawingPoint { 50, 25 }));
+    ASSERT_TRUE(off_centre);
     ASSERT_TRUE(off_centre->prepare(parsed->context(m_gpu, m_pipelines, size, size, size)).has_value());
     EXPECT_EQ(off_centre->pivot(), (DrawingPoint { 0.5f, 0.25f }));
     const auto pixels = update_and_draw(std::move(off_centre), size);
@@ -177,7 +233,8 @@ TEST_F(SpriteTest, TurnedImageShowsNothingOutsideItself)
     // The plate fills the whole drawing; turned by 45 degrees its corners
     // swing inwards and the quad's corners show the clear colour, not a
     // smear of the plate's edge.
-    auto renderer = RotateRenderer::create(rotate_element("plate", "45")).value();
+    auto renderer = renderer_of<RotateRenderer>(rotate_element("plate", "45"));
+    ASSERT_TRUE(renderer);
     const auto pixels = draw_alone(std::move(renderer), hand_drawing, size);
     EXPECT_EQ(pixels[2 * 100 + 2], clear);
     EXPECT_EQ(pixels[97 * 100 + 97], clear);
@@ -187,15 +244,22 @@ TEST_F(SpriteTest, TurnedImageShowsNothingOutsideItself)
 
 TEST_F(SpriteTest, RotationAnimatesOnlyWithMilliseconds)
 {
-    EXPECT_TRUE(RotateRenderer::create(rotate_element("hand", "$millisecond * 0.36")).value()->is_animating());
-    EXPECT_FALSE(RotateRenderer::create(rotate_element("hand", "$second * 6")).value()->is_animating());
+    const auto milliseconds = renderer_of<RotateRenderer>(rotate_element("hand", "$millisecond * 0.36"));
+    const auto seconds = renderer_of<RotateRenderer>(rotate_element("hand", "$second * 6"));
+    ASSERT_TRUE(milliseconds && seconds);
+    EXPECT_TRUE(milliseconds->is_animating());
+    EXPECT_FALSE(seconds->is_animating());
 }
 
 TEST_F(SpriteTest, UnpreparedRenderersDrawNothing)
 {
-    const auto rotate = update_and_draw(RotateRenderer::create(rotate_element("hand", "0")).value(), size);
+    auto hand = renderer_of<RotateRenderer>(rotate_element("hand", "0"));
+    ASSERT_TRUE(hand);
+    const auto rotate = update_and_draw(std::move(hand), size);
     EXPECT_EQ(rotate[20 * 100 + 50], clear);
-    const auto sprite = update_and_draw(SpriteRenderer::create(sprite_element("1")).value(), size);
+    auto digits = renderer_of<SpriteRenderer>(sprite_element("1"));
+    ASSERT_TRUE(digits);
+    const auto sprite = update_and_draw(std::move(digits), size);
     EXPECT_EQ(sprite[50 * 100 + 50], clear);
 }
 
@@ -245,7 +309,8 @@ TEST_F(SpriteTest, SpriteShowsTheFrameOfItsValue)
         { "$second - 10", { 0, 255, 0, 255 } },
     };
     for (const auto& c : cases) {
-        auto renderer = SpriteRenderer::create(sprite_element(c.value)).value();
+        auto renderer = renderer_of<SpriteRenderer>(sprite_element(c.value));
+        ASSERT_TRUE(renderer) << c.value;
         const auto pixels = draw_alone(std::move(renderer), frames_drawing(), { 4, 4 }, { 0, 0, 11, 0 });
         EXPECT_EQ(pixels[5], c.colour) << c.value;
     }
@@ -253,12 +318,15 @@ TEST_F(SpriteTest, SpriteShowsTheFrameOfItsValue)
 
 TEST_F(SpriteTest, FailedPreparationKeepsTheWholeOldSet)
 {
-    auto renderer = SpriteRenderer::create(sprite_element("2")).value();
-    auto good = testing::parse_drawing(frames_drawing()).value();
+    auto renderer = renderer_of<SpriteRenderer>(sprite_element("2"));
+    ASSERT_TRUE(renderer);
+    auto good = drawing_of(frames_drawing());
+    ASSERT_TRUE(good);
     ASSERT_TRUE(renderer->prepare(good->context(m_gpu, m_pipelines, { 4, 4 }, { 4, 4 }, { 4, 4 })).has_value());
 
     // Frame 1 of the new drawing is no group: the preparation stops there.
-    auto bad = testing::parse_drawing(frames_drawing(R"(<rect id="digits_1" width="4" height="4"/>)")).value();
+    auto bad = drawing_of(frames_drawing(R"(<rect id="digits_1" width="4" height="4"/>)"));
+    ASSERT_TRUE(bad);
     const auto failed = renderer->prepare(bad->context(m_gpu, m_pipelines, { 4, 4 }, { 4, 4 }, { 4, 4 }));
     ASSERT_TRUE(failed.is_error());
     EXPECT_EQ(failed.error(), "Failed to create sprite texture for digit 1: Element 'digits_1' must be a group <g>");
@@ -269,10 +337,13 @@ TEST_F(SpriteTest, FailedPreparationKeepsTheWholeOldSet)
 
 TEST_F(SpriteTest, WrongKindsAreRefused)
 {
-    const auto rotate = RotateRenderer::create(sprite_element("1"));
+    const auto digits = sprite_element("1");
+    const auto hand = rotate_element("hand", "1");
+    ASSERT_TRUE(digits && hand);
+    const auto rotate = RotateRenderer::create(*digits);
     ASSERT_TRUE(rotate.is_error());
     EXPECT_TRUE(rotate.error().starts_with("RotateRenderer requires Rotate transform, got Sprite")) << rotate.error();
-    const auto sprite = SpriteRenderer::create(rotate_element("hand", "1"));
+    const auto sprite = SpriteRenderer::create(*hand);
     ASSERT_TRUE(sprite.is_error());
     EXPECT_TRUE(sprite.error().starts_with("SpriteRenderer requires Sprite transform, got Rotate")) << sprite.error();
 }
@@ -326,10 +397,12 @@ TEST_F(SpriteTest, TurnedPartDrawsThePixelsOfTheWholeDrawingTurned)
         { "outside", "-45", std::nullopt, framed },
         { "nested", "271", DrawingPoint { 15, 60 }, framed },
     };
-    auto drawing = testing::parse_drawing(parts_drawing).value();
+    auto drawing = drawing_of(parts_drawing);
+    ASSERT_TRUE(drawing);
     for (const Case& c : cases) {
         const auto [window, fitted] = c.placement;
-        auto cropped = RotateRenderer::create(rotate_element(c.id, c.angle, c.center)).value();
+        auto cropped = renderer_of<RotateRenderer>(rotate_element(c.id, c.angle, c.center));
+        ASSERT_TRUE(cropped) << c.id << " at " << c.angle;
         ASSERT_TRUE(cropped->prepare(drawing->context(m_gpu, m_pipelines, window, fitted, fitted)).has_value());
         const DrawingPoint pivot = cropped->pivot();
         const auto drawn = update_and_draw(std::move(cropped), window, fitted);
@@ -348,12 +421,14 @@ TEST_F(SpriteTest, FramePartsDrawThePixelsOfTheWholeDrawing)
       <g id="digits_1"><circle cx="70" cy="50" r="9.6" fill="#00ff80" opacity="0.5"/></g>
       <g id="digits_2"><rect x="-10" y="70" width="30" height="30" fill="#0000ff"/></g>
     </svg>)";
-    auto drawing = testing::parse_drawing(drawing_text).value();
+    auto drawing = drawing_of(drawing_text);
+    ASSERT_TRUE(drawing);
     const Placement placements[] = { { { 100, 80 }, { 100, 80 } }, { { 131, 97 }, { 125, 100 } } };
     for (const Placement placement : placements) {
         const auto [window, fitted] = placement;
         for (const char* value : { "0", "1", "2" }) {
-            auto cropped = SpriteRenderer::create(sprite_element(value)).value();
+            auto cropped = renderer_of<SpriteRenderer>(sprite_element(value));
+            ASSERT_TRUE(cropped) << "frame " << value;
             ASSERT_TRUE(cropped->prepare(drawing->context(m_gpu, m_pipelines, window, fitted, fitted)).has_value());
             const auto drawn = update_and_draw(std::move(cropped), window, fitted);
             const auto expected = update_and_draw(std::make_unique<WholeDrawingImage>(m_gpu, m_pipelines,
@@ -373,7 +448,8 @@ TEST_F(SpriteTest, ElementTexturesTakeTheirInkedBoxAndStayWithinTheBudget)
       <g id="a"><rect x="99" y="10" width="2" height="90" fill="#ff0000"/></g>
       <g id="b"><rect x="99" y="10" width="2" height="90" fill="#00ff00"/></g>
     </svg>)";
-    auto drawing = testing::parse_drawing(drawing_text).value();
+    auto drawing = drawing_of(drawing_text);
+    ASSERT_TRUE(drawing);
     const PixelSize window { 1000, 1000 };
     // 5 pixels a unit: 10 x 450 pixels of ink and 2 of margin each way.
     const std::uint64_t hand_bytes = texture_bytes(14, 454);
@@ -383,10 +459,13 @@ TEST_F(SpriteTest, ElementTexturesTakeTheirInkedBoxAndStayWithinTheBudget)
     auto context = drawing->context(m_gpu, m_pipelines, window, window, window);
     context.budget = budget;
 
-    auto first = RotateRenderer::create(rotate_element("a", "0")).value();
+    auto first = renderer_of<RotateRenderer>(rotate_element("a", "0"));
+
+    ASSERT_TRUE(first);
     ASSERT_TRUE(first->prepare(context).has_value());
     EXPECT_EQ(budget->used(), layers + hand_bytes);
-    auto second = RotateRenderer::create(rotate_element("b", "0")).value();
+    auto second = renderer_of<RotateRenderer>(rotate_element("b", "0"));
+    ASSERT_TRUE(second);
     const auto refused = second->prepare(context);
     ASSERT_TRUE(refused.is_error());
     EXPECT_EQ(refused.error(), "The textures of one look may take 1 MiB: element 'b' would bring them to 1.1 MiB");
