@@ -24,6 +24,10 @@ FileError too_large(std::uint64_t max_bytes, std::optional<std::uint64_t> size)
     return { FileError::Kind::TooLarge, 0, std::move(reason) };
 }
 
+FileError not_regular(std::string reason) { return { FileError::Kind::NotRegular, 0, std::move(reason) }; }
+
+FileError symbolic_link() { return not_regular("it is a symbolic link, not a regular file"); }
+
 Result<std::string, FileError> read_regular_file(const std::string& path, std::uint64_t max_bytes)
 {
     ReadableFile file = HV_TRY(ReadableFile::open(path, max_bytes));

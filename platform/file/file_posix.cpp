@@ -28,9 +28,6 @@ FileError system_error(int number)
 std::optional<FileError> refusal(const struct stat& status)
 {
     const mode_t mode = status.st_mode;
-    auto not_regular = [](std::string reason) {
-        return FileError { FileError::Kind::NotRegular, 0, std::move(reason) };
-    };
     if (S_ISREG(mode))
         return std::nullopt;
     if (S_ISDIR(mode))
@@ -43,6 +40,8 @@ std::optional<FileError> refusal(const struct stat& status)
         return not_regular("it is a block device, not a regular file");
     if (S_ISSOCK(mode))
         return not_regular("it is a socket, not a regular file");
+    if (S_ISLNK(mode))
+        return symbolic_link();
     return not_regular("it is not a regular file");
 }
 
@@ -176,8 +175,6 @@ Result<WritableFile, FileError> WritableFile::open(
     struct stat status {};
     int found = links == Links::Followed ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
     if (found == 0) {
-        if (links == Links::Refused && S_ISLNK(status.st_mode))
-            return Error { system_error(ELOOP) };
         if (auto refused = refusal(status))
             return Error { std::move(*refused) };
     } else if (errno != ENOENT) {
@@ -189,8 +186,15 @@ Result<WritableFile, FileError> WritableFile::open(
     if (links == Links::Refused)
         flags |= O_NOFOLLOW;
     Descriptor file { ::open(path.c_str(), flags, static_cast<mode_t>(new_permissions)) };
-    if (file.fd < 0)
-        return Error { system_error(errno) };
+    if (file.fd < 0) {
+        // ELOOP is also a loop of links among the folders; a link planted
+        // at the name since it was looked at is a link all the same.
+        const int failed = errno;
+        if (failed == ELOOP && links == Links::Refused && ::lstat(path.c_str(), &status) == 0
+            && S_ISLNK(status.st_mode))
+            return Error { symbolic_link() };
+        return Error { system_error(failed) };
+    }
     if (::fstat(file.fd, &status) != 0)
         return Error { system_error(errno) };
     if (auto refused = refusal(status))

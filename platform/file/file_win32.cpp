@@ -40,9 +40,6 @@ std::optional<FileError> refusal_by_name(const std::wstring& path)
 
 std::optional<FileError> refusal(HANDLE handle)
 {
-    auto not_regular = [](std::string reason) {
-        return FileError { FileError::Kind::NotRegular, 0, std::move(reason) };
-    };
     switch (GetFileType(handle)) {
     case FILE_TYPE_DISK: return std::nullopt;
     case FILE_TYPE_PIPE: return not_regular("it is a named pipe, not a regular file");
@@ -168,7 +165,7 @@ Result<WritableFile, FileError> WritableFile::open(
         BY_HANDLE_FILE_INFORMATION information {};
         if (GetFileInformationByHandle(file.handle, &information)
             && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            return Error { system_error(ERROR_CANT_ACCESS_FILE) };
+            return Error { symbolic_link() };
     }
     if (existing == Existing::Emptied && !SetEndOfFile(file.handle))
         return Error { last_error() };

@@ -340,6 +340,34 @@ TEST_F(HiveBackendTest, TheLockIsTakenBesideTheFileThatTheLinkNames)
     EXPECT_FALSE(fs::exists(hive.file() + ".lock"));
 }
 
+// The lock file is ours alone: a link planted in its place is refused as
+// a file of the wrong kind, whether it leads to a file or nowhere, and
+// nothing is made or changed through it.
+TEST_F(HiveBackendTest, APlantedLockLinkIsRefusedAsTheWrongKindOfFile)
+{
+    const fs::path folder = fs::path(hive.file()).parent_path();
+    const std::string victim = (folder.parent_path() / "victim.txt").string();
+    fs::create_directories(folder);
+    for (const bool dangling : { false, true }) {
+        fs::remove(victim);
+        fs::remove(hive.file() + ".lock");
+        if (!dangling)
+            hive.write_file(victim, "precious");
+        fs::create_symlink(victim, hive.file() + ".lock");
+        auto key = create_key("Software\\Mine");
+        ASSERT_TRUE(key.has_value()) << dangling;
+        ASSERT_TRUE(set_dword(*key, "a", 1).has_value()) << dangling;
+        auto flushed = flush_key(*key);
+        ASSERT_TRUE(flushed.is_error()) << dangling;
+        EXPECT_EQ(flushed.error(), SystemError { error_code::bad_file_type }) << dangling;
+        if (dangling)
+            EXPECT_FALSE(fs::exists(victim)) << "nothing was made through the dangling link";
+        else
+            EXPECT_EQ(hive.read_file(victim), "precious");
+        EXPECT_FALSE(fs::exists(hive.file())) << dangling;
+    }
+}
+
 // A link planted where older builds made their temporary file leads
 // nowhere: the file it names stays as it was, and the hive stays a file.
 TEST_F(HiveBackendTest, APlantedTemporaryLinkChangesNothingElsewhere)
