@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/file/file.h"
 
@@ -20,5 +21,14 @@ namespace horavanta::platform::file {
 // A symbolic link where links are refused, found by name or by an open
 // that does not follow it.
 [[nodiscard]] FileError symbolic_link();
+
+// Why a Windows path is refused by its name alone, before anything opens
+// it: opening a device or a pipe already acts (a pipe's server sees a
+// client, a port is taken). Refused are every path under "\\.\" and every
+// one under "\\?\" or "\??\" but a drive's ("\\?\C:\..."), the pipes of
+// a server ("\\host\pipe\..."), and a last component that is a reserved
+// device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$), in any
+// case and with any extension. Nothing for any other path.
+[[nodiscard]] std::optional<FileError> windows_device_refusal(std::string_view path);
 
 }

@@ -28,11 +28,14 @@ FileError system_error(DWORD code)
 
 FileError last_error() { return system_error(GetLastError()); }
 
-// Folders cannot be opened as files here; devices and pipes can, and tell
-// their kind once open.
-std::optional<FileError> refusal_by_name(const std::wstring& path)
+// Devices and pipes are refused before they are opened, since opening one
+// already acts; folders cannot be opened as files here. What took a name
+// that looked harmless still tells its kind once open.
+std::optional<FileError> refusal_by_name(const std::string& path, const std::wstring& wide)
 {
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (auto device = windows_device_refusal(path))
+        return device;
+    DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return FileError { FileError::Kind::NotRegular, 0, "it is a folder, not a regular file" };
     return std::nullopt;
@@ -88,7 +91,7 @@ void close(std::intptr_t& handle)
 Result<ReadableFile, FileError> ReadableFile::open(const std::string& path, std::uint64_t max_bytes)
 {
     std::wstring wide = win32::to_wide(path);
-    if (auto refused = refusal_by_name(wide))
+    if (auto refused = refusal_by_name(path, wide))
         return Error { std::move(*refused) };
     Handle file { CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr) };
@@ -150,7 +153,7 @@ Result<WritableFile, FileError> WritableFile::open(
     const std::string& path, Existing existing, Links links, std::uint32_t)
 {
     std::wstring wide = win32::to_wide(path);
-    if (auto refused = refusal_by_name(wide))
+    if (auto refused = refusal_by_name(path, wide))
         return Error { std::move(*refused) };
     DWORD flags = FILE_ATTRIBUTE_NORMAL;
     if (links == Links::Refused)
@@ -206,6 +209,9 @@ Status<FileError> WritableFile::lock()
 Result<TemporaryFile, FileError> TemporaryFile::make(const std::string& target, std::uint32_t)
 {
     static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    // "NUL.tmp-abc123" would be the device too.
+    if (auto device = windows_device_refusal(target))
+        return Error { std::move(*device) };
     std::random_device source;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = target + ".tmp-";
