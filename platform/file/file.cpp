@@ -28,6 +28,14 @@ FileError not_regular(std::string reason) { return { FileError::Kind::NotRegular
 
 FileError symbolic_link() { return not_regular("it is a symbolic link, not a regular file"); }
 
+std::string parent_folder(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 Result<std::string, FileError> read_regular_file(const std::string& path, std::uint64_t max_bytes)
 {
     ReadableFile file = HV_TRY(ReadableFile::open(path, max_bytes));

@@ -161,4 +161,8 @@ private:
 // "64 MiB", or a count of bytes when the bound is no whole number of MiB.
 [[nodiscard]] std::string describe_size(std::uint64_t bytes);
 
+// The folder of a path whose parts are parted by '/': "." for a bare name,
+// "/" for a name in the root.
+[[nodiscard]] std::string parent_folder(const std::string& path);
+
 }

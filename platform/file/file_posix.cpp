@@ -87,14 +87,6 @@ Status<FileError> write_all(int fd, std::string_view bytes)
     return Ok {};
 }
 
-std::string parent_folder(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }
 
 Result<ReadableFile, FileError> ReadableFile::open(const std::string& path, std::uint64_t max_bytes)

@@ -96,14 +96,6 @@ private:
     std::uint64_t m_hash { 0x243f6a8885a308d3u };
 };
 
-std::string parent_folder(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }
 
 std::string hive_path()
@@ -181,7 +173,7 @@ Result<std::string, SystemError> follow_links(const std::string& path)
             return Error { error_from_errno(errno) };
         }
         target.resize(static_cast<std::size_t>(length));
-        current = target.starts_with('/') ? target : parent_folder(current) + "/" + target;
+        current = target.starts_with('/') ? target : file::parent_folder(current) + "/" + target;
     }
     return Error { SystemError { error_code::path_not_found } };
 }
@@ -248,7 +240,7 @@ Result<HiveLock, SystemError> HiveLock::acquire(const std::string& target)
 
 Status<SystemError> make_parent_folders(const std::string& path)
 {
-    std::string folder = parent_folder(path);
+    std::string folder = file::parent_folder(path);
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         std::string part = folder.substr(0, slash);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
