@@ -2,14 +2,26 @@
 
 // What the file layer's platform halves share.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/file/file.h"
 
 namespace horavanta::platform::file {
+
+// A handle that stands for no open file, on either system (-1 is
+// INVALID_HANDLE_VALUE on Windows).
+inline constexpr std::intptr_t no_handle = -1;
+
+// What the two systems do differently for an open file: closing it (and
+// so releasing a lock it holds), and reading some of its next bytes, 0 at
+// the end.
+void close_handle(std::intptr_t handle);
+[[nodiscard]] Result<std::size_t, FileError> read_some(std::intptr_t handle, std::span<char> buffer);
 
 // "it is larger than 64 MiB", with " (67108865 bytes)" when the size is
 // known.

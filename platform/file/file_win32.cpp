@@ -17,7 +17,6 @@ namespace {
 
 HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 std::intptr_t number_of(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
-constexpr std::intptr_t no_handle = -1; // INVALID_HANDLE_VALUE
 
 FileError system_error(DWORD code)
 {
@@ -80,12 +79,23 @@ Status<FileError> write_all(HANDLE handle, std::string_view bytes)
     return Ok {};
 }
 
-void close(std::intptr_t& handle)
-{
-    if (handle != no_handle)
-        CloseHandle(handle_of(std::exchange(handle, no_handle)));
+void close(std::intptr_t& handle) { close_handle(std::exchange(handle, no_handle)); }
+
 }
 
+void close_handle(std::intptr_t handle)
+{
+    if (handle != no_handle)
+        CloseHandle(handle_of(handle));
+}
+
+Result<std::size_t, FileError> read_some(std::intptr_t handle, std::span<char> buffer)
+{
+    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+    DWORD count = 0;
+    if (!ReadFile(handle_of(handle), buffer.data(), wanted, &count, nullptr))
+        return Error { last_error() };
+    return static_cast<std::size_t>(count);
 }
 
 Result<ReadableFile, FileError> ReadableFile::open(const std::string& path, std::uint64_t max_bytes)
@@ -105,48 +115,6 @@ Result<ReadableFile, FileError> ReadableFile::open(const std::string& path, std:
     if (static_cast<std::uint64_t>(size.QuadPart) > max_bytes)
         return Error { too_large(max_bytes, static_cast<std::uint64_t>(size.QuadPart)) };
     return ReadableFile(number_of(file.release()), static_cast<std::uint64_t>(size.QuadPart), max_bytes);
-}
-
-ReadableFile::ReadableFile(std::intptr_t handle, std::uint64_t size, std::uint64_t max_bytes)
-    : m_handle(handle)
-    , m_size(size)
-    , m_max_bytes(max_bytes)
-{
-}
-
-ReadableFile::ReadableFile(ReadableFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, no_handle))
-    , m_size(other.m_size)
-    , m_max_bytes(other.m_max_bytes)
-    , m_read(other.m_read)
-{
-}
-
-ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept
-{
-    if (this != &other) {
-        close(m_handle);
-        m_handle = std::exchange(other.m_handle, no_handle);
-        m_size = other.m_size;
-        m_max_bytes = other.m_max_bytes;
-        m_read = other.m_read;
-    }
-    return *this;
-}
-
-ReadableFile::~ReadableFile() { close(m_handle); }
-
-Result<std::size_t, FileError> ReadableFile::read(std::span<char> buffer)
-{
-    std::uint64_t room = m_max_bytes - std::min(m_read, m_max_bytes) + 1;
-    DWORD wanted = static_cast<DWORD>(std::min<std::uint64_t>({ buffer.size(), room, 1u << 30 }));
-    DWORD count = 0;
-    if (!ReadFile(handle_of(m_handle), buffer.data(), wanted, &count, nullptr))
-        return Error { last_error() };
-    m_read += count;
-    if (m_read > m_max_bytes)
-        return Error { too_large(m_max_bytes, std::nullopt) };
-    return static_cast<std::size_t>(count);
 }
 
 Result<WritableFile, FileError> WritableFile::open(
@@ -174,27 +142,6 @@ Result<WritableFile, FileError> WritableFile::open(
         return Error { last_error() };
     return WritableFile(number_of(file.release()));
 }
-
-WritableFile::WritableFile(std::intptr_t handle)
-    : m_handle(handle)
-{
-}
-
-WritableFile::WritableFile(WritableFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, no_handle))
-{
-}
-
-WritableFile& WritableFile::operator=(WritableFile&& other) noexcept
-{
-    if (this != &other) {
-        close(m_handle);
-        m_handle = std::exchange(other.m_handle, no_handle);
-    }
-    return *this;
-}
-
-WritableFile::~WritableFile() { close(m_handle); }
 
 Status<FileError> WritableFile::write(std::string_view bytes) const { return write_all(handle_of(m_handle), bytes); }
 
@@ -226,20 +173,6 @@ Result<TemporaryFile, FileError> TemporaryFile::make(const std::string& target, 
             return Error { last_error() };
     }
     return Error { system_error(ERROR_FILE_EXISTS) };
-}
-
-TemporaryFile::TemporaryFile(std::intptr_t handle, std::string path, std::string target)
-    : m_handle(handle)
-    , m_path(std::move(path))
-    , m_target(std::move(target))
-{
-}
-
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, no_handle))
-    , m_path(std::exchange(other.m_path, {}))
-    , m_target(std::move(other.m_target))
-{
 }
 
 TemporaryFile::~TemporaryFile()
