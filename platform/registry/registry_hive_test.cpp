@@ -62,6 +62,46 @@ TEST_F(HiveBackendTest, ACreatedKeyAndItsParentsAreStoredEvenWithoutValues)
         "[HKEY_CURRENT_USER\\Software\\A\\B]\n\n");
 }
 
+// The registry holds keys at most 512 levels deep, the root's among them:
+// the deepest is stored and read back, and one deeper is refused as
+// Windows refuses it, rather than written and then dropped by the next
+// read. Empty names count for nothing, as the file's reader counts them.
+TEST_F(HiveBackendTest, AKeyDeeperThanTheRegistryHoldsIsRefused)
+{
+    auto below_root = [](std::size_t levels, std::string_view separator) {
+        std::string path = "k";
+        for (std::size_t level = 1; level < levels; ++level)
+            path += std::string(separator) + "k";
+        return path;
+    };
+    const std::string deepest = below_root(hive::MAX_KEY_LEVELS - 1, "\\");
+    {
+        auto key = create_key(deepest);
+        ASSERT_TRUE(key.has_value());
+        ASSERT_TRUE(set_dword(*key, "kept", 1).has_value());
+        ASSERT_TRUE(flush_key(*key).has_value());
+    }
+    const std::string before = hive.read_file(hive.file());
+    auto read = open_key(deepest);
+    ASSERT_TRUE(read.has_value());
+    std::uint8_t data[4] {};
+    auto kept = query_value(*read, "kept", data);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(data[0], 1);
+
+    for (const std::string& path : { below_root(hive::MAX_KEY_LEVELS, "\\"), below_root(hive::MAX_KEY_LEVELS + 7, "\\"),
+             below_root(hive::MAX_KEY_LEVELS, "\\\\") }) {
+        auto created = create_key(path);
+        ASSERT_TRUE(created.is_error()) << path.size();
+        EXPECT_EQ(created.error(), SystemError { error_code::invalid_parameter }) << path.size();
+        auto opened = open_key(path);
+        ASSERT_TRUE(opened.is_error()) << path.size();
+        EXPECT_EQ(opened.error(), SystemError { error_code::invalid_parameter }) << path.size();
+    }
+    EXPECT_EQ(hive.read_file(hive.file()), before);
+    ASSERT_TRUE(create_key(below_root(hive::MAX_KEY_LEVELS - 1, "\\\\")).has_value()) << "doubled backslashes";
+}
+
 // A key that the file names only in the paths of its subkeys exists, as it
 // does in the registry the file came from.
 TEST_F(HiveBackendTest, AKeyWithoutASectionOfItsOwnExistsWhenItHasSubkeys)
