@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -518,6 +520,75 @@ TEST_F(HiveBackendTest, ASaveThatWouldPassTheSizeBoundFails)
     EXPECT_EQ(flushed.error(), SystemError { error_code::file_too_large });
     EXPECT_EQ(hive.read_file(hive.file()), before);
     ASSERT_TRUE(delete_value(*key, "large").has_value()); // so closing stores nothing large
+}
+
+// The bound applies to the text as a save writes it (UTF-16LE, CRLF),
+// whatever the file's own encoding: a file in 8 bits, or with bare line
+// feeds, is read up to the size that a save could write back, and one past
+// it is refused and left as it is rather than read with no save possible.
+TEST_F(HiveBackendTest, AFileIsReadOnlyWhenASaveCouldWriteItBack)
+{
+    const std::string file = hive.file();
+    fs::create_directories(fs::path(file).parent_path());
+    // The editor's form of a key whose text, saved, takes `bytes`.
+    auto saved_form = [](std::uint64_t bytes) {
+        auto form = [](std::size_t length) {
+            hive::Hive made;
+            made.keys.push_back({ "HKEY_CURRENT_USER\\Software\\Mine",
+                { { "small", ValueType::Dword, dword_value_data(1) },
+                    { "big", ValueType::String, string_value_data(std::string(length, 'a')) } } });
+            return hive::format_hive(made);
+        };
+        const std::size_t base = form(0).size();
+        return form(static_cast<std::size_t>((bytes - base) / 2));
+    };
+    auto utf8_of = [](const std::string& utf16le) {
+        return decode_utf16le(std::span(reinterpret_cast<const std::uint8_t*>(utf16le.data()) + 2, utf16le.size() - 2));
+    };
+    auto without_cr = [](std::string text) {
+        std::erase(text, '\r');
+        return text;
+    };
+    auto utf16_lf = [](const std::string& utf16le) {
+        std::string out = utf16le.substr(0, 2);
+        for (std::size_t i = 2; i + 1 < utf16le.size(); i += 2)
+            if (!(utf16le[i] == '\r' && utf16le[i + 1] == '\0'))
+                out += utf16le.substr(i, 2);
+        return out;
+    };
+    const std::string reason = "it would be larger than 16 MiB as saved, in UTF-16";
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> encode;
+    };
+    const Case cases[] = {
+        { "UTF-8", [&](const std::string& saved) { return utf8_of(saved); } },
+        { "UTF-8 with LF line ends", [&](const std::string& saved) { return without_cr(utf8_of(saved)); } },
+        { "UTF-16 with LF line ends", utf16_lf },
+    };
+    for (const Case& c : cases) {
+        for (const bool past : { false, true }) {
+            const std::string text = c.encode(saved_form(hive::MAX_HIVE_BYTES + (past ? 2 : 0)));
+            ASSERT_LE(text.size(), hive::MAX_HIVE_BYTES) << c.what << ": the file itself is within the bound";
+            hive.write_file(file, text);
+            log::Capture records;
+            auto key = create_key("Software\\Mine");
+            if (!past) {
+                ASSERT_TRUE(key.has_value()) << c.what;
+                ASSERT_TRUE(delete_value(*key, "small").has_value()) << c.what;
+                EXPECT_TRUE(flush_key(*key).has_value()) << c.what << ": the file read is saved back";
+                EXPECT_TRUE(records.messages(log::Level::Warn).empty()) << c.what;
+                continue;
+            }
+            ASSERT_TRUE(key.is_error()) << c.what;
+            EXPECT_EQ(key.error(), SystemError { error_code::file_too_large }) << c.what;
+            EXPECT_EQ(records.messages(log::Level::Warn),
+                std::vector<std::string> { file + " is not read (" + reason
+                    + "): it is left as it is, and no save replaces it" })
+                << c.what;
+            EXPECT_EQ(hive.read_file(file), text) << c.what;
+        }
+    }
 }
 
 // Many bad lines give the first warnings whole and then their count, and
