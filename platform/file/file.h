@@ -27,7 +27,7 @@ struct FileError {
     enum class Kind : std::uint8_t {
         Missing,    // nothing of that name (ENOENT)
         System,     // the system refused, for the reason `number` gives
-        NotRegular, // a folder, a pipe, a device or a socket
+        NotRegular, // a folder, a pipe, a device, a socket, or a link where none is followed
         TooLarge,   // larger than the caller's bound
     };
     Kind kind { Kind::System };
@@ -36,8 +36,8 @@ struct FileError {
     int number { 0 };
     // The reason alone: the system's error text ("Permission denied", "Is a
     // directory"), "it is a named pipe, not a regular file" (likewise a
-    // character device, a block device, a socket), or "it is larger than 64
-    // MiB (67108865 bytes)".
+    // character device, a block device, a socket, a symbolic link), or "it
+    // is larger than 64 MiB (67108865 bytes)".
     std::string reason;
 };
 
@@ -160,5 +160,9 @@ private:
 
 // "64 MiB", or a count of bytes when the bound is no whole number of MiB.
 [[nodiscard]] std::string describe_size(std::uint64_t bytes);
+
+// The folder of a path whose parts are parted by '/': "." for a bare name,
+// "/" for a name in the root.
+[[nodiscard]] std::string parent_folder(const std::string& path);
 
 }

@@ -28,9 +28,6 @@ FileError system_error(int number)
 std::optional<FileError> refusal(const struct stat& status)
 {
     const mode_t mode = status.st_mode;
-    auto not_regular = [](std::string reason) {
-        return FileError { FileError::Kind::NotRegular, 0, std::move(reason) };
-    };
     if (S_ISREG(mode))
         return std::nullopt;
     if (S_ISDIR(mode))
@@ -43,6 +40,8 @@ std::optional<FileError> refusal(const struct stat& status)
         return not_regular("it is a block device, not a regular file");
     if (S_ISSOCK(mode))
         return not_regular("it is a socket, not a regular file");
+    if (S_ISLNK(mode))
+        return symbolic_link();
     return not_regular("it is not a regular file");
 }
 
@@ -88,14 +87,23 @@ Status<FileError> write_all(int fd, std::string_view bytes)
     return Ok {};
 }
 
-std::string parent_folder(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+void close_handle(std::intptr_t handle)
+{
+    if (handle != no_handle)
+        ::close(static_cast<int>(handle)); // closing releases a lock
+}
+
+Result<std::size_t, FileError> read_some(std::intptr_t handle, std::span<char> buffer)
+{
+    for (;;) {
+        ssize_t count = ::read(static_cast<int>(handle), buffer.data(), buffer.size());
+        if (count >= 0)
+            return static_cast<std::size_t>(count);
+        if (errno != EINTR)
+            return Error { system_error(errno) };
+    }
 }
 
 Result<ReadableFile, FileError> ReadableFile::open(const std::string& path, std::uint64_t max_bytes)
@@ -116,59 +124,6 @@ Result<ReadableFile, FileError> ReadableFile::open(const std::string& path, std:
     return ReadableFile(file.release(), static_cast<std::uint64_t>(status.st_size), max_bytes);
 }
 
-ReadableFile::ReadableFile(std::intptr_t handle, std::uint64_t size, std::uint64_t max_bytes)
-    : m_handle(handle)
-    , m_size(size)
-    , m_max_bytes(max_bytes)
-{
-}
-
-ReadableFile::ReadableFile(ReadableFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1))
-    , m_size(other.m_size)
-    , m_max_bytes(other.m_max_bytes)
-    , m_read(other.m_read)
-{
-}
-
-ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept
-{
-    if (this != &other) {
-        if (m_handle >= 0)
-            ::close(static_cast<int>(m_handle));
-        m_handle = std::exchange(other.m_handle, -1);
-        m_size = other.m_size;
-        m_max_bytes = other.m_max_bytes;
-        m_read = other.m_read;
-    }
-    return *this;
-}
-
-ReadableFile::~ReadableFile()
-{
-    if (m_handle >= 0)
-        ::close(static_cast<int>(m_handle));
-}
-
-Result<std::size_t, FileError> ReadableFile::read(std::span<char> buffer)
-{
-    // One byte past the bound is enough to tell a file that grew.
-    std::uint64_t room = m_max_bytes - std::min(m_read, m_max_bytes) + 1;
-    std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), room));
-    for (;;) {
-        ssize_t count = ::read(static_cast<int>(m_handle), buffer.data(), wanted);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return Error { system_error(errno) };
-        }
-        m_read += static_cast<std::uint64_t>(count);
-        if (m_read > m_max_bytes)
-            return Error { too_large(m_max_bytes, std::nullopt) };
-        return static_cast<std::size_t>(count);
-    }
-}
-
 Result<WritableFile, FileError> WritableFile::open(
     const std::string& path, Existing existing, Links links, std::uint32_t new_permissions)
 {
@@ -176,8 +131,6 @@ Result<WritableFile, FileError> WritableFile::open(
     struct stat status {};
     int found = links == Links::Followed ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
     if (found == 0) {
-        if (links == Links::Refused && S_ISLNK(status.st_mode))
-            return Error { system_error(ELOOP) };
         if (auto refused = refusal(status))
             return Error { std::move(*refused) };
     } else if (errno != ENOENT) {
@@ -189,8 +142,15 @@ Result<WritableFile, FileError> WritableFile::open(
     if (links == Links::Refused)
         flags |= O_NOFOLLOW;
     Descriptor file { ::open(path.c_str(), flags, static_cast<mode_t>(new_permissions)) };
-    if (file.fd < 0)
-        return Error { system_error(errno) };
+    if (file.fd < 0) {
+        // ELOOP is also a loop of links among the folders; a link planted
+        // at the name since it was looked at is a link all the same.
+        const int failed = errno;
+        if (failed == ELOOP && links == Links::Refused && ::lstat(path.c_str(), &status) == 0
+            && S_ISLNK(status.st_mode))
+            return Error { symbolic_link() };
+        return Error { system_error(failed) };
+    }
     if (::fstat(file.fd, &status) != 0)
         return Error { system_error(errno) };
     if (auto refused = refusal(status))
@@ -198,32 +158,6 @@ Result<WritableFile, FileError> WritableFile::open(
     if (existing == Existing::Emptied && ::ftruncate(file.fd, 0) != 0)
         return Error { system_error(errno) };
     return WritableFile(file.release());
-}
-
-WritableFile::WritableFile(std::intptr_t handle)
-    : m_handle(handle)
-{
-}
-
-WritableFile::WritableFile(WritableFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1))
-{
-}
-
-WritableFile& WritableFile::operator=(WritableFile&& other) noexcept
-{
-    if (this != &other) {
-        if (m_handle >= 0)
-            ::close(static_cast<int>(m_handle));
-        m_handle = std::exchange(other.m_handle, -1);
-    }
-    return *this;
-}
-
-WritableFile::~WritableFile()
-{
-    if (m_handle >= 0)
-        ::close(static_cast<int>(m_handle)); // closing releases a lock
 }
 
 Status<FileError> WritableFile::write(std::string_view bytes) const
@@ -255,24 +189,9 @@ Result<TemporaryFile, FileError> TemporaryFile::make(const std::string& target, 
     return made;
 }
 
-TemporaryFile::TemporaryFile(std::intptr_t handle, std::string path, std::string target)
-    : m_handle(handle)
-    , m_path(std::move(path))
-    , m_target(std::move(target))
-{
-}
-
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1))
-    , m_path(std::exchange(other.m_path, {}))
-    , m_target(std::move(other.m_target))
-{
-}
-
 TemporaryFile::~TemporaryFile()
 {
-    if (m_handle >= 0)
-        ::close(static_cast<int>(m_handle));
+    close_handle(m_handle);
     if (!m_path.empty())
         ::unlink(m_path.c_str());
 }
@@ -286,7 +205,7 @@ Status<FileError> TemporaryFile::replace_target()
     Status<FileError> done = Ok {};
     if (::fsync(static_cast<int>(m_handle)) != 0)
         done = Error { system_error(errno) };
-    if (::close(static_cast<int>(std::exchange(m_handle, -1))) != 0 && done)
+    if (::close(static_cast<int>(std::exchange(m_handle, no_handle))) != 0 && done)
         done = Error { system_error(errno) };
     if (done && ::rename(m_path.c_str(), m_target.c_str()) != 0)
         done = Error { system_error(errno) };

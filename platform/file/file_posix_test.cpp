@@ -162,7 +162,9 @@ TEST_F(PosixFileTest, LinksAreFollowedOnlyWhenAsked)
     for (const char* name : { "link.log", "dangling.lock" }) {
         auto refused = WritableFile::open(path(name), Existing::Kept, Links::Refused, 0600);
         ASSERT_TRUE(refused.is_error()) << name;
-        EXPECT_EQ(refused.error().number, ELOOP) << name;
+        EXPECT_EQ(refused.error().kind, FileError::Kind::NotRegular) << name;
+        EXPECT_EQ(refused.error().number, 0) << name;
+        EXPECT_EQ(refused.error().reason, "it is a symbolic link, not a regular file") << name;
     }
     EXPECT_EQ(read(victim), "precious");
     EXPECT_FALSE(fs::exists(m_folder / "nothing.txt")) << "nothing was made through the dangling link";

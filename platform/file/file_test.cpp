@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,19 @@ TEST(FileSize, IsDescribedInMebibytesWhenWhole)
     EXPECT_EQ(describe_size(std::uint64_t { 64 } << 20), "64 MiB");
     EXPECT_EQ(describe_size(std::uint64_t { 16 } << 20), "16 MiB");
     EXPECT_EQ(describe_size(1000), "1000 bytes");
+}
+
+TEST(ParentFolder, IsWhatComesBeforeTheLastSlash)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/home/user/.config/horavanta/registry.reg", "/home/user/.config/horavanta" },
+        { "/registry.reg", "/" },
+        { "registry.reg", "." },
+        { "horavanta/registry.reg", "horavanta" },
+        { "", "." },
+    };
+    for (const auto& [path, folder] : cases)
+        EXPECT_EQ(parent_folder(path), folder) << path;
 }
 
 TEST_F(FileTest, ARegularFileWithinTheBoundIsReadWhole)

@@ -17,7 +17,6 @@ namespace {
 
 HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 std::intptr_t number_of(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
-constexpr std::intptr_t no_handle = -1; // INVALID_HANDLE_VALUE
 
 FileError system_error(DWORD code)
 {
@@ -28,11 +27,14 @@ FileError system_error(DWORD code)
 
 FileError last_error() { return system_error(GetLastError()); }
 
-// Folders cannot be opened as files here; devices and pipes can, and tell
-// their kind once open.
-std::optional<FileError> refusal_by_name(const std::wstring& path)
+// Devices and pipes are refused before they are opened, since opening one
+// already acts; folders cannot be opened as files here. What took a name
+// that looked harmless still tells its kind once open.
+std::optional<FileError> refusal_by_name(const std::string& path, const std::wstring& wide)
 {
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (auto device = windows_device_refusal(path))
+        return device;
+    DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return FileError { FileError::Kind::NotRegular, 0, "it is a folder, not a regular file" };
     return std::nullopt;
@@ -40,9 +42,6 @@ std::optional<FileError> refusal_by_name(const std::wstring& path)
 
 std::optional<FileError> refusal(HANDLE handle)
 {
-    auto not_regular = [](std::string reason) {
-        return FileError { FileError::Kind::NotRegular, 0, std::move(reason) };
-    };
     switch (GetFileType(handle)) {
     case FILE_TYPE_DISK: return std::nullopt;
     case FILE_TYPE_PIPE: return not_regular("it is a named pipe, not a regular file");
@@ -80,18 +79,29 @@ Status<FileError> write_all(HANDLE handle, std::string_view bytes)
     return Ok {};
 }
 
-void close(std::intptr_t& handle)
-{
-    if (handle != no_handle)
-        CloseHandle(handle_of(std::exchange(handle, no_handle)));
+void close(std::intptr_t& handle) { close_handle(std::exchange(handle, no_handle)); }
+
 }
 
+void close_handle(std::intptr_t handle)
+{
+    if (handle != no_handle)
+        CloseHandle(handle_of(handle));
+}
+
+Result<std::size_t, FileError> read_some(std::intptr_t handle, std::span<char> buffer)
+{
+    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+    DWORD count = 0;
+    if (!ReadFile(handle_of(handle), buffer.data(), wanted, &count, nullptr))
+        return Error { last_error() };
+    return static_cast<std::size_t>(count);
 }
 
 Result<ReadableFile, FileError> ReadableFile::open(const std::string& path, std::uint64_t max_bytes)
 {
     std::wstring wide = win32::to_wide(path);
-    if (auto refused = refusal_by_name(wide))
+    if (auto refused = refusal_by_name(path, wide))
         return Error { std::move(*refused) };
     Handle file { CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr) };
@@ -107,53 +117,11 @@ Result<ReadableFile, FileError> ReadableFile::open(const std::string& path, std:
     return ReadableFile(number_of(file.release()), static_cast<std::uint64_t>(size.QuadPart), max_bytes);
 }
 
-ReadableFile::ReadableFile(std::intptr_t handle, std::uint64_t size, std::uint64_t max_bytes)
-    : m_handle(handle)
-    , m_size(size)
-    , m_max_bytes(max_bytes)
-{
-}
-
-ReadableFile::ReadableFile(ReadableFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, no_handle))
-    , m_size(other.m_size)
-    , m_max_bytes(other.m_max_bytes)
-    , m_read(other.m_read)
-{
-}
-
-ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept
-{
-    if (this != &other) {
-        close(m_handle);
-        m_handle = std::exchange(other.m_handle, no_handle);
-        m_size = other.m_size;
-        m_max_bytes = other.m_max_bytes;
-        m_read = other.m_read;
-    }
-    return *this;
-}
-
-ReadableFile::~ReadableFile() { close(m_handle); }
-
-Result<std::size_t, FileError> ReadableFile::read(std::span<char> buffer)
-{
-    std::uint64_t room = m_max_bytes - std::min(m_read, m_max_bytes) + 1;
-    DWORD wanted = static_cast<DWORD>(std::min<std::uint64_t>({ buffer.size(), room, 1u << 30 }));
-    DWORD count = 0;
-    if (!ReadFile(handle_of(m_handle), buffer.data(), wanted, &count, nullptr))
-        return Error { last_error() };
-    m_read += count;
-    if (m_read > m_max_bytes)
-        return Error { too_large(m_max_bytes, std::nullopt) };
-    return static_cast<std::size_t>(count);
-}
-
 Result<WritableFile, FileError> WritableFile::open(
     const std::string& path, Existing existing, Links links, std::uint32_t)
 {
     std::wstring wide = win32::to_wide(path);
-    if (auto refused = refusal_by_name(wide))
+    if (auto refused = refusal_by_name(path, wide))
         return Error { std::move(*refused) };
     DWORD flags = FILE_ATTRIBUTE_NORMAL;
     if (links == Links::Refused)
@@ -168,33 +136,12 @@ Result<WritableFile, FileError> WritableFile::open(
         BY_HANDLE_FILE_INFORMATION information {};
         if (GetFileInformationByHandle(file.handle, &information)
             && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            return Error { system_error(ERROR_CANT_ACCESS_FILE) };
+            return Error { symbolic_link() };
     }
     if (existing == Existing::Emptied && !SetEndOfFile(file.handle))
         return Error { last_error() };
     return WritableFile(number_of(file.release()));
 }
-
-WritableFile::WritableFile(std::intptr_t handle)
-    : m_handle(handle)
-{
-}
-
-WritableFile::WritableFile(WritableFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, no_handle))
-{
-}
-
-WritableFile& WritableFile::operator=(WritableFile&& other) noexcept
-{
-    if (this != &other) {
-        close(m_handle);
-        m_handle = std::exchange(other.m_handle, no_handle);
-    }
-    return *this;
-}
-
-WritableFile::~WritableFile() { close(m_handle); }
 
 Status<FileError> WritableFile::write(std::string_view bytes) const { return write_all(handle_of(m_handle), bytes); }
 
@@ -209,6 +156,9 @@ Status<FileError> WritableFile::lock()
 Result<TemporaryFile, FileError> TemporaryFile::make(const std::string& target, std::uint32_t)
 {
     static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    // "NUL.tmp-abc123" would be the device too.
+    if (auto device = windows_device_refusal(target))
+        return Error { std::move(*device) };
     std::random_device source;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = target + ".tmp-";
@@ -223,20 +173,6 @@ Result<TemporaryFile, FileError> TemporaryFile::make(const std::string& target, 
             return Error { last_error() };
     }
     return Error { system_error(ERROR_FILE_EXISTS) };
-}
-
-TemporaryFile::TemporaryFile(std::intptr_t handle, std::string path, std::string target)
-    : m_handle(handle)
-    , m_path(std::move(path))
-    , m_target(std::move(target))
-{
-}
-
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, no_handle))
-    , m_path(std::exchange(other.m_path, {}))
-    , m_target(std::move(other.m_target))
-{
 }
 
 TemporaryFile::~TemporaryFile()

@@ -16,6 +16,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/registry/saved_size_internal.h"
+
 namespace horavanta::platform::registry::hive {
 
 namespace {
@@ -96,14 +98,6 @@ private:
     std::uint64_t m_hash { 0x243f6a8885a308d3u };
 };
 
-std::string parent_folder(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }
 
 std::string hive_path()
@@ -137,7 +131,12 @@ Result<std::optional<FileDigest>, ReadFailure> read_hive_file(
     }
     file::ReadableFile& hive = opened.value();
     Digester digester;
+    SavedSize saved;
     std::optional<file::FileError> failure;
+    // An 8-bit file takes more as a save writes it: one that could not be
+    // written back is not read.
+    const file::FileError too_large_saved { file::FileError::Kind::TooLarge, 0,
+        fmt::format("it would be larger than {} as saved, in UTF-16", file::describe_size(MAX_HIVE_BYTES)) };
     ByteSource source = [&](std::span<char> buffer) -> std::size_t {
         if (failure)
             return 0;
@@ -146,13 +145,21 @@ Result<std::optional<FileDigest>, ReadFailure> read_hive_file(
             failure = std::move(count).error();
             return 0;
         }
-        digester.add(std::string_view(buffer.data(), count.value()));
+        const std::string_view bytes(buffer.data(), count.value());
+        digester.add(bytes);
+        saved.add(bytes);
+        if (saved.so_far() > MAX_HIVE_BYTES) {
+            failure = too_large_saved;
+            return 0;
+        }
         return count.value();
     };
     read(source);
     // The digest covers what the reader left unread too.
     char rest[65536];
     while (source(rest) > 0) { }
+    if (!failure && saved.total() > MAX_HIVE_BYTES)
+        failure = too_large_saved;
     if (failure) {
         bool grown = failure->kind == file::FileError::Kind::TooLarge;
         return Error { ReadFailure { error_from_file(*failure), grown ? failure->reason : std::string() } };
@@ -181,7 +188,7 @@ Result<std::string, SystemError> follow_links(const std::string& path)
             return Error { error_from_errno(errno) };
         }
         target.resize(static_cast<std::size_t>(length));
-        current = target.starts_with('/') ? target : parent_folder(current) + "/" + target;
+        current = target.starts_with('/') ? target : file::parent_folder(current) + "/" + target;
     }
     return Error { SystemError { error_code::path_not_found } };
 }
@@ -248,7 +255,7 @@ Result<HiveLock, SystemError> HiveLock::acquire(const std::string& target)
 
 Status<SystemError> make_parent_folders(const std::string& path)
 {
-    std::string folder = parent_folder(path);
+    std::string folder = file::parent_folder(path);
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         std::string part = folder.substr(0, slash);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)

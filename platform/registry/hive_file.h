@@ -32,9 +32,14 @@ struct FileDigest {
     bool operator==(const FileDigest&) const = default;
 };
 
-// The largest hive file that is read: far above any settings file (one
-// face's key takes under a kilobyte), while the settings dialog, which holds
-// the whole hive to save it, stays within some hundreds of megabytes.
+// The largest hive that is read or written: far above any settings file
+// (one face's key takes under a kilobyte), while the settings dialog, which
+// holds the whole hive to save it, stays within some hundreds of megabytes.
+// It bounds the file's bytes and its text as a save writes it (UTF-16LE
+// after a mark, CRLF line ends), the same measure for the reader and the
+// writer: a REGEDIT4 or UTF-8 file of ASCII text is so read up to about 8
+// MiB, and a file that is read, in the editor's form, can be saved back
+// unless the save adds to it.
 inline constexpr std::uint64_t MAX_HIVE_BYTES = std::uint64_t { 16 } << 20;
 
 // Why the file could not be read: the error the registry reports and, for
@@ -51,7 +56,9 @@ struct ReadFailure {
 // there is no file (`read` is then not called). A large hive so never has
 // to be held whole. The file is opened without waiting for anyone; one
 // that is refused gives bad_file_type, or file_too_large for its size
-// (also when it grows past MAX_HIVE_BYTES while it is read).
+// (also when it grows past MAX_HIVE_BYTES while it is read, or when its
+// text would be larger as saved: "it would be larger than 16 MiB as
+// saved, in UTF-16").
 [[nodiscard]] Result<std::optional<FileDigest>, ReadFailure> read_hive_file(
     const std::string& path, const std::function<void(const ByteSource&)>& read);
 

@@ -15,6 +15,21 @@ bool same_name(std::string_view a, std::string_view b)
     return true;
 }
 
+std::size_t key_levels(std::string_view path)
+{
+    std::size_t levels = 0;
+    bool in_name = false;
+    for (char c : path) {
+        if (c == '\\') {
+            in_name = false;
+        } else if (!in_name) {
+            in_name = true;
+            ++levels;
+        }
+    }
+    return levels;
+}
+
 KeySection* find_key(Hive& hive, std::string_view path)
 {
     for (KeySection& key : hive.keys) {

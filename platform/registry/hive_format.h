@@ -72,6 +72,10 @@ inline constexpr std::size_t MAX_NOTES = 20;
 // among them) is skipped as a bad line.
 inline constexpr std::size_t MAX_KEY_LEVELS = 512;
 
+// The names in a key's path, the root's among them; the empty ones that
+// doubled or trailing backslashes make are none.
+[[nodiscard]] std::size_t key_levels(std::string_view path);
+
 struct ReadHive {
     Hive hive;
     std::vector<LineNote> notes; // in line order, at most MAX_NOTES

@@ -158,7 +158,7 @@ private:
             m_target = Target::Dropped;
             return;
         }
-        if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\')) >= MAX_KEY_LEVELS) {
+        if (key_levels(path) > MAX_KEY_LEVELS) {
             note(number,
                 fmt::format("skipped with the values below it: the key is more than {} levels deep", MAX_KEY_LEVELS));
             m_target = Target::Dropped;

@@ -13,9 +13,10 @@
 // link, keeps the file's permission bits, and refuses (access_denied) to
 // replace a file whose owner may not write it. A file that is no registry
 // file at all reads as empty and is kept aside as "<file>.damaged" before a
-// store replaces it. A file that is not a regular one of at most 16 MiB (a
-// pipe, a device, a folder) is neither read nor replaced: opening a key
-// gives bad_file_type or file_too_large, with one warning in the run.
+// store replaces it. A file that is not a regular one of at most 16 MiB,
+// counted as a store would write it (a pipe, a device, a folder, a larger
+// file), is neither read nor replaced: opening a key gives bad_file_type
+// or file_too_large, with one warning in the run.
 //
 // Key paths are relative to HKEY_CURRENT_USER, parts separated by "\"
 // ("Software\Horavanta\Velmora"). Paths, value names and string values are

@@ -49,11 +49,6 @@ namespace {
 
 constexpr SystemError not_found { error_code::file_not_found };
 
-// Value names may hold line breaks (the file escapes them); key names,
-// written bare in brackets, may not.
-bool valid_key_path(std::string_view path) { return path.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos; }
-bool valid_value_name(std::string_view name) { return name.find('\0') == std::string_view::npos; }
-
 std::string full_path(std::string_view path)
 {
     std::string full(hive::CURRENT_USER);
@@ -63,6 +58,17 @@ std::string full_path(std::string_view path)
     }
     return full;
 }
+
+// Value names may hold line breaks (the file escapes them); key names,
+// written bare in brackets, may not. A key deeper than the registry holds
+// would be written and then dropped by the next read.
+bool valid_key_path(std::string_view path)
+{
+    return path.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos
+        && hive::key_levels(full_path(path)) <= hive::MAX_KEY_LEVELS;
+}
+
+bool valid_value_name(std::string_view name) { return name.find('\0') == std::string_view::npos; }
 
 // Reads the file as the editor imports it, with a warning for each line
 // skipped (the first ones; then their count), for a file that is no registry

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -60,6 +62,46 @@ TEST_F(HiveBackendTest, ACreatedKeyAndItsParentsAreStoredEvenWithoutValues)
         "[HKEY_CURRENT_USER\\Software]\n\n"
         "[HKEY_CURRENT_USER\\Software\\A]\n\n"
         "[HKEY_CURRENT_USER\\Software\\A\\B]\n\n");
+}
+
+// The registry holds keys at most 512 levels deep, the root's among them:
+// the deepest is stored and read back, and one deeper is refused as
+// Windows refuses it, rather than written and then dropped by the next
+// read. Empty names count for nothing, as the file's reader counts them.
+TEST_F(HiveBackendTest, AKeyDeeperThanTheRegistryHoldsIsRefused)
+{
+    auto below_root = [](std::size_t levels, std::string_view separator) {
+        std::string path = "k";
+        for (std::size_t level = 1; level < levels; ++level)
+            path += std::string(separator) + "k";
+        return path;
+    };
+    const std::string deepest = below_root(hive::MAX_KEY_LEVELS - 1, "\\");
+    {
+        auto key = create_key(deepest);
+        ASSERT_TRUE(key.has_value());
+        ASSERT_TRUE(set_dword(*key, "kept", 1).has_value());
+        ASSERT_TRUE(flush_key(*key).has_value());
+    }
+    const std::string before = hive.read_file(hive.file());
+    auto read = open_key(deepest);
+    ASSERT_TRUE(read.has_value());
+    std::uint8_t data[4] {};
+    auto kept = query_value(*read, "kept", data);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(data[0], 1);
+
+    for (const std::string& path : { below_root(hive::MAX_KEY_LEVELS, "\\"), below_root(hive::MAX_KEY_LEVELS + 7, "\\"),
+             below_root(hive::MAX_KEY_LEVELS, "\\\\") }) {
+        auto created = create_key(path);
+        ASSERT_TRUE(created.is_error()) << path.size();
+        EXPECT_EQ(created.error(), SystemError { error_code::invalid_parameter }) << path.size();
+        auto opened = open_key(path);
+        ASSERT_TRUE(opened.is_error()) << path.size();
+        EXPECT_EQ(opened.error(), SystemError { error_code::invalid_parameter }) << path.size();
+    }
+    EXPECT_EQ(hive.read_file(hive.file()), before);
+    ASSERT_TRUE(create_key(below_root(hive::MAX_KEY_LEVELS - 1, "\\\\")).has_value()) << "doubled backslashes";
 }
 
 // A key that the file names only in the paths of its subkeys exists, as it
@@ -340,6 +382,34 @@ TEST_F(HiveBackendTest, TheLockIsTakenBesideTheFileThatTheLinkNames)
     EXPECT_FALSE(fs::exists(hive.file() + ".lock"));
 }
 
+// The lock file is ours alone: a link planted in its place is refused as
+// a file of the wrong kind, whether it leads to a file or nowhere, and
+// nothing is made or changed through it.
+TEST_F(HiveBackendTest, APlantedLockLinkIsRefusedAsTheWrongKindOfFile)
+{
+    const fs::path folder = fs::path(hive.file()).parent_path();
+    const std::string victim = (folder.parent_path() / "victim.txt").string();
+    fs::create_directories(folder);
+    for (const bool dangling : { false, true }) {
+        fs::remove(victim);
+        fs::remove(hive.file() + ".lock");
+        if (!dangling)
+            hive.write_file(victim, "precious");
+        fs::create_symlink(victim, hive.file() + ".lock");
+        auto key = create_key("Software\\Mine");
+        ASSERT_TRUE(key.has_value()) << dangling;
+        ASSERT_TRUE(set_dword(*key, "a", 1).has_value()) << dangling;
+        auto flushed = flush_key(*key);
+        ASSERT_TRUE(flushed.is_error()) << dangling;
+        EXPECT_EQ(flushed.error(), SystemError { error_code::bad_file_type }) << dangling;
+        if (dangling)
+            EXPECT_FALSE(fs::exists(victim)) << "nothing was made through the dangling link";
+        else
+            EXPECT_EQ(hive.read_file(victim), "precious");
+        EXPECT_FALSE(fs::exists(hive.file())) << dangling;
+    }
+}
+
 // A link planted where older builds made their temporary file leads
 // nowhere: the file it names stays as it was, and the hive stays a file.
 TEST_F(HiveBackendTest, APlantedTemporaryLinkChangesNothingElsewhere)
@@ -450,6 +520,75 @@ TEST_F(HiveBackendTest, ASaveThatWouldPassTheSizeBoundFails)
     EXPECT_EQ(flushed.error(), SystemError { error_code::file_too_large });
     EXPECT_EQ(hive.read_file(hive.file()), before);
     ASSERT_TRUE(delete_value(*key, "large").has_value()); // so closing stores nothing large
+}
+
+// The bound applies to the text as a save writes it (UTF-16LE, CRLF),
+// whatever the file's own encoding: a file in 8 bits, or with bare line
+// feeds, is read up to the size that a save could write back, and one past
+// it is refused and left as it is rather than read with no save possible.
+TEST_F(HiveBackendTest, AFileIsReadOnlyWhenASaveCouldWriteItBack)
+{
+    const std::string file = hive.file();
+    fs::create_directories(fs::path(file).parent_path());
+    // The editor's form of a key whose text, saved, takes `bytes`.
+    auto saved_form = [](std::uint64_t bytes) {
+        auto form = [](std::size_t length) {
+            hive::Hive made;
+            made.keys.push_back({ "HKEY_CURRENT_USER\\Software\\Mine",
+                { { "small", ValueType::Dword, dword_value_data(1) },
+                    { "big", ValueType::String, string_value_data(std::string(length, 'a')) } } });
+            return hive::format_hive(made);
+        };
+        const std::size_t base = form(0).size();
+        return form(static_cast<std::size_t>((bytes - base) / 2));
+    };
+    auto utf8_of = [](const std::string& utf16le) {
+        return decode_utf16le(std::span(reinterpret_cast<const std::uint8_t*>(utf16le.data()) + 2, utf16le.size() - 2));
+    };
+    auto without_cr = [](std::string text) {
+        std::erase(text, '\r');
+        return text;
+    };
+    auto utf16_lf = [](const std::string& utf16le) {
+        std::string out = utf16le.substr(0, 2);
+        for (std::size_t i = 2; i + 1 < utf16le.size(); i += 2)
+            if (!(utf16le[i] == '\r' && utf16le[i + 1] == '\0'))
+                out += utf16le.substr(i, 2);
+        return out;
+    };
+    const std::string reason = "it would be larger than 16 MiB as saved, in UTF-16";
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> encode;
+    };
+    const Case cases[] = {
+        { "UTF-8", [&](const std::string& saved) { return utf8_of(saved); } },
+        { "UTF-8 with LF line ends", [&](const std::string& saved) { return without_cr(utf8_of(saved)); } },
+        { "UTF-16 with LF line ends", utf16_lf },
+    };
+    for (const Case& c : cases) {
+        for (const bool past : { false, true }) {
+            const std::string text = c.encode(saved_form(hive::MAX_HIVE_BYTES + (past ? 2 : 0)));
+            ASSERT_LE(text.size(), hive::MAX_HIVE_BYTES) << c.what << ": the file itself is within the bound";
+            hive.write_file(file, text);
+            log::Capture records;
+            auto key = create_key("Software\\Mine");
+            if (!past) {
+                ASSERT_TRUE(key.has_value()) << c.what;
+                ASSERT_TRUE(delete_value(*key, "small").has_value()) << c.what;
+                EXPECT_TRUE(flush_key(*key).has_value()) << c.what << ": the file read is saved back";
+                EXPECT_TRUE(records.messages(log::Level::Warn).empty()) << c.what;
+                continue;
+            }
+            ASSERT_TRUE(key.is_error()) << c.what;
+            EXPECT_EQ(key.error(), SystemError { error_code::file_too_large }) << c.what;
+            EXPECT_EQ(records.messages(log::Level::Warn),
+                std::vector<std::string> { file + " is not read (" + reason
+                    + "): it is left as it is, and no save replaces it" })
+                << c.what;
+            EXPECT_EQ(hive.read_file(file), text) << c.what;
+        }
+    }
 }
 
 // Many bad lines give the first warnings whole and then their count, and

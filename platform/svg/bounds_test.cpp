@@ -115,6 +115,26 @@ TEST(DrawingBounds, TheImagesOfADrawingAreCountedTogetherEachOnce)
             fmt::format(R"(<image href="{}"/>)", svg_url(embedded_svg(R"(width="20000" height="20000")", ""))),
             "the <image> at line 2 holds an image of 20000 x 20000 pixels, and the images of a drawing may have at "
             "most 8388608 pixels in all" },
+        // librsvg rasterises it at the size the drawing would be drawn at:
+        // a side not given follows from the other and the view box.
+        { "an embedded drawing sized by its width and view box",
+            fmt::format(R"(<image href="{}"/>)", svg_url(embedded_svg(R"(width="3000" viewBox="0 0 1 1")", ""))),
+            "the <image> at line 2 holds an image of 3000 x 3000 pixels, and the images of a drawing may have at "
+            "most 8388608 pixels in all" },
+        { "an embedded drawing sized by its style",
+            fmt::format(R"(<image href="{}"/>)",
+                svg_url(embedded_svg(R"(width="1" height="1" style="width: 2900.5px; height: 2900px")", ""))),
+            "the <image> at line 2 holds an image of 2901 x 2900 pixels, and the images of a drawing may have at "
+            "most 8388608 pixels in all" },
+        // Where a style sheet may size it, librsvg is asked.
+        { "an embedded drawing whose sheet may size it",
+            fmt::format(R"(<image href="{}"/>)",
+                svg_url(embedded_svg(
+                    R"(width="4000" height="4000")", "<style>svg:hover { width: 1px }</style>"))),
+            "the <image> at line 2 holds an image of 4000 x 4000 pixels, and the images of a drawing may have at "
+            "most 8388608 pixels in all" },
+        { "an embedded drawing of no size", fmt::format(R"(<image href="{}"/>)", svg_url(embedded_svg("", ""))),
+            nullptr },
     };
     for (const Case& c : cases) {
         const Status<> checked = check(drawing(c.body));

@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include <fmt/format.h>
 
 #include "platform/svg/checks.h"
@@ -11,6 +13,29 @@ bool is_hidden_part(xml::Node node, xml::Node root)
 {
     return node.is_element() && !(node == root)
         && (node.namespace_uri() != root.namespace_uri() || node.local_name() == "metadata");
+}
+
+Status<> for_each_given_element(const xml::Document& document, const std::function<Status<>(xml::Node)>& visit,
+    const std::function<void(xml::Node)>& skipped)
+{
+    const xml::Node root = document.root();
+    HV_TRY(visit(root));
+    // Descendants follow their element in document order: skipping a hidden
+    // part's run of them keeps the walk linear.
+    std::size_t skip_until = 0;
+    for (const xml::Node node : root.descendants()) {
+        if (node.index() < skip_until || !node.is_element())
+            continue;
+        if (is_hidden_part(node, root)) {
+            if (skipped)
+                skipped(node);
+            const xml::NodeRange inside = node.descendants();
+            skip_until = node.index() + 1 + static_cast<std::size_t>(std::distance(inside.begin(), inside.end()));
+            continue;
+        }
+        HV_TRY(visit(node));
+    }
+    return Ok {};
 }
 
 Drawing::Drawing(const xml::Document& parsed)
@@ -51,9 +76,10 @@ std::string element_description(const xml::Document& document, xml::Node element
     return fmt::format("<{}> number {}", name, number);
 }
 
-Status<> check_drawn_content(const xml::Document& document)
+Status<> check_drawn_content(const xml::Document& document) { return check_drawn_content(Drawing(document)); }
+
+Status<> check_drawn_content(const Drawing& drawing)
 {
-    const Drawing drawing(document);
     if (drawing.size)
         HV_TRY(check_drawing_size(*drawing.size));
     HV_TRY(check_text_runs(drawing));

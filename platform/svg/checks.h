@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/base/result.h"
 #include "platform/svg/svg.h"
@@ -55,6 +56,17 @@ inline constexpr std::size_t max_element_attributes = 1000;
 inline constexpr std::size_t max_filter_results = 8;
 // Drawings and style sheets embedded in one another through data: URLs.
 inline constexpr std::size_t max_embedding_depth = 4;
+// The levels of elements drawn one inside another, counting each <use> and
+// the element it draws, and each resource drawn for an element (pattern,
+// mask, clip path, marker, filter image): librsvg draws them by recursion
+// and overflows a thread's stack from about 2,000 levels.
+inline constexpr std::uint32_t max_drawn_depth = 512;
+// Masks, filters and patterns drawn, each on an image of its own, counting
+// each time it is drawn: through <use>, at each vertex of a marker's shape,
+// and twice for the element of an <feImage>, which librsvg draws twice (a
+// chain of them doubles at each link). 256 masked elements take 4 s to the
+// first frame at 1920 x 1080, 1,000 filtered ones never show the full size.
+inline constexpr std::uint64_t max_offscreen_drawings = 256;
 
 // Fails, with a message that names what is refused, when `document` holds
 // what librsvg cannot draw or could not draw in bounded time and memory:
@@ -66,6 +78,10 @@ inline constexpr std::size_t max_embedding_depth = 4;
 //  - a font size past max_font_size or max_font_size_to_side, also where a
 //    style sheet may give it: a <style>, or a sheet that one imports or an
 //    <?xml-stylesheet?> links from a data: URL (a rule that may apply counts);
+//  - elements drawn more than max_drawn_depth levels deep, masks, filters
+//    and patterns drawn more than max_offscreen_drawings times, and an
+//    <feImage> whose element draws a mask or a filter (librsvg draws it on
+//    an image of about 1 GB);
 //  - more than the bounds above on what it takes to hold the drawing:
 //    elements, attributes and their bytes, style sheets, filter results,
 //    and images embedded in data: URLs, whose sizes are read from their
@@ -79,9 +95,14 @@ inline constexpr std::size_t max_embedding_depth = 4;
 // than the root's) are not looked at.
 [[nodiscard]] Status<> check_drawing(const xml::Document& document);
 
-// The root's viewBox as librsvg reads it: none when there is none, when
-// librsvg ignores it (not four numbers of CSS's syntax in 32-bit range, a
-// negative side) or when a side is 0.
+// A viewBox text as librsvg reads it: four numbers of CSS's syntax apart by
+// white space, comments or a comma, whatever follows the fourth ignored. An
+// error when the text does not begin so; none when librsvg ignores the
+// numbers (one past the 32-bit range, a negative side) or when a side is 0.
+[[nodiscard]] Result<std::optional<Rect>> read_view_box_text(std::string_view text);
+
+// The root's viewBox as read_view_box_text reads it; none also when there is
+// none or the text is not four numbers.
 [[nodiscard]] std::optional<Rect> root_view_box(const xml::Document& document);
 
 // The size that Document::size gives, from the root's width, height and

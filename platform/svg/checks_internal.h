@@ -3,6 +3,7 @@
 // The pieces of check_drawing (checks.h), each over what the drawing's XML
 // says. Internal to the SVG layer.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@ inline constexpr double default_font_size = 12;
 // reads the text: a `metadata` element, or an element of another namespace
 // than the root's.
 [[nodiscard]] bool is_hidden_part(xml::Node node, xml::Node root);
+
+// Walks the elements that librsvg is given, in document order: `visit` sees
+// the root and every element outside the hidden parts, `skipped` (when set)
+// each outermost hidden part in place of its elements. Stops at the first
+// error `visit` returns, and returns it.
+[[nodiscard]] Status<> for_each_given_element(const xml::Document& document,
+    const std::function<Status<>(xml::Node)>& visit, const std::function<void(xml::Node)>& skipped = nullptr);
 
 // What the checks share: the document, which of its nodes librsvg is given,
 // its style sheets and its size.
@@ -50,6 +58,7 @@ struct Drawing {
 // What the drawing's own XML holds, without the drawings it embeds: its
 // size, its texts and their font sizes.
 [[nodiscard]] Status<> check_drawn_content(const xml::Document& document);
+[[nodiscard]] Status<> check_drawn_content(const Drawing& drawing);
 
 // What it takes to hold the drawing (bounds.h), with every drawing it
 // embeds in a data: URL checked by check_drawn_content too.

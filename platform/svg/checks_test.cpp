@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -240,16 +242,30 @@ TEST(Checks, FontSizesAreBoundAtTheScaleTheDrawingIsDrawnAt)
         { size, "<g transform='skewX(89.99)'><text font-size='1'>Hi</text></g>",
             too_large("<text> number 1", "5729.578067654569") },
         { size, "<g style='transform: scale(100)'><text font-size='3'>Hi</text></g>", too_large("<text> number 1", "300") },
+        // Numbers that touch or stand apart by a comment are read apart.
+        { size, "<g transform='scale(100.0.5)'><text font-size='3'>Hi</text></g>", too_large("<text> number 1", "300") },
+        { size, "<g transform='translate(1-1)scale(10/**/30)'><text font-size='10'>Hi</text></g>",
+            too_large("<text> number 1", "300") },
         { size, "<style>g { transform: scale(100) }</style><g><text font-size='3'>Hi</text></g>",
             too_large("<text> number 1", "300") },
         { "width='100' height='50' viewBox='0 0 1 0.5'", "<text font-size='3'>Hi</text>",
             too_large("<text> number 1", "300") },
+        { "width='100' height='50' viewBox='0 0 1 0.5 x'", "<text font-size='3'>Hi</text>",
+            too_large("<text> number 1", "300") },
+        { "width='100' height='50' viewBox='0 0 1.0.5'", "<text font-size='3'>Hi</text>",
+            too_large("<text> number 1", "300") },
         { size, "<svg width='100' height='50' viewBox='0 0 1 1'><text font-size='3'>Hi</text></svg>",
+            too_large("<text> number 1", "300") },
+        { size, "<svg width='100' height='50' viewBox='0,0 1 1 ;'><text font-size='3'>Hi</text></svg>",
             too_large("<text> number 1", "300") },
         { size, "<defs><text id='u' font-size='20'>Hi</text></defs><use href='#u' transform='scale(30)'/>",
             too_large("<text id=\"u\">", "600") },
         { size,
             "<defs><symbol id='s' viewBox='0 0 1 1'><text font-size='1'>Hi</text></symbol></defs>"
+            "<use href='#s' width='300' height='300'/>",
+            too_large("<text> number 1", "300") },
+        { size,
+            "<defs><symbol id='s' viewBox='0/**/0 1 1'><text font-size='1'>Hi</text></symbol></defs>"
             "<use href='#s' width='300' height='300'/>",
             too_large("<text> number 1", "300") },
         // A pattern, mask, clip path or marker draws its text at the scale of
@@ -489,6 +505,69 @@ TEST(Checks, TheDeclaredSizeIsTheSizeLibrsvgDrawsAt)
     EXPECT_EQ(declared_size(*unsure), std::nullopt);
 }
 
+// A view box is read as librsvg's tokenizer reads it, and the drawing is
+// sized by it exactly where librsvg sizes it so.
+TEST(Checks, ViewBoxTextsAreReadAsLibrsvgReadsThem)
+{
+    struct Case {
+        std::string text;
+        std::optional<std::optional<Rect>> box; // none: not four numbers
+    };
+    const auto box = [](double x, double y, double width, double height) {
+        return std::optional<std::optional<Rect>>(Rect { x, y, x + width, y + height });
+    };
+    const std::optional<std::optional<Rect>> ignored = std::optional<Rect> {};
+    const Case cases[] = {
+        { "0 0 200 100", box(0, 0, 200, 100) },
+        { "0,0,200,100", box(0, 0, 200, 100) },
+        { " -1.5, 2e1\t,\n4 ,2 ", box(-1.5, 20, 4, 2) },
+        { "0/**/0 200 100", box(0, 0, 200, 100) },
+        { "0 0 200 1e2", box(0, 0, 200, 100) },
+        // Two numbers may touch where the second has a sign or a point.
+        { "0 0 2.0.5", box(0, 0, 2, 0.5) },
+        { "0-5 200+100", box(0, -5, 200, 100) },
+        // Whatever follows the fourth number is not read.
+        { "0 0 200 100 50", box(0, 0, 200, 100) },
+        { "0 0 200 100 x", box(0, 0, 200, 100) },
+        { "0 0 200 100,,", box(0, 0, 200, 100) },
+        { "0 0 200 100.", box(0, 0, 200, 100) },
+        // Four numbers librsvg does not use, and boxes without area.
+        { "0 0 -200 100", ignored },
+        { "0 0 1e39 100", ignored },
+        { "-1e39 0 200 100", ignored },
+        { "0 0 200 0", ignored },
+        { "0 0 200 1e-50", ignored },
+        // Not four numbers.
+        { "", std::nullopt },
+        { "0 0 200", std::nullopt },
+        { "0 0 200px 100", std::nullopt },
+        { "0 0 200% 100", std::nullopt },
+        { "0 0 0x10 100", std::nullopt },
+        { "0 0 200 100e", std::nullopt },
+        { "0 0 200 100-x", std::nullopt },
+        { "0 ,, 0 200 100", std::nullopt },
+        { ",0 0 200 100", std::nullopt },
+        { "0\u3000 0 200 100", std::nullopt },
+        { "NaN 0 200 100", std::nullopt },
+        { "0 0 inf 100", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        const Result<std::optional<Rect>> read = read_view_box_text(c.text);
+        if (!c.box) {
+            EXPECT_TRUE(read.is_error()) << c.text;
+        } else {
+            ASSERT_TRUE(read.has_value()) << c.text << ": " << read.error();
+            EXPECT_EQ(*read, *c.box) << c.text;
+        }
+        const std::string text = drawing(fmt::format("width='200' viewBox=\"{}\"", c.text), "");
+        auto document = xml::Document::parse(text);
+        ASSERT_TRUE(document.has_value()) << document.error();
+        auto parsed = Document::parse(text);
+        ASSERT_TRUE(parsed.has_value()) << c.text << ": " << parsed.error();
+        EXPECT_EQ(declared_size(*document), parsed->size()) << c.text;
+    }
+}
+
 TEST(Checks, SizesThatCannotBeDrawnAreRefusedAsTheyAreDeclared)
 {
     const auto refused = [](std::string_view size) {
@@ -522,6 +601,178 @@ TEST(Checks, TextAtTheLargestFontSizeIsLaidOutAndDrawn)
         for (std::size_t index = 3; index < target->bytes().size(); index += 4)
             inked += target->bytes()[index] > 0 ? 1 : 0;
         EXPECT_GT(inked, 0u) << scale;
+    }
+}
+
+// Elements that each draw the one before, `links` of them, under one that
+// the drawing draws: librsvg draws each link by recursion.
+std::string drawn_chain(std::string_view kind, int links)
+{
+    const auto id = [](int link) { return std::to_string(link); };
+    std::string defs = "<rect id='e0' width='1' height='1' fill='#fff'/>";
+    for (int link = 1; link < links; ++link) {
+        const std::string own = id(link);
+        const std::string before = id(link - 1);
+        if (kind == "use") {
+            defs += "<use id='e" + own + "' href='#e" + before + "'/>";
+        } else if (kind == "groups") { // 100 groups around each <use>
+            std::string open;
+            std::string close;
+            for (int level = 0; level < 100; ++level) {
+                open += "<g>";
+                close += "</g>";
+            }
+            defs += "<g id='e" + own + "'>" + open + "<use href='#e" + before + "'/>" + close + "</g>";
+        } else if (kind == "pattern") {
+            defs += "<pattern id='e" + own + "' width='1' height='1'><rect width='1' height='1' fill='url(#e" + before
+                + ")'/></pattern>";
+        } else if (kind == "mask") {
+            defs += "<mask id='e" + own + "'><rect width='1' height='1' fill='#fff' mask='url(#e" + before + ")'/></mask>";
+        } else if (kind == "marker") {
+            defs += "<marker id='e" + own + "'><path d='M0 0L1 1' stroke='#000' marker-start='url(#e" + before
+                + ")'/></marker>";
+        } else if (kind == "filter image") {
+            defs += "<filter id='f" + own + "'><feImage href='#e" + before + "'/></filter><rect id='e" + own
+                + "' width='1' height='1' filter='url(#f" + own + ")'/>";
+        } else { // a style sheet's mask
+            defs += "<g id='e" + own + "' class='c" + own + "'><rect width='1' height='1'/></g><style>.c" + own
+                + " { mask: url(#e" + before + ") }</style>";
+        }
+    }
+    return drawing("width='10' height='10'", "<defs>" + defs + "</defs><use href='#e" + id(links - 1) + "'/>");
+}
+
+std::string too_deep(std::string_view element)
+{
+    return fmt::format(
+        "{} is drawn more than 512 levels deep, through <use> and references, which is more than can be drawn", element);
+}
+
+TEST(Checks, ElementsDrawnTooDeepThroughUsesAndReferencesAreRefused)
+{
+    struct Case {
+        std::string_view kind;
+        int links;
+        std::string refusal; // empty: accepted
+    };
+    // The root, the <use> under it and the links: 512 levels at 510 uses.
+    // The element named is the one at level 513 on the deepest way down.
+    const Case cases[] = {
+        { "use", 510, "" },
+        { "use", 511, too_deep("<rect id=\"e0\">") },
+        { "use", 2000, too_deep("<use id=\"e1489\">") },
+        { "groups", 5, "" },
+        { "groups", 12, too_deep("<g id=\"e6\">") },
+        { "pattern", 3000, too_deep("<pattern id=\"e2744\">") },
+        { "mask", 3000, too_deep("<mask id=\"e2744\">") },
+        { "marker", 3000, too_deep("<marker id=\"e2744\">") },
+        { "filter image", 3000, too_deep("<rect id=\"e2829\">") },
+        { "style sheet", 1000, too_deep("<g id=\"e489\">") },
+        { "pattern", 100, "" },
+        { "filter image", 2, "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(drawn_chain(c.kind, c.links)), c.refusal) << c.kind << " " << c.links;
+}
+
+std::string repeated(int count, const std::string& text)
+{
+    std::string all;
+    for (int time = 0; time < count; ++time)
+        all += text;
+    return all;
+}
+
+// Each mask, filter and pattern is drawn on an image of its own: they are
+// counted each time they are drawn.
+TEST(Checks, MasksFiltersAndPatternsAreCountedAsOftenAsTheyAreDrawn)
+{
+    const std::string resources = "<defs><mask id='m'><rect width='9' height='9' fill='#fff'/></mask>"
+                                  "<filter id='f'><feGaussianBlur stdDeviation='1'/></filter>"
+                                  "<rect id='masked' width='1' height='1' mask='url(#m)'/>"
+                                  "<marker id='k'><circle r='1' filter='url(#f)'/></marker></defs>";
+    const auto points = [](int count) {
+        std::string text;
+        for (int point = 0; point < count; ++point)
+            text += fmt::format("{},{} ", point % 10, point / 10);
+        return text;
+    };
+    // Masks that each draw the one before twice.
+    std::string doubling = "<defs><mask id='e0'><rect width='1' height='1' fill='#fff'/></mask>";
+    for (int link = 1; link < 9; ++link)
+        doubling += fmt::format("<mask id='e{0}'><rect width='1' height='1' mask='url(#e{1})'/>"
+                                "<rect width='1' height='1' mask='url(#e{1})'/></mask>",
+            link, link - 1);
+    doubling += "</defs><rect width='10' height='10' mask='url(#e8)'/>";
+    const std::string many = "draws masks, filters and patterns more than 256 times, through <use>, markers and "
+                             "references, which is more than can be drawn";
+    struct Case {
+        std::string content;
+        std::string refusal; // empty: accepted
+    };
+    const Case cases[] = {
+        { resources + repeated(256, "<use href='#masked'/>"), "" },
+        { resources + repeated(257, "<use href='#masked'/>"), "<svg> number 1 " + many },
+        { resources + repeated(257, "<rect width='1' height='1' fill='url(#none)'/>"), "" },
+        { resources + "<polyline points='" + points(100) + "' stroke='#000' marker-mid='url(#k)'/>", "" },
+        { resources + "<polyline points='" + points(300) + "' stroke='#000' marker-mid='url(#k)'/>",
+            "<polyline> number 1 " + many },
+        { doubling, "<mask id=\"e8\"> " + many },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(drawing("width='10' height='10'", c.content)), c.refusal) << c.content.substr(0, 300);
+}
+
+// librsvg draws the element of an <feImage> that draws a mask or a filter
+// on an image of about a gigabyte.
+TEST(Checks, AFilterImageOfAMaskOrAFilterIsRefused)
+{
+    const std::string resources = "<defs><mask id='m'><rect width='9' height='9' fill='#fff'/></mask>"
+                                  "<filter id='blur'><feGaussianBlur stdDeviation='1'/></filter>"
+                                  "<rect id='plain' width='1' height='1'/>"
+                                  "<rect id='masked' width='1' height='1' mask='url(#m)'/>"
+                                  "<rect id='blurred' width='1' height='1' filter='url(#blur)'/>"
+                                  "<g id='group'><use href='#blurred'/></g></defs>";
+    const std::string refused
+        = "<feImage> number 1 names an element that draws a mask or a filter, which is more than can be drawn";
+    struct Case {
+        std::string_view named;
+        std::string refusal; // empty: accepted
+    };
+    const Case cases[] = {
+        { "plain", "" },
+        { "masked", refused },
+        { "blurred", refused },
+        { "group", refused },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(drawing("width='10' height='10'",
+                      resources + fmt::format("<filter id='f'><feImage href='#{}'/></filter>", c.named)
+                          + "<rect width='10' height='10' filter='url(#f)'/>")),
+            c.refusal)
+            << c.named;
+}
+
+TEST(Checks, ACycleOfUsesIsNoDepth)
+{
+    EXPECT_EQ(refusal(drawing("width='10' height='10'",
+                  "<g id='a'><use href='#b'/></g><g id='b'><use href='#a'/></g><use href='#a'/>")),
+        "");
+}
+
+// The deepest drawing accepted draws, on a thread of its own as the clock's
+// are, whatever way its depth is made.
+TEST(Checks, TheDeepestDrawingAcceptedDraws)
+{
+    for (const auto& [kind, links] : { std::pair { "use", 510 }, std::pair { "groups", 5 } }) {
+        std::thread drawer([kind = std::string(kind), links = links] {
+            auto document = Document::parse(drawn_chain(kind, links));
+            ASSERT_TRUE(document.has_value()) << document.error();
+            auto target = Pixmap::create(10, 10);
+            ASSERT_TRUE(target.has_value());
+            EXPECT_TRUE(document->render(*target, Transform {}).has_value()) << kind;
+        });
+        drawer.join();
     }
 }
 

@@ -10,15 +10,6 @@ namespace horavanta::platform::svg::detail {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
-}
-
 bool starts_with_data(std::string_view text) { return text.size() >= 5 && equals_ignoring_case(text.substr(0, 5), "data:"); }
 
 int hex_digit(char c)

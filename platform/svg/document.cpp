@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
@@ -14,6 +13,7 @@
 #include "platform/svg/checks_internal.h"
 #include "platform/svg/language_internal.h"
 #include "platform/svg/svg.h"
+#include "platform/svg/values_internal.h"
 #include "platform/xml/xml.h"
 
 namespace horavanta::platform::svg {
@@ -110,26 +110,39 @@ RootLengths root_lengths(RsvgHandle* handle)
 
 bool is_percentage(const RsvgLength& length) { return length.unit == RSVG_UNIT_PERCENT; }
 
+// The layer's own unit for one of librsvg's; none for one it does not know.
+std::optional<detail::Unit> unit_of(RsvgUnit unit)
+{
+    switch (unit) {
+    case RSVG_UNIT_PERCENT:
+        return detail::Unit::Percent;
+    case RSVG_UNIT_PX:
+        return detail::Unit::Px;
+    case RSVG_UNIT_EM:
+        return detail::Unit::Em;
+    case RSVG_UNIT_EX:
+        return detail::Unit::Ex;
+    case RSVG_UNIT_IN:
+        return detail::Unit::In;
+    case RSVG_UNIT_CM:
+        return detail::Unit::Cm;
+    case RSVG_UNIT_MM:
+        return detail::Unit::Mm;
+    case RSVG_UNIT_PT:
+        return detail::Unit::Pt;
+    case RSVG_UNIT_PC:
+        return detail::Unit::Pc;
+    default:
+        return std::nullopt;
+    }
+}
+
 // Pixels of an absolute length at 96 DPI; none for a length that depends on
 // the font (em, ex) or on the viewport (a percentage).
 std::optional<double> fixed_pixels(const RsvgLength& length)
 {
-    switch (length.unit) {
-    case RSVG_UNIT_PX:
-        return length.length;
-    case RSVG_UNIT_IN:
-        return length.length * 96;
-    case RSVG_UNIT_CM:
-        return length.length * 96 / 2.54;
-    case RSVG_UNIT_MM:
-        return length.length * 96 / 25.4;
-    case RSVG_UNIT_PT:
-        return length.length * 96 / 72;
-    case RSVG_UNIT_PC:
-        return length.length * 96 / 6;
-    default:
-        return std::nullopt;
-    }
+    const std::optional<detail::Unit> unit = unit_of(length.unit);
+    return unit ? detail::absolute_pixels({ length.length, *unit }) : std::nullopt;
 }
 
 std::string_view unit_text(RsvgUnit unit)
@@ -214,21 +227,6 @@ struct UserToDrawing {
     double ty { 0 };
 };
 
-std::vector<std::string_view> words_of(std::string_view text)
-{
-    std::vector<std::string_view> words;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        const auto begin = text.find_first_not_of(" \t\r\n,", position);
-        if (begin == std::string_view::npos)
-            break;
-        const auto end = std::min(text.find_first_of(" \t\r\n,", begin), text.size());
-        words.push_back(text.substr(begin, end - begin));
-        position = end;
-    }
-    return words;
-}
-
 UserToDrawing user_to_drawing(RsvgHandle* handle, Size size, std::string_view aspect_text)
 {
     const auto found = root_lengths(handle).view_box;
@@ -240,7 +238,7 @@ UserToDrawing user_to_drawing(RsvgHandle* handle, Size size, std::string_view as
     // xMidYMid meet.
     std::string_view align = "xMidYMid";
     bool slice = false;
-    for (const auto word : words_of(aspect_text)) {
+    for (const auto word : detail::list_items(aspect_text)) {
         if (word == "defer")
             continue;
         if (word == "meet" || word == "slice")
@@ -296,23 +294,11 @@ SourceFacts read_source(const xml::Document& document)
             facts.root_width_height.push_back(attribute.range);
     }
 
-    if (const auto id = root.attribute("id"))
-        facts.element_names.try_emplace(std::string(*id), std::string(root.local_name()));
-
-    // Descendants follow their element in document order: skipping a hidden
-    // element's run of them keeps the walk linear.
-    std::size_t skip_until = 0;
-    for (const xml::Node node : root.descendants()) {
-        if (node.index() < skip_until || !node.is_element())
-            continue;
-        if (detail::is_hidden_part(node, root)) {
-            facts.hidden.push_back(node.range());
-            const xml::NodeRange inside = node.descendants();
-            skip_until = node.index() + 1 + static_cast<std::size_t>(std::distance(inside.begin(), inside.end()));
-            continue;
-        }
+    const auto visit = [&](const xml::Node node) -> Status<> {
         if (const auto id = node.attribute("id"))
             facts.element_names.try_emplace(std::string(*id), std::string(node.local_name()));
+        if (node == root)
+            return Ok {};
         // librsvg would ask the environment for the user's language. A
         // condition that holds for English goes, one that does not is left
         // empty, which holds for no language. One written in an entity has
@@ -324,7 +310,12 @@ SourceFacts read_source(const xml::Document& document)
             else
                 facts.language.push_back({ condition->value_range, {} });
         }
-    }
+        return Ok {};
+    };
+    // Nothing read here fails.
+    (void)detail::for_each_given_element(document, visit, [&](const xml::Node part) {
+        facts.hidden.push_back(part.range());
+    });
     return facts;
 }
 

@@ -1,7 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <iterator>
 #include <limits>
 #include <unordered_set>
 
@@ -75,6 +73,10 @@ bool is_href(const xml::Attribute& attribute)
         && (attribute.namespace_uri.empty() || attribute.namespace_uri == xml::xlink_namespace);
 }
 
+// The URLs met in one drawing, as written: the views point into its
+// document (or the decoded style sheet), which outlives the walk over it.
+using UrlSet = std::unordered_set<std::string_view>;
+
 bool looks_like_markup(std::string_view bytes)
 {
     if (bytes.starts_with("\xEF\xBB\xBF"))
@@ -124,36 +126,23 @@ public:
     {
         const std::string_view text = document.source();
         m_tally.text_bytes += text.size();
-        std::unordered_set<std::size_t> seen;
+        UrlSet seen;
         std::size_t attribute_bytes = 0;
-        const xml::Node root = document.root();
         for (const xml::Node node : document.nodes()) {
             if (!node.parent() && node.kind() == xml::NodeKind::ProcessingInstruction)
                 HV_TRY(links(node, outer ? *outer : Place { node, text }, depth, seen));
         }
-        HV_TRY(element(root, outer ? *outer : Place { root, text }, depth, seen, attribute_bytes));
-        // Descendants follow their element in document order: skipping the
-        // hidden parts' runs keeps the walk linear.
-        std::size_t skip_until = 0;
-        for (const xml::Node node : root.descendants()) {
-            if (node.index() < skip_until)
-                continue;
-            if (node.kind() == xml::NodeKind::ProcessingInstruction)
-                HV_TRY(links(node, outer ? *outer : Place { node, text }, depth, seen));
-            if (!node.is_element())
-                continue;
-            if (node.namespace_uri() != root.namespace_uri() || node.local_name() == "metadata") {
-                const xml::NodeRange inside = node.descendants();
-                skip_until = node.index() + 1 + static_cast<std::size_t>(std::distance(inside.begin(), inside.end()));
-                continue;
+        return for_each_given_element(document, [&](const xml::Node node) -> Status<> {
+            for (const xml::Node child : node.children()) {
+                if (child.kind() == xml::NodeKind::ProcessingInstruction)
+                    HV_TRY(links(child, outer ? *outer : Place { child, text }, depth, seen));
             }
-            HV_TRY(element(node, outer ? *outer : Place { node, text }, depth, seen, attribute_bytes));
-        }
-        return Ok {};
+            return element(node, outer ? *outer : Place { node, text }, depth, seen, attribute_bytes);
+        });
     }
 
 private:
-    Status<> element(const xml::Node node, const Place& place, std::size_t depth, std::unordered_set<std::size_t>& seen,
+    Status<> element(const xml::Node node, const Place& place, std::size_t depth, UrlSet& seen,
         std::size_t& attribute_bytes)
     {
         ++m_tally.elements;
@@ -190,7 +179,7 @@ private:
         return Ok {};
     }
 
-    Status<> sheet(const xml::Node node, const Place& place, std::size_t depth, std::unordered_set<std::size_t>& seen)
+    Status<> sheet(const xml::Node node, const Place& place, std::size_t depth, UrlSet& seen)
     {
         for (const xml::Node child : node.children()) {
             if (child.kind() != xml::NodeKind::Text)
@@ -203,7 +192,7 @@ private:
     }
 
     // The sheets an <?xml-stylesheet?> names.
-    Status<> links(const xml::Node node, const Place& place, std::size_t depth, std::unordered_set<std::size_t>& seen)
+    Status<> links(const xml::Node node, const Place& place, std::size_t depth, UrlSet& seen)
     {
         for (const std::string& link : style_sheet_links(node))
             HV_TRY(url(link, place, depth, seen));
@@ -223,13 +212,14 @@ private:
 
     // A data: URL, wherever written: librsvg loads images, drawings and
     // style sheets from them.
-    Status<> url(std::string_view written, const Place& place, std::size_t depth, std::unordered_set<std::size_t>& seen)
+    Status<> url(std::string_view written, const Place& place, std::size_t depth, UrlSet& seen)
     {
+        // librsvg loads each URL of a drawing once, however often it is drawn;
+        // a URL met again is not decoded again either.
+        if (!seen.insert(written).second)
+            return Ok {};
         std::optional<DataUrl> decoded = decode_data_url(written);
         if (!decoded)
-            return Ok {};
-        // librsvg loads each URL of a drawing once, however often it is drawn.
-        if (!seen.insert(std::hash<std::string_view> {}(written)).second)
             return Ok {};
         const std::string& bytes = decoded->bytes;
         if (is_drawing_type(decoded->mime) || looks_like_markup(bytes))
@@ -238,7 +228,7 @@ private:
             if (depth + 1 > max_embedding_depth)
                 return too_deep(place);
             m_tally.sheet_bytes += bytes.size();
-            std::unordered_set<std::size_t> inner;
+            UrlSet inner;
             for (std::string_view found : data_urls_in(bytes))
                 HV_TRY(url(found, place, depth + 1, inner));
             return Ok {};
@@ -273,9 +263,15 @@ private:
         // the checks of the drawing around it.
         HV_TRY(drawing(*document, &place, depth + 1));
         HV_TRY(check_memory(m_tally));
-        if (Status<> drawn = check_drawn_content(*document); drawn.is_error())
+        const Drawing inner(*document);
+        if (Status<> drawn = check_drawn_content(inner); drawn.is_error())
             return error(fmt::format("the drawing embedded in {}: {}", place.name(), drawn.error()));
-        if (const auto size = embedded_drawing_size(decoded.bytes))
+        // librsvg rasterises it at the size it would be drawn at; only where
+        // a style sheet may size it is librsvg asked.
+        const std::optional<PixelSize> size = inner.size
+            ? pixels_covering(inner.size->width, inner.size->height)
+            : embedded_drawing_size(decoded.bytes);
+        if (size)
             return pixels(*size, place);
         return Ok {};
     }

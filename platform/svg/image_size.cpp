@@ -180,7 +180,12 @@ std::optional<PixelSize> embedded_drawing_size(std::string_view text)
         width = view_box.width;
         height = view_box.height;
     }
-    // Rounded up, and saturated for sides no pixmap could have.
+    return pixels_covering(width, height);
+}
+
+PixelSize pixels_covering(double width, double height)
+{
+    // Saturated for sides no pixmap could have.
     const auto pixels = [](double side) -> std::uint64_t {
         if (!(side > 0))
             return 0;

@@ -48,10 +48,14 @@ struct PixelSize {
 // loader takes it but its size is not in its header.
 [[nodiscard]] Result<std::optional<PixelSize>> raster_image_size(std::string_view mime, std::string_view bytes);
 
-// The size in pixels that librsvg rasterises an embedded SVG drawing at:
-// its intrinsic size, else its view box's. None when it has neither or
-// does not parse.
+// The size in pixels that librsvg gives an embedded SVG drawing, asked by
+// parsing it: its intrinsic size, else its view box's. None when it has
+// neither or does not parse. For where declared_size (checks.h) cannot tell.
 [[nodiscard]] std::optional<PixelSize> embedded_drawing_size(std::string_view text);
+
+// The whole pixels that cover a width x height in pixels: each side rounded
+// up, 0 for a side that is not positive.
+[[nodiscard]] PixelSize pixels_covering(double width, double height);
 
 // The header readers for the formats whose loaders learn the size only
 // once they have the whole image. Each gives none when the bytes are not of

@@ -4,31 +4,16 @@
 #include <array>
 #include <vector>
 
+#include "platform/svg/values_internal.h"
+
 namespace horavanta::platform::svg::detail {
 
 namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alphanumeric(char c) { return is_alpha(c) || is_digit(c); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool all_of(std::string_view text, bool (*test)(char)) { return std::all_of(text.begin(), text.end(), test); }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\r\n\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
@@ -59,7 +44,7 @@ enum class TagKind {
 // subtags of 1 to 8 letters and digits.
 bool is_private_use(const std::vector<std::string_view>& subtags, std::size_t at)
 {
-    if (at >= subtags.size() || !equal_ignoring_case(subtags[at], "x") || at + 1 == subtags.size())
+    if (at >= subtags.size() || !equals_ignoring_case(subtags[at], "x") || at + 1 == subtags.size())
         return false;
     return std::all_of(subtags.begin() + static_cast<std::ptrdiff_t>(at) + 1, subtags.end(),
         [](std::string_view part) { return part.size() <= 8 && all_of(part, is_alphanumeric); });
@@ -68,7 +53,7 @@ bool is_private_use(const std::vector<std::string_view>& subtags, std::size_t at
 TagKind kind_of(std::string_view tag)
 {
     for (const std::string_view old : grandfathered) {
-        if (equal_ignoring_case(tag, old))
+        if (equals_ignoring_case(tag, old))
             return TagKind::Other;
     }
     const std::vector<std::string_view> subtags = split(tag, '-');
@@ -103,7 +88,7 @@ TagKind kind_of(std::string_view tag)
     while (next_is([](std::string_view s) { return s.size() >= 5 || (s.size() == 4 && is_digit(s[0])); }))
         ++at;
     // extensions: a singleton other than x, then subtags of 2 to 8.
-    while (next_is([](std::string_view s) { return s.size() == 1 && !equal_ignoring_case(s, "x"); })) {
+    while (next_is([](std::string_view s) { return s.size() == 1 && !equals_ignoring_case(s, "x"); })) {
         ++at;
         if (!next_is([](std::string_view s) { return s.size() >= 2; }))
             return TagKind::Malformed;
@@ -112,7 +97,7 @@ TagKind kind_of(std::string_view tag)
     }
     if (at < subtags.size() && !is_private_use(subtags, at))
         return TagKind::Malformed;
-    return equal_ignoring_case(language, "en") && !extended ? TagKind::English : TagKind::Other;
+    return equals_ignoring_case(language, "en") && !extended ? TagKind::English : TagKind::Other;
 }
 
 }
@@ -121,7 +106,7 @@ bool holds_for_english(std::string_view system_language)
 {
     bool english = false;
     for (const std::string_view item : split(system_language, ',')) {
-        switch (kind_of(trimmed(item))) {
+        switch (kind_of(trim(item))) {
         case TagKind::Malformed:
             return false;
         case TagKind::English:

@@ -51,18 +51,16 @@ std::optional<double> root_font_size(const Drawing& drawing)
     static constexpr std::array<std::string_view, 2> properties { "font-size", "font" };
     const Cascaded cascaded
         = drawing.sheets.cascade(drawing.root, properties, "font-size", [](std::string_view property, std::string_view value) {
-              return (property == "font" ? read_font_shorthand(value) : read_font_size(value)).has_value();
+              return font_size_of(property, value).has_value();
           });
     if (cascaded.candidates.empty())
         return default_font_size;
     if (cascaded.candidates.size() > 1 || cascaded.inherits)
         return std::nullopt;
+    // The cascade keeps only declarations that read.
     const Candidate& only = cascaded.candidates.front();
-    const std::optional<FontSize> size
-        = only.property == "font" ? read_font_shorthand(only.value) : read_font_size(only.value);
-    if (!size)
-        return default_font_size;
-    return std::max(size->absolute, size->relative * default_font_size);
+    const FontSize size = *font_size_of(only.property, only.value);
+    return std::max(size.absolute, size.relative * default_font_size);
 }
 
 std::optional<Size> declared_size(const Drawing& drawing)
@@ -74,9 +72,8 @@ std::optional<Size> declared_size(const Drawing& drawing)
         return std::nullopt;
     // As Document::size sizes a drawing: a side not given follows from the
     // other and the view box's aspect, else is the view box's side, else 100.
-    std::optional<Rect> box = drawing.view_box;
-    if (box && !(box->width() > 0 && box->height() > 0))
-        box.reset();
+    // A view box here has area (root_view_box).
+    const std::optional<Rect>& box = drawing.view_box;
     if (width.pixels && height.pixels)
         return Size { *width.pixels, *height.pixels };
     if (width.pixels)
@@ -90,15 +87,23 @@ std::optional<Size> declared_size(const Drawing& drawing)
 
 }
 
+Result<std::optional<Rect>> read_view_box_text(std::string_view text)
+{
+    if (!detail::view_box_numbers(text))
+        return error("not four numbers");
+    std::optional<Rect> box = detail::read_view_box(text);
+    if (box && !(box->width() > 0 && box->height() > 0))
+        return std::optional<Rect> {};
+    return box;
+}
+
 std::optional<Rect> root_view_box(const xml::Document& document)
 {
     const std::optional<std::string_view> text = document.root().attribute("viewBox");
     if (!text)
         return std::nullopt;
-    std::optional<Rect> box = detail::read_view_box(*text);
-    if (box && !(box->width() > 0 && box->height() > 0))
-        return std::nullopt;
-    return box;
+    Result<std::optional<Rect>> box = read_view_box_text(*text);
+    return box.has_value() ? *box : std::nullopt;
 }
 
 }

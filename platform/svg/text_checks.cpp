@@ -105,10 +105,40 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b)
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
+std::uint64_t saturating_times(std::uint64_t a, std::uint64_t b)
+{
+    return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a ? std::numeric_limits<std::uint64_t>::max()
+                                                                         : a * b;
+}
+
 struct Summary {
     FontBound font;
     std::uint64_t text_bytes { 0 }; // as drawn
+    std::uint64_t offscreen { 0 }; // masks, filters and patterns, each time it is drawn
+    bool masks_or_filters { false }; // a mask or a filter is drawn below
 };
+
+// The resources librsvg draws apart, on an image of their own, each time
+// they are drawn.
+bool draws_offscreen(std::string_view name) { return name == "mask" || name == "filter" || name == "pattern"; }
+
+// At most the vertices of a shape, where markers are drawn: one for each
+// number in its data, and one for each closing of a subpath.
+std::uint64_t vertices_at_most(xml::Node shape)
+{
+    std::uint64_t vertices = 2;
+    for (const char* name : { "d", "points" }) {
+        const std::string_view data = shape.attribute(name).value_or("");
+        bool in_number = false;
+        for (const char c : data) {
+            const bool digit = (c >= '0' && c <= '9') || c == '.';
+            vertices += digit && !in_number ? 1 : 0;
+            vertices += c == 'z' || c == 'Z' ? 1 : 0;
+            in_number = digit;
+        }
+    }
+    return vertices;
+}
 
 enum class Edge : std::uint8_t {
     Child, // an element child
@@ -119,7 +149,12 @@ enum class Edge : std::uint8_t {
 struct Reference {
     xml::Node target;
     Edge edge;
-    Scale scale {};
+    double enlargement { 1 };
+    std::uint64_t copies { 1 }; // how often the element draws its target
+    bool filter_image { false }; // an <feImage>'s element
+    // False where a resource draws at the size of the box of the element
+    // that uses it, which is not known here.
+    bool bounded { true };
 };
 
 // The walk over the elements librsvg is given, each element once: along
@@ -131,6 +166,8 @@ public:
     explicit TextWalk(const Drawing& drawing)
         : m_drawing(drawing)
         , m_state(drawing.document.node_count(), 0)
+        , m_depth(drawing.document.node_count(), 0)
+        , m_deepest(drawing.document.node_count(), 0)
         , m_scales(drawing)
     {
         for (const xml::Node node : drawing.document.nodes()) {
@@ -145,14 +182,38 @@ public:
 
     Summary run()
     {
-        push(m_drawing.root, Edge::Child, {});
+        push({ m_drawing.root, Edge::Child });
         while (!m_stack.empty())
             step();
         return m_result;
     }
 
-    // A text in a resource that draws it at the size of the box of the
-    // element that uses it, and that resource.
+    // Once run: the element that librsvg would draw more than
+    // max_drawn_depth levels deep, on the deepest way down from the root.
+    // By its node index.
+    [[nodiscard]] std::optional<std::uint32_t> too_deep() const
+    {
+        auto node = static_cast<std::uint32_t>(m_drawing.root.index());
+        if (m_depth[node] <= max_drawn_depth)
+            return std::nullopt;
+        for (std::uint32_t level = 1; level <= max_drawn_depth; ++level)
+            node = m_deepest[node];
+        return node;
+    }
+
+    // Once run: the first element found that draws more than
+    // max_offscreen_drawings masks, filters and patterns, by its node index.
+    [[nodiscard]] std::optional<std::uint32_t> too_many_offscreen() const
+    {
+        return m_result.offscreen > max_offscreen_drawings ? m_too_many_offscreen : std::nullopt;
+    }
+
+    // Once run: the first <feImage> found whose element draws a mask or a
+    // filter, by its node index.
+    [[nodiscard]] std::optional<std::uint32_t> masked_filter_image() const { return m_masked_filter_image; }
+
+    // Once run: a text in a resource that draws it at the size of the box of
+    // the element that uses it, and that resource, by their node indices.
     [[nodiscard]] std::optional<std::pair<std::uint32_t, std::uint32_t>> unbounded() const { return m_unbounded; }
 
 private:
@@ -161,9 +222,10 @@ private:
         xml::NodeIterator child;
         std::vector<Reference> references;
         std::size_t next_reference { 0 };
-        Edge edge;
-        Scale scale;
+        Reference reached;
         Summary inner;
+        std::uint32_t levels_below { 0 };
+        std::uint32_t deepest { 0 }; // the node index where levels_below go down
     };
 
     void step()
@@ -175,7 +237,7 @@ private:
             if (!m_drawing.given[child.index()])
                 return;
             if (child.is_element()) {
-                reach(child, Edge::Child, {});
+                reach({ child, Edge::Child });
             } else if (child.kind() == xml::NodeKind::Text && m_drawing.in_text[child.index()] && !child.text().empty()) {
                 const auto holder = static_cast<std::uint32_t>(frame.node.index());
                 raise(frame.inner.font.r, frame.inner.font.r_text, 1, holder);
@@ -186,61 +248,79 @@ private:
         }
         if (frame.next_reference < frame.references.size()) {
             const Reference reference = frame.references[frame.next_reference++];
-            reach(reference.target, reference.edge, reference.scale);
+            reach(reference);
             return;
         }
         Frame done = std::move(m_stack.back());
         m_stack.pop_back();
         const Summary summary = finish(done);
         m_state[done.node.index()] = 2;
-        if (summary.text_bytes > 0 || !summary.font.empty())
+        m_depth[done.node.index()] = done.levels_below + 1;
+        m_deepest[done.node.index()] = done.deepest;
+        // What <defs> holds is drawn only where it is referred to.
+        if (summary.offscreen > max_offscreen_drawings && !m_too_many_offscreen && done.node.local_name() != "defs")
+            m_too_many_offscreen = static_cast<std::uint32_t>(done.node.index());
+        if (summary.text_bytes > 0 || summary.offscreen > 0 || summary.masks_or_filters || !summary.font.empty())
             m_summaries.emplace(static_cast<std::uint32_t>(done.node.index()), summary);
         if (m_stack.empty())
             m_result = summary;
         else
-            add(m_stack.back(), done.node, summary, done.edge, done.scale);
+            add(m_stack.back(), summary, m_depth[done.node.index()], done.reached);
     }
 
-    void reach(xml::Node element, Edge edge, Scale scale)
+    void reach(const Reference& reference)
     {
+        const xml::Node element = reference.target;
         switch (m_state[element.index()]) {
         case 0:
-            push(element, edge, scale);
+            push(reference);
             break;
         case 2:
-            add(m_stack.back(), element, summary_of(element), edge, scale);
+            add(m_stack.back(), summary_of(element), m_depth[element.index()], reference);
             break;
         default: // a cycle
             break;
         }
     }
 
-    void push(xml::Node element, Edge edge, Scale scale)
+    void push(const Reference& reference)
     {
+        const xml::Node element = reference.target;
         m_state[element.index()] = 1;
-        m_stack.push_back({ element, element.children().begin(), references_of(element), 0, edge, scale, {} });
+        m_stack.push_back({ element, element.children().begin(), references_of(element), 0, reference, {} });
     }
 
-    void add(Frame& parent, xml::Node element, const Summary& summary, Edge edge, Scale scale)
+    void add(Frame& parent, const Summary& summary, std::uint32_t levels, const Reference& reached)
     {
-        if (edge != Edge::Reference) {
-            merge(parent.inner.font, through(summary.font, { 0, 1 }, scale.enlargement));
+        if (reached.filter_image && summary.masks_or_filters && !m_masked_filter_image)
+            m_masked_filter_image = static_cast<std::uint32_t>(parent.node.index());
+        const xml::Node element = reached.target;
+        if (reached.edge != Edge::Reference) {
+            merge(parent.inner.font, through(summary.font, { 0, 1 }, reached.enlargement));
         } else if (!summary.font.empty()) {
             // A referenced resource takes its font from where it stands (the
             // walk of its own parent counts its sizes there) and is drawn at
             // the scale of the element that uses it.
-            if (!scale.bounded && !m_unbounded)
+            if (!reached.bounded && !m_unbounded)
                 m_unbounded = { summary.font.r_text != no_text ? summary.font.r_text : summary.font.a_text,
                     static_cast<std::uint32_t>(element.index()) };
             const std::optional<xml::Node> holder = element.parent();
             const double inherited = holder ? m_scales.font_size_at(*holder) : default_font_size;
             FontBound drawn;
-            raise(drawn.b, drawn.b_text, times(scale.enlargement, summary.font.b), summary.font.b_text);
-            raise(drawn.b, drawn.b_text, times(scale.enlargement, times(summary.font.c, inherited)), summary.font.c_text);
+            raise(drawn.b, drawn.b_text, times(reached.enlargement, summary.font.b), summary.font.b_text);
+            raise(drawn.b, drawn.b_text, times(reached.enlargement, times(summary.font.c, inherited)),
+                summary.font.c_text);
             merge(parent.inner.font, drawn);
         }
-        if (edge == Edge::Child && draws_only_when_referred(element.local_name()))
+        if (reached.edge == Edge::Child && draws_only_when_referred(element.local_name()))
             return;
+        parent.inner.offscreen
+            = saturating_add(parent.inner.offscreen, saturating_times(summary.offscreen, reached.copies));
+        parent.inner.masks_or_filters = parent.inner.masks_or_filters || summary.masks_or_filters;
+        if (levels > parent.levels_below) {
+            parent.levels_below = levels;
+            parent.deepest = static_cast<std::uint32_t>(element.index());
+        }
         parent.inner.text_bytes = saturating_add(parent.inner.text_bytes, summary.text_bytes);
     }
 
@@ -254,11 +334,16 @@ private:
     {
         Summary summary;
         summary.text_bytes = frame.inner.text_bytes;
+        const bool offscreen = frame.node.namespace_uri() == m_drawing.root.namespace_uri()
+            && draws_offscreen(frame.node.local_name());
+        summary.offscreen = saturating_add(frame.inner.offscreen, offscreen ? 1 : 0);
+        summary.masks_or_filters = frame.inner.masks_or_filters
+            || (offscreen && (frame.node.local_name() == "mask" || frame.node.local_name() == "filter"));
         // Most elements hold no text: their style is never read.
         if (!frame.inner.font.empty()) {
             const ElementStyle style = m_drawing.sheets.style_of(frame.node);
-            summary.font
-                = through(frame.inner.font, m_scales.own_font_size(frame.node, style), m_scales.own_enlargement(frame.node, style));
+            summary.font = through(frame.inner.font, m_scales.own_font_size(frame.node, style),
+                m_scales.own_enlargement(frame.node, style));
         }
         return summary;
     }
@@ -280,30 +365,50 @@ private:
             if (href && attribute.value.starts_with('#')) {
                 const std::optional<xml::Node> target = element_with_id(attribute.value.substr(1));
                 if (target && use)
-                    references.push_back({ *target, Edge::Use, { m_scales.use_enlargement(element, *target) } });
+                    references.push_back({ *target, Edge::Use, m_scales.use_enlargement(element, *target) });
+                else if (target && element.local_name() == "feImage") // librsvg draws its element twice
+                    references.push_back({ *target, Edge::Reference, 1, 2, true });
                 else if (target)
-                    references.push_back({ *target, Edge::Reference, m_scales.resource_scale(element, *target) });
+                    references.push_back(resource(element, *target, 1));
             } else {
                 const std::vector<std::string_view> named = url_reference_ids(attribute.value);
                 ids.insert(ids.end(), named.begin(), named.end());
             }
         }
         m_drawing.sheets.for_each_url_value(element, [&](std::string_view value) {
-                const std::vector<std::string_view> named = url_reference_ids(value);
-                ids.insert(ids.end(), named.begin(), named.end());
-            });
+            const std::vector<std::string_view> named = url_reference_ids(value);
+            ids.insert(ids.end(), named.begin(), named.end());
+        });
         for (const std::string_view id : ids) {
-            if (const std::optional<xml::Node> target = element_with_id(id))
-                references.push_back({ *target, Edge::Reference, m_scales.resource_scale(element, *target) });
+            const std::optional<xml::Node> target = element_with_id(id);
+            if (!target)
+                continue;
+            // A marker is drawn at each vertex.
+            const bool marker = is_svg_element(m_drawing, *target, "marker");
+            references.push_back(resource(element, *target, marker ? vertices_at_most(element) : 1));
         }
         return references;
+    }
+
+    // A pattern, mask, clip path, marker or filter input drawn `copies`
+    // times for `user`, at the scale it draws its content at.
+    [[nodiscard]] Reference resource(xml::Node user, xml::Node target, std::uint64_t copies)
+    {
+        const Scale scale = m_scales.resource_scale(user, target);
+        return { target, Edge::Reference, scale.enlargement, copies, false, scale.bounded };
     }
 
     const Drawing& m_drawing;
     std::vector<std::uint8_t> m_state; // by node index: 0 not reached, 1 being walked, 2 done
     std::unordered_map<std::string_view, xml::Node> m_ids;
     std::unordered_map<std::uint32_t, Summary> m_summaries; // of the elements with text below
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> m_unbounded; // a text, the resource that scales it
+    // By node index: the levels librsvg draws from it down, and the element
+    // it draws where they are deepest.
+    std::vector<std::uint32_t> m_depth;
+    std::vector<std::uint32_t> m_deepest;
+    std::optional<std::uint32_t> m_too_many_offscreen;
+    std::optional<std::uint32_t> m_masked_filter_image;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> m_unbounded;
     std::vector<Frame> m_stack;
     TextScales m_scales;
     Summary m_result;
@@ -342,8 +447,20 @@ Status<> check_drawn_texts(const Drawing& drawing)
 {
     TextWalk walk(drawing);
     const Summary drawn = walk.run();
-    const FontBound& font = drawn.font;
     const auto named = [&](std::uint32_t text) { return element_description(drawing.document, node_at(drawing.document, text)); };
+    if (const std::optional<std::uint32_t> deep = walk.too_deep())
+        return error(fmt::format("{} is drawn more than {} levels deep, through <use> and references, which is more "
+                                 "than can be drawn",
+            named(*deep), max_drawn_depth));
+    if (const std::optional<std::uint32_t> many = walk.too_many_offscreen())
+        return error(fmt::format("{} draws masks, filters and patterns more than {} times, through <use>, markers "
+                                 "and references, which is more than can be drawn",
+            named(*many), max_offscreen_drawings));
+    // librsvg draws it on an image of about 1 GB for a window of 1080 pixels.
+    if (const std::optional<std::uint32_t> image = walk.masked_filter_image())
+        return error(fmt::format(
+            "{} names an element that draws a mask or a filter, which is more than can be drawn", named(*image)));
+    const FontBound& font = drawn.font;
 
     double own = font.a;
     std::uint32_t own_text = font.a_text;

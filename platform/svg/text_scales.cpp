@@ -20,11 +20,6 @@ bool is_object_box_units(xml::Node element, std::string_view attribute)
     return element.attribute(attribute) == std::optional<std::string_view>("objectBoundingBox");
 }
 
-std::optional<FontSize> font_size_of(std::string_view property, std::string_view value)
-{
-    return property == "font" ? read_font_shorthand(value) : read_font_size(value);
-}
-
 std::optional<Rect> view_box_of(xml::Node element)
 {
     const std::optional<std::string_view> text = element.attribute("viewBox");

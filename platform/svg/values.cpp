@@ -13,15 +13,22 @@ namespace horavanta::platform::svg::detail {
 
 namespace {
 
-bool is_digit(char character) { return character >= '0' && character <= '9'; }
-
-char lower(char character) { return character >= 'A' && character <= 'Z' ? static_cast<char>(character + 32) : character; }
-
-std::string lowered(std::string_view text)
+// The pieces of `text` between the characters that `separates`, none empty.
+template <typename Separates>
+std::vector<std::string_view> split_at(std::string_view text, Separates separates)
 {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), lower);
-    return result;
+    std::vector<std::string_view> pieces;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && separates(text[at]))
+            ++at;
+        const std::size_t start = at;
+        while (at < text.size() && !separates(text[at]))
+            ++at;
+        if (at > start)
+            pieces.push_back(text.substr(start, at - start));
+    }
+    return pieces;
 }
 
 // The length of the CSS number at the start of `text`, 0 when none.
@@ -74,7 +81,90 @@ std::optional<double> number_value(std::string_view text)
     constexpr double float_limit = 3.4028235677973366e38;
     if (!(std::fabs(value) < float_limit))
         return std::nullopt;
+    if (static_cast<float>(value) == 0)
+        return 0.0;
     return value;
+}
+
+// Where CSS's white space and comments from `at` end.
+std::size_t skip_blanks(std::string_view text, std::size_t at)
+{
+    while (at < text.size()) {
+        if (is_space(text[at])) {
+            ++at;
+        } else if (text.substr(at, 2) == "/*") {
+            const std::size_t end = text.find("*/", at + 2);
+            at = end == std::string_view::npos ? text.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
+// Whether an identifier starts at `at` as CSS's tokenizer sees it: a number
+// right before one is a dimension, not a number.
+bool starts_identifier(std::string_view text, std::size_t at)
+{
+    const auto name_start = [&](std::size_t index) {
+        if (index >= text.size())
+            return false;
+        const char character = text[index];
+        return (lower(character) >= 'a' && lower(character) <= 'z') || character == '_'
+            || static_cast<unsigned char>(character) >= 0x80;
+    };
+    const auto escape = [&](std::size_t index) {
+        return index < text.size() && text[index] == '\\'
+            && (index + 1 == text.size() || (text[index + 1] != '\n' && text[index + 1] != '\r' && text[index + 1] != '\f'));
+    };
+    if (at < text.size() && text[at] == '-')
+        return name_start(at + 1) || escape(at + 1) || (at + 1 < text.size() && text[at + 1] == '-');
+    return name_start(at) || escape(at);
+}
+
+// Where the name that starts at `at` ends: letters, digits, '_', '-',
+// anything past ASCII and escapes.
+std::size_t name_end(std::string_view text, std::size_t at)
+{
+    while (at < text.size()) {
+        const char character = text[at];
+        if (character == '\\' && at + 1 < text.size()) {
+            at += 2;
+        } else if ((lower(character) >= 'a' && lower(character) <= 'z') || is_digit(character) || character == '_'
+            || character == '-' || static_cast<unsigned char>(character) >= 0x80) {
+            ++at;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
+// The numbers of an argument list as CSS's tokenizer finds them, each with
+// the unit or percent sign written right after it: apart at white space,
+// commas and comments, and where a sign or a point starts the next number
+// ("2.0.5", "2-1"). None where anything else stands.
+std::optional<std::vector<std::string_view>> numeric_items(std::string_view text)
+{
+    std::vector<std::string_view> items;
+    std::size_t at = skip_blanks(text, 0);
+    while (at < text.size()) {
+        if (text[at] == ',') {
+            at = skip_blanks(text, at + 1);
+            continue;
+        }
+        const std::size_t length = number_length(text.substr(at));
+        if (length == 0)
+            return std::nullopt;
+        std::size_t end = at + length;
+        if (end < text.size() && text[end] == '%')
+            ++end;
+        else if (starts_identifier(text, end))
+            end = name_end(text, end);
+        items.push_back(text.substr(at, end - at));
+        at = skip_blanks(text, end);
+    }
+    return items;
 }
 
 std::optional<Unit> unit_of(std::string_view text)
@@ -96,23 +186,6 @@ std::optional<Unit> unit_of(std::string_view text)
             return unit;
     }
     return std::nullopt;
-}
-
-// The words of a list split at white space and commas.
-std::vector<std::string_view> list_items(std::string_view text)
-{
-    std::vector<std::string_view> items;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && (is_space(text[at]) || text[at] == ','))
-            ++at;
-        const std::size_t start = at;
-        while (at < text.size() && !is_space(text[at]) && text[at] != ',')
-            ++at;
-        if (at > start)
-            items.push_back(text.substr(start, at - start));
-    }
-    return items;
 }
 
 // A transform argument with an angle in degrees: a number with no unit or
@@ -191,20 +264,22 @@ bool is_space(char character)
     return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\f';
 }
 
-std::vector<std::string_view> words(std::string_view text)
+bool is_digit(char character) { return character >= '0' && character <= '9'; }
+
+char lower(char character) { return character >= 'A' && character <= 'Z' ? static_cast<char>(character + 32) : character; }
+
+std::string lowered(std::string_view text)
 {
-    std::vector<std::string_view> found;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && is_space(text[at]))
-            ++at;
-        const std::size_t start = at;
-        while (at < text.size() && !is_space(text[at]))
-            ++at;
-        if (at > start)
-            found.push_back(text.substr(start, at - start));
-    }
-    return found;
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), lower);
+    return result;
+}
+
+std::vector<std::string_view> words(std::string_view text) { return split_at(text, is_space); }
+
+std::vector<std::string_view> list_items(std::string_view text)
+{
+    return split_at(text, [](char character) { return is_space(character) || character == ','; });
 }
 
 std::string_view trim(std::string_view text)
@@ -246,6 +321,15 @@ std::optional<Length> read_length(std::string_view text)
 
 std::optional<double> to_pixels(Length length, double font_size)
 {
+    if (length.unit == Unit::Em)
+        return length.value * font_size;
+    if (length.unit == Unit::Ex)
+        return length.value * font_size / 2;
+    return absolute_pixels(length);
+}
+
+std::optional<double> absolute_pixels(Length length)
+{
     switch (length.unit) {
     case Unit::Px:
         return length.value;
@@ -260,30 +344,45 @@ std::optional<double> to_pixels(Length length, double font_size)
     case Unit::Pc:
         return length.value * 16;
     case Unit::Em:
-        return length.value * font_size;
     case Unit::Ex:
-        return length.value * font_size / 2;
     case Unit::Percent:
         return std::nullopt;
     }
     return std::nullopt;
 }
 
+std::optional<std::array<double, 4>> view_box_numbers(std::string_view text)
+{
+    std::array<double, 4> numbers {};
+    std::size_t at = skip_blanks(text, 0);
+    for (std::size_t index = 0; index < numbers.size(); ++index) {
+        if (index > 0 && at < text.size() && text[at] == ',')
+            at = skip_blanks(text, at + 1);
+        const std::size_t length = number_length(text.substr(at));
+        if (length == 0)
+            return std::nullopt;
+        const std::size_t end = at + length;
+        // A unit or a percent sign right after makes it no number.
+        if (end < text.size() && (text[end] == '%' || starts_identifier(text, end)))
+            return std::nullopt;
+        const std::string_view number = text.substr(at, length);
+        numbers[index] = number_value(number).value_or(
+            number.front() == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+        at = skip_blanks(text, end);
+    }
+    return numbers;
+}
+
 std::optional<Rect> read_view_box(std::string_view text)
 {
-    const std::vector<std::string_view> items = list_items(text);
-    if (items.size() != 4)
+    const std::optional<std::array<double, 4>> numbers = view_box_numbers(text);
+    if (!numbers)
         return std::nullopt;
-    std::array<double, 4> numbers {};
-    for (std::size_t index = 0; index < 4; ++index) {
-        const std::optional<double> number = read_number(items[index]);
-        if (!number)
-            return std::nullopt;
-        numbers[index] = *number;
-    }
-    if (numbers[2] < 0 || numbers[3] < 0)
+    const auto [x, y, width, height] = *numbers;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height) || width < 0
+        || height < 0)
         return std::nullopt;
-    return Rect { numbers[0], numbers[1], numbers[0] + numbers[2], numbers[1] + numbers[3] };
+    return Rect { x, y, x + width, y + height };
 }
 
 std::optional<FontSize> read_font_size(std::string_view text)
@@ -301,7 +400,8 @@ std::optional<FontSize> read_font_size(std::string_view text)
     if (equals_ignoring_case(text, "inherit") || equals_ignoring_case(text, "unset")
         || equals_ignoring_case(text, "smaller"))
         return FontSize { 0, 1 };
-    // librsvg makes a larger size 1.2 times the parent's.
+    // librsvg makes "larger" 1.2 times the parent's size; 1.5 leaves
+    // headroom.
     if (equals_ignoring_case(text, "larger"))
         return FontSize { 0, 1.5 };
     const std::optional<Length> length = read_length(text);
@@ -334,6 +434,11 @@ std::optional<FontSize> read_font_shorthand(std::string_view text)
     return bound;
 }
 
+std::optional<FontSize> font_size_of(std::string_view property, std::string_view value)
+{
+    return property == "font" ? read_font_shorthand(value) : read_font_size(value);
+}
+
 std::optional<double> transform_enlargement(std::string_view text)
 {
     text = trim(text);
@@ -353,8 +458,11 @@ std::optional<double> transform_enlargement(std::string_view text)
             return std::nullopt;
         const std::string_view name = trim(text.substr(at, open - at));
         const bool angle = name.starts_with("rotate") || name.starts_with("skew");
+        const std::optional<std::vector<std::string_view>> items = numeric_items(text.substr(open + 1, close - open - 1));
+        if (!items)
+            return std::nullopt;
         std::vector<double> args;
-        for (const std::string_view item : list_items(text.substr(open + 1, close - open - 1))) {
+        for (const std::string_view item : *items) {
             const std::optional<double> value = argument(item, angle);
             if (!value)
                 return std::nullopt;

@@ -4,8 +4,10 @@
 // syntax held in 32 bits, lengths, view boxes, font sizes and how far a
 // transform can enlarge. Internal to the SVG layer.
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,9 +46,19 @@ struct Length {
 // is half an em, as librsvg takes it); none for a percentage.
 [[nodiscard]] std::optional<double> to_pixels(Length length, double font_size);
 
-// Four numbers split at white space and commas, as librsvg reads a viewBox;
-// none when it ignores the attribute (another count, a number it does not
-// read, a negative side). A side of 0 is read: such a box draws nothing.
+// Pixels at 96 DPI of a length in an absolute unit; none for em, ex and a
+// percentage.
+[[nodiscard]] std::optional<double> absolute_pixels(Length length);
+
+// The four numbers at the start of a viewBox text as librsvg's tokenizer
+// finds them: CSS numbers apart by white space, comments and at most one
+// comma; whatever follows the fourth is ignored. A number past the 32-bit
+// range is infinite. None when the text does not begin with four numbers.
+[[nodiscard]] std::optional<std::array<double, 4>> view_box_numbers(std::string_view text);
+
+// A viewBox as librsvg reads it: view_box_numbers, none where librsvg
+// ignores them (a number past the 32-bit range, a negative side). A side of
+// 0 is read: such a box draws nothing.
 [[nodiscard]] std::optional<Rect> read_view_box(std::string_view text);
 
 // A bound of a font size given the parent's: at most `absolute` pixels or
@@ -65,6 +77,10 @@ struct FontSize {
 // the line height, that is a font size; none when there is none.
 [[nodiscard]] std::optional<FontSize> read_font_shorthand(std::string_view text);
 
+// The font size that a declaration of `property` gives: read_font_shorthand
+// for "font", read_font_size for "font-size".
+[[nodiscard]] std::optional<FontSize> font_size_of(std::string_view property, std::string_view value);
+
 // At most how many times a transform list (of the attribute or of CSS's
 // property) enlarges a length: the product of a bound for each function
 // (matrix, scale, skew; rotations and translations keep lengths), infinite
@@ -76,10 +92,16 @@ struct FontSize {
 // `view_box` at most (whatever the aspect ratio rule).
 [[nodiscard]] double view_box_enlargement(double width, double height, const Rect& view_box);
 
-// ASCII helpers.
+// ASCII helpers; white space is CSS's (space, tab, line feed, carriage
+// return, form feed).
 [[nodiscard]] bool is_space(char character);
+[[nodiscard]] bool is_digit(char character);
+[[nodiscard]] char lower(char character);
+[[nodiscard]] std::string lowered(std::string_view text);
 // The words of a text split at white space, none empty.
 [[nodiscard]] std::vector<std::string_view> words(std::string_view text);
+// The items of a list split at white space and commas, none empty.
+[[nodiscard]] std::vector<std::string_view> list_items(std::string_view text);
 [[nodiscard]] std::string_view trim(std::string_view text);
 [[nodiscard]] bool equals_ignoring_case(std::string_view a, std::string_view b);
 

@@ -13,8 +13,6 @@
 
 #include "platform/testing/x_server_internal.h"
 
-extern char** environ;
-
 namespace horavanta::platform::testing {
 
 Result<Xephyr> Xephyr::start(const std::string& host, int width, int height)
@@ -39,11 +37,7 @@ Status<> Xephyr::resize_host_window(int width, int height) const
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry; ++entry)
-        if (!std::string_view(*entry).starts_with("DISPLAY="))
-            variables.emplace_back(*entry);
-    variables.push_back("DISPLAY=" + m_host);
+    std::vector<std::string> variables = detail::environment_with({ { "DISPLAY", m_host } });
     std::vector<char*> envp;
     for (auto& variable : variables)
         envp.push_back(variable.data());

@@ -71,6 +71,9 @@ struct Connection {
     int randr_event_base { -1 };
     bool has_shm { false };
     std::thread::id loop_thread;
+    // The screen's size when its monitors were last checked against it
+    // (current_monitors). Loop thread.
+    std::optional<PhysicalSize> monitors_checked_at;
     int wake_read_fd { -1 };
     int wake_write_fd { -1 };
 

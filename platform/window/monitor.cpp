@@ -31,77 +31,83 @@ Monitor clipped_to(const Monitor& monitor, const Monitor& screen)
         monitor.name };
 }
 
-// The monitor named `name` when there is one, else the one holding the point
-// (x, y) of the root window, else the first, each clipped to the screen; the
-// whole screen when RandR knows no monitors.
-Monitor find_monitor(Connection& connection, Atom name, int x, int y)
+bool holds(const Rectangle& area, int x, int y)
 {
-    Display* display = connection.display;
-    const Monitor screen = whole_screen(display);
-    if (connection.randr_event_base < 0)
-        return screen;
-    int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
-    if (!monitors)
-        return screen;
-    auto monitor_at = [&](int i) {
-        const auto& monitor = monitors[i];
-        return Monitor { { monitor.x, monitor.y, static_cast<unsigned>(monitor.width),
-                             static_cast<unsigned>(monitor.height) },
-            monitor.name };
-    };
-    std::optional<Monitor> named;
-    std::optional<Monitor> holding;
-    for (int i = 0; i < count; ++i) {
-        const auto& monitor = monitors[i];
-        if (name != 0 && monitor.name == name && !named)
-            named = monitor_at(i);
-        if (x >= monitor.x && x < monitor.x + monitor.width && y >= monitor.y && y < monitor.y + monitor.height
-            && !holding)
-            holding = monitor_at(i);
-    }
-    Monitor found = named ? *named : holding ? *holding : count > 0 ? monitor_at(0) : screen;
-    XRRFreeMonitors(monitors);
-    return clipped_to(found, screen);
+    return x >= area.x && long { x } < long { area.x } + area.width && y >= area.y
+        && long { y } < long { area.y } + area.height;
 }
 
-// Whether RandR's active monitors span the screen exactly, as they do
-// unless the server changed the screen without changing its monitors yet.
-bool monitors_span_screen(Connection& connection)
+}
+
+std::vector<Monitor> active_monitors(Connection& connection)
 {
+    if (connection.randr_event_base < 0)
+        return {};
     Display* display = connection.display;
     int count = 0;
     XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
     if (!monitors)
-        return true;
+        return {};
+    std::vector<Monitor> found;
+    for (int i = 0; i < count; ++i) {
+        const auto& monitor = monitors[i];
+        found.push_back({ { monitor.x, monitor.y, static_cast<unsigned>(monitor.width),
+                              static_cast<unsigned>(monitor.height) },
+            monitor.name });
+    }
+    XRRFreeMonitors(monitors);
+    return found;
+}
+
+Monitor find_monitor(const std::vector<Monitor>& monitors, const Monitor& screen, Atom name, int x, int y)
+{
+    const Monitor* named = nullptr;
+    const Monitor* holding = nullptr;
+    for (const Monitor& monitor : monitors) {
+        if (name != 0 && monitor.name == name && !named)
+            named = &monitor;
+        if (holds(monitor.area, x, y) && !holding)
+            holding = &monitor;
+    }
+    const Monitor* found = named ? named : holding ? holding : monitors.empty() ? nullptr : &monitors.front();
+    return found ? clipped_to(*found, screen) : screen;
+}
+
+bool asks_for_probe(const std::vector<Monitor>& monitors, const Monitor& screen, std::optional<PhysicalSize>& checked)
+{
     long right = 0;
     long bottom = 0;
-    for (int i = 0; i < count; ++i) {
-        right = std::max(right, long { monitors[i].x } + monitors[i].width);
-        bottom = std::max(bottom, long { monitors[i].y } + monitors[i].height);
+    for (const Monitor& monitor : monitors) {
+        right = std::max(right, long { monitor.area.x } + monitor.area.width);
+        bottom = std::max(bottom, long { monitor.area.y } + monitor.area.height);
     }
-    XRRFreeMonitors(monitors);
-    const Monitor screen = whole_screen(display);
-    return count == 0 || (right == screen.area.width && bottom == screen.area.height);
-}
-
+    const bool spans = monitors.empty() || (right == screen.area.width && bottom == screen.area.height);
+    const PhysicalSize size { screen.area.width, screen.area.height };
+    const bool seen = checked == size;
+    checked = size;
+    return !spans && !seen;
 }
 
 // A server that resizes its screen itself, as a nested server does when its
 // host window is resized or a virtual machine's display follows its window,
 // announces the new size at once but moves its monitors only when a client
-// asks it to look at its outputs again. Asking only when the monitors do not
-// span the screen keeps the slow question off ordinary changes.
-void refresh_stale_monitors(Connection& connection)
+// asks it to look at its outputs again. That question may take hundreds of
+// milliseconds on the loop thread, so it is asked only where the monitors
+// do not span the screen, and once for each size of the screen: a screen
+// larger than its monitors (panning) stays so.
+std::vector<Monitor> current_monitors(Connection& connection)
 {
-    if (connection.randr_event_base < 0 || monitors_span_screen(connection))
-        return;
+    std::vector<Monitor> monitors = active_monitors(connection);
     Display* display = connection.display;
+    if (connection.randr_event_base < 0
+        || !asks_for_probe(monitors, whole_screen(display), connection.monitors_checked_at))
+        return monitors;
     if (XRRScreenResources* resources = XRRGetScreenResources(display, DefaultRootWindow(display)))
         XRRFreeScreenResources(resources);
+    return active_monitors(connection);
 }
 
-Monitor monitor_of(Connection& connection, ::Window xid, PhysicalSize size)
+Monitor monitor_of(Connection& connection, ::Window xid, PhysicalSize size, const std::vector<Monitor>& monitors)
 {
     Display* display = connection.display;
     int centre_x = 0;
@@ -109,7 +115,7 @@ Monitor monitor_of(Connection& connection, ::Window xid, PhysicalSize size)
     ::Window child = None;
     XTranslateCoordinates(display, xid, DefaultRootWindow(display), static_cast<int>(size.width / 2),
         static_cast<int>(size.height / 2), &centre_x, &centre_y, &child);
-    return find_monitor(connection, 0, centre_x, centre_y);
+    return find_monitor(monitors, whole_screen(display), 0, centre_x, centre_y);
 }
 
 void cover(Connection& connection, ::Window xid, const Monitor& monitor)
@@ -138,15 +144,17 @@ void follow_monitor_changes(Connection& connection, ScreenChange change)
     if (covering.empty())
         return;
     Display* display = connection.display;
-    if (change == ScreenChange::Resized)
-        refresh_stale_monitors(connection);
+    // Once for every window: each fetch is a round trip to the server.
+    const std::vector<Monitor> monitors
+        = change == ScreenChange::Resized ? current_monitors(connection) : active_monitors(connection);
+    const Monitor screen = whole_screen(display);
     for (const auto& [xid, name] : covering) {
         // The window may be destroyed with a parent meanwhile.
         const auto attributes = window_attributes(display, xid);
         if (!attributes)
             continue;
         Monitor monitor = find_monitor(
-            connection, name, attributes->x + attributes->width / 2, attributes->y + attributes->height / 2);
+            monitors, screen, name, attributes->x + attributes->width / 2, attributes->y + attributes->height / 2);
         if (monitor.area.x == attributes->x && monitor.area.y == attributes->y
             && monitor.area.width == static_cast<unsigned>(attributes->width)
             && monitor.area.height == static_cast<unsigned>(attributes->height))

@@ -3,6 +3,9 @@
 // Which monitor a full-screen window covers, when nobody manages it, and
 // following the monitors when the screen changes. Private to this module.
 
+#include <optional>
+#include <vector>
+
 #include "platform/window/connection.h"
 #include "platform/window/events.h"
 
@@ -21,8 +24,29 @@ struct Monitor {
     Atom name { 0 };
 };
 
-// The monitor holding the centre of the window of `size`, within the screen.
-[[nodiscard]] Monitor monitor_of(Connection& connection, ::Window xid, PhysicalSize size);
+// RandR's active monitors in its order; none without RandR.
+[[nodiscard]] std::vector<Monitor> active_monitors(Connection& connection);
+
+// The active monitors once they describe the screen as it is: where they
+// do not span it, the server is asked to look at its outputs again (slow),
+// at most once for each size of the screen. Loop thread.
+[[nodiscard]] std::vector<Monitor> current_monitors(Connection& connection);
+
+// Of `monitors`, the one named `name` when there is one, else the one
+// holding the point (x, y) of the root window, else the first, each clipped
+// to `screen`; the whole screen when there are none.
+[[nodiscard]] Monitor find_monitor(const std::vector<Monitor>& monitors, const Monitor& screen, Atom name, int x, int y);
+
+// Whether the server should look at its outputs again: the monitors do not
+// span the screen, and `checked`, the screen's size when this was last
+// asked, is another. Sets `checked` to the screen's size.
+[[nodiscard]] bool asks_for_probe(
+    const std::vector<Monitor>& monitors, const Monitor& screen, std::optional<PhysicalSize>& checked);
+
+// Of `monitors`, the one holding the centre of the window of `size`, within
+// the screen.
+[[nodiscard]] Monitor monitor_of(
+    Connection& connection, ::Window xid, PhysicalSize size, const std::vector<Monitor>& monitors);
 
 // Moves the window over the monitor and takes its size as known: the server
 // applies it at once, and a GPU surface is then configured only for it,
@@ -40,9 +64,5 @@ enum class ScreenChange : std::uint8_t {
 // monitor again, after a change of the screen's configuration, within the
 // screen's size as Xlib now knows it. Loop thread.
 void follow_monitor_changes(Connection& connection, ScreenChange change);
-
-// Asks the server to look at its outputs again when its monitors do not
-// span its screen, so that they describe the screen as it is.
-void refresh_stale_monitors(Connection& connection);
 
 }

@@ -168,8 +168,7 @@ void Window::set_fullscreen()
                 XRRSelectInput(display, DefaultRootWindow(display), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask);
             });
         // The screen may have changed so before the program started.
-        refresh_stale_monitors(connection);
-        cover(connection, m_xid, monitor_of(connection, m_xid, inner_size()));
+        cover(connection, m_xid, monitor_of(connection, m_xid, inner_size(), current_monitors(connection)));
     }
     XFlush(display);
 }

@@ -146,7 +146,6 @@ void App::about_to_wait(EventLoop& loop)
     state.has_view = m_view != nullptr;
     if (m_view) {
         state.preparing = m_view->preparing();
-        state.preparation_answered = m_view->preparation_answered();
         state.loading_last_frame = m_view->loading_last_frame();
         state.last_preparing_redraw = m_last_preparing_redraw;
         state.next_redraw = m_view->next_redraw();

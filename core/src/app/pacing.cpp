@@ -26,7 +26,7 @@ PacingPlan plan_before_wait(const PacingState& state)
         std::optional<PacingInstant> last = state.loading_last_frame;
         if (state.last_preparing_redraw)
             last = last ? std::max(*last, *state.last_preparing_redraw) : state.last_preparing_redraw;
-        if (state.preparation_answered || !last || state.now >= *last + 16ms)
+        if (!last || state.now >= *last + 16ms)
             plan.request_redraw = true;
         else
             plan.wake_up = *last + 16ms;

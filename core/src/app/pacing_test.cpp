@@ -38,7 +38,7 @@ TEST(FramePacing, AHiddenWindowIsShownAfterThreeSeconds)
     EXPECT_FALSE(late.request_redraw);
 }
 
-TEST(FramePacing, StartUpAsksForARedrawOnlyEvery16MillisecondsUntilItsPreparationAnswers)
+TEST(FramePacing, StartUpAsksForARedrawOnlyEvery16Milliseconds)
 {
     struct Case {
         const char* what;
@@ -46,7 +46,6 @@ TEST(FramePacing, StartUpAsksForARedrawOnlyEvery16MillisecondsUntilItsPreparatio
         std::optional<std::chrono::milliseconds> request_ago;
         bool redraw;
         std::optional<std::chrono::milliseconds> wake_in;
-        bool answered { false };
     };
     const Case cases[] = {
         { "nothing drawn yet", std::nullopt, std::nullopt, true, std::nullopt },
@@ -56,13 +55,10 @@ TEST(FramePacing, StartUpAsksForARedrawOnlyEvery16MillisecondsUntilItsPreparatio
         { "a request 5 ms ago that drew nothing", 40ms, 5ms, false, 11ms },
         { "a request without any loading frame", std::nullopt, 3ms, false, 13ms },
         { "both long ago", 50ms, 20ms, true, std::nullopt },
-        // The clock is drawn as soon as its preparation has answered.
-        { "answered after a loading frame just now", 0ms, 2ms, true, std::nullopt, true },
     };
     for (const auto& c : cases) {
         PacingState state = running_clock();
         state.preparing = true;
-        state.preparation_answered = c.answered;
         if (c.loading_frame_ago)
             state.loading_last_frame = state.now - *c.loading_frame_ago;
         if (c.request_ago)

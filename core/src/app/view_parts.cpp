@@ -28,7 +28,6 @@ public:
     }
 
     [[nodiscard]] std::optional<Instant> loading_last_frame() const override { return m_setup.loading_last_frame(); }
-    [[nodiscard]] bool answered() const override { return m_setup.answered(); }
 
 private:
     RendererSetup m_setup;

@@ -45,8 +45,6 @@ public:
     [[nodiscard]] virtual Poll poll() = 0;
     // When the loading indicator last presented a frame; none before its first.
     [[nodiscard]] virtual std::optional<Instant> loading_last_frame() const = 0;
-    // The preparation has answered: the next poll is not Preparing.
-    [[nodiscard]] virtual bool answered() const { return false; }
 };
 
 // The clocks a View reads; tests give their own.
@@ -110,8 +108,6 @@ public:
 
     [[nodiscard]] Instant next_tick() const { return m_next_tick; }
     [[nodiscard]] bool preparing() const { return m_setup != nullptr; }
-    // The first preparation has answered; the next redraw takes its answer.
-    [[nodiscard]] bool preparation_answered() const { return m_setup && m_setup->answered(); }
     [[nodiscard]] std::optional<Instant> loading_last_frame() const;
     [[nodiscard]] float brightness() const { return m_brightness; }
 

@@ -10,10 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "core/src/number_text/number_text.h"
 #include "platform/svg/checks.h"
 #include "platform/svg/svg.h"
-#include "platform/unicode/unicode.h"
 
 namespace horavanta::core {
 
@@ -40,13 +38,15 @@ Result<ViewBoxFit> root_fit(const platform::svg::Document& drawing, std::string_
     std::optional<std::string_view> text = document->root().attribute("viewBox");
     if (!text)
         return ViewBoxFit {};
-    std::optional<std::vector<float>> numbers = parse_view_box(*text);
-    if (!numbers || numbers->size() != 4)
+    // The box is read by librsvg's own rule, so that the places land where
+    // it draws: a text that does not begin with four of its numbers is the
+    // face's fault and refused. Four numbers that it does not use (a negative
+    // side, one past the 32-bit range) or that make a box without area size
+    // the drawing as if there were none, and so the places too.
+    Result<std::optional<platform::svg::Rect>> read = platform::svg::read_view_box_text(*text);
+    if (read.is_error())
         return error(fmt::format("viewBox must be four numbers, got '{}'", *text));
-    // librsvg ignores a box that it does not read (an infinite or negative
-    // side, a number past the 32-bit range) and draws nothing in one without
-    // area; the drawing is sized as if there were none, and so are the places.
-    std::optional<platform::svg::Rect> box = platform::svg::root_view_box(*document);
+    const std::optional<platform::svg::Rect>& box = *read;
     if (!box)
         return ViewBoxFit {};
     const std::array<float, 4> view_box { static_cast<float>(box->left), static_cast<float>(box->top),
@@ -55,26 +55,6 @@ Result<ViewBoxFit> root_fit(const platform::svg::Document& drawing, std::string_
     return fit_view_box(static_cast<float>(size.width), static_cast<float>(size.height), view_box);
 }
 
-}
-
-std::optional<std::vector<float>> parse_view_box(std::string_view text)
-{
-    std::vector<float> numbers;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t comma = text.find(',', start);
-        std::string_view part = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        for (std::string_view piece : platform::unicode::split_white_space(part)) {
-            std::optional<float> number = read_number32(piece);
-            if (!number)
-                return std::nullopt;
-            numbers.push_back(*number);
-        }
-        if (comma == std::string_view::npos)
-            break;
-        start = comma + 1;
-    }
-    return numbers;
 }
 
 LayerAnchor element_anchor(const ClockElement& element)

@@ -16,11 +16,6 @@
 
 namespace horavanta::core {
 
-// The numbers of a viewBox text, split at ',' and white space (empty pieces
-// dropped), each read as a 32-bit number text; none when a piece does not
-// read. The count is not checked here.
-[[nodiscard]] std::optional<std::vector<float>> parse_view_box(std::string_view text);
-
 // Maps a point of the root's view box into drawing units: (x·scale + tx,
 // y·scale + ty).
 struct ViewBoxFit {

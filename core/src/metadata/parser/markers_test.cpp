@@ -14,26 +14,6 @@
 namespace horavanta::core {
 namespace {
 
-TEST(ViewBox, ReadsNumbersBetweenCommasAndWhiteSpace)
-{
-    struct Case {
-        std::string text;
-        std::optional<std::vector<float>> numbers;
-    };
-    std::vector<Case> cases {
-        { "0 0 200 100", std::vector<float> { 0, 0, 200, 100 } },
-        { "0,0,200,100", std::vector<float> { 0, 0, 200, 100 } },
-        { " -1.5, 2e1\t,\n3 ,,4 ", std::vector<float> { -1.5f, 20, 3, 4 } },
-        { "0\u3000 0 200 100", std::vector<float> { 0, 0, 200, 100 } },
-        { "0 0 200", std::vector<float> { 0, 0, 200 } },
-        { "", std::vector<float> {} },
-        { "0 0 200px 100", std::nullopt },
-        { "0 0 0x10 100", std::nullopt },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(parse_view_box(c.text), c.numbers) << c.text;
-}
-
 TEST(ViewBox, IsFittedCentredWithItsAspect)
 {
     ViewBoxFit wide = fit_view_box(400, 400, { 0, 0, 200, 100 });
@@ -79,6 +59,11 @@ TEST(Markers, PlacesCentresPivotsAndGlyphsInDrawingUnits)
     std::vector<Case> cases {
         { "centre_through_the_view_box",
             face_with(R"(width="400" height="400" viewBox="0 0 200 100")",
+                R"(><rotate id="hand" value="0" center-x="100" center-y="50"/>)", R"(<g id="hand"/>)"),
+            { 200, 200 } },
+        // The box is read as librsvg reads it, to its fourth number.
+        { "centre_through_a_view_box_with_more_after_it",
+            face_with(R"(width="400" height="400" viewBox="0,0 200 100 50")",
                 R"(><rotate id="hand" value="0" center-x="100" center-y="50"/>)", R"(<g id="hand"/>)"),
             { 200, 200 } },
         { "centre_without_view_box",
@@ -168,6 +153,8 @@ TEST(Markers, LandWhereTheDrawingPaintsThemForEverySizingOfTheRoot)
         R"(width="50%" viewBox="0 0 200 100")",
         R"(viewBox="0 0 200 100")",
         R"(width="10em" viewBox="0 0 200 100")",
+        R"(width="400" viewBox="0/**/0 2e2 100 x")",
+        R"(width="400" viewBox="0 0 2e2.1e3")",
         R"(width="400")",
         R"(width="400" height="50%")",
         R"(height="20%")",
@@ -217,6 +204,19 @@ TEST(Markers, ProblemsComeAloneAfterAnEmptyReport)
             face_with(R"(viewBox="0 0 200px 100")", R"(><sprite id="s" value="0" glyphs="d" at="m"/>)",
                 R"(<circle id="m" r="1"/>)"),
             "viewBox must be four numbers, got '0 0 200px 100'" },
+        // No numbers in CSS's syntax, whatever a number text of the face may be.
+        { "not_a_number_in_view_box",
+            face_with(R"(width="16" height="16" viewBox="NaN 0 16 16")", R"(><sprite id="s" value="0" glyphs="d" at="m"/>)",
+                R"(<circle id="m" r="1"/>)"),
+            "viewBox must be four numbers, got 'NaN 0 16 16'" },
+        { "infinite_view_box",
+            face_with(R"(width="16" height="16" viewBox="0 0 inf inf")", R"(><rotate id="hand" value="0" center-x="8" center-y="4"/>)",
+                ""),
+            "viewBox must be four numbers, got '0 0 inf inf'" },
+        { "infinite_view_box_corner",
+            face_with(R"(width="16" height="16" viewBox="-inf 0 16 16")", R"(><rotate id="hand" value="0" center-x="8" center-y="4"/>)",
+                ""),
+            "viewBox must be four numbers, got '-inf 0 16 16'" },
     };
     // Drawings too small or too large to draw, by their root's attributes,
     // with and without places to resolve; a size in em is of the root's
@@ -246,19 +246,17 @@ TEST(Markers, ProblemsComeAloneAfterAnEmptyReport)
     }
 }
 
-TEST(Markers, AViewBoxThatLibrsvgDoesNotReadCountsAsNone)
+TEST(Markers, AViewBoxThatLibrsvgDoesNotUseCountsAsNone)
 {
-    // Such boxes would put the places at no number or at infinity. librsvg
+    // Such boxes would put the places at infinity or mirror them. librsvg
     // sizes the drawing by its root's width and height alone and draws
     // nothing of it, so no marker can be found in it either; in a box
     // without area it draws the drawing as if there were no box.
     const std::string none = "Marker 'm' of element 's' not found";
     const std::pair<std::string_view, std::optional<DrawingPoint>> boxes[] = {
         { "0 0 -16 16", std::nullopt },
-        { "NaN 0 16 16", std::nullopt },
-        { "0 0 inf inf", std::nullopt },
-        { "-inf 0 16 16", std::nullopt },
         { "0 0 1e39 16", std::nullopt },
+        { "-1e39 0 16 16", std::nullopt },
         { "0 0 0 0", DrawingPoint { 4, 6 } },
         { "0 0 16 0", DrawingPoint { 4, 6 } },
     };

@@ -11,7 +11,7 @@ namespace horavanta::core::testing {
 
 namespace gpu = platform::gpu;
 
-Result<Gpu> create_gpu()
+Result<Gpu> create_gpu(const gpu::Limits& limits)
 {
     // Deliberately never destroyed: see the header.
     static gpu::Instance* const kept = [] {
@@ -21,7 +21,7 @@ Result<Gpu> create_gpu()
     if (kept == nullptr)
         return error("no GPU instance");
     auto adapter = HV_TRY(kept->request_adapter());
-    auto device = HV_TRY(adapter.request_device());
+    auto device = HV_TRY(adapter.request_device(gpu::DeviceDescriptor { {}, limits }));
     auto queue = device.queue();
     return Gpu { std::move(device), std::move(queue) };
 }

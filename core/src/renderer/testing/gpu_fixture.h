@@ -25,10 +25,11 @@ struct Gpu {
     platform::gpu::Queue queue;
 };
 
-// A device and its queue. The first call also keeps one instance for the
-// rest of the run, so the driver stays loaded and its caches are not
-// reported as leaks.
-[[nodiscard]] Result<Gpu> create_gpu();
+// A device of `limits` and its queue (smaller limits make the device
+// refuse what a real one of that kind would). The first call also keeps one
+// instance for the rest of the run, so the driver stays loaded and its
+// caches are not reported as leaks.
+[[nodiscard]] Result<Gpu> create_gpu(const platform::gpu::Limits& limits = {});
 
 // A texture to draw into and read back.
 [[nodiscard]] Result<platform::gpu::Texture> create_target(const platform::gpu::Device& device, PixelSize size,

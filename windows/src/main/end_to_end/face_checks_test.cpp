@@ -34,6 +34,17 @@ TEST_F(EndToEnd, WhatTheFaceFileRefusesShowsTheMessageScreenAtOnce)
     std::string uses;
     for (int count = 0; count < 40; ++count)
         uses += "<use href=\"#long\" y=\"" + std::to_string(count) + "\"/>";
+    // Each <use> draws the one before: librsvg's recursion overflowed the
+    // stack of the thread that drew it.
+    std::string chain = "<defs><rect id=\"u0\" width=\"1\" height=\"1\"/>";
+    for (int link = 1; link < 2000; ++link)
+        chain += "<use id=\"u" + std::to_string(link) + "\" href=\"#u" + std::to_string(link - 1) + "\"/>";
+    chain += "</defs><use href=\"#u1999\"/>";
+    // Each mask is drawn on an image of the window's size.
+    std::string masked = "<defs><mask id=\"m\"><rect width=\"9\" height=\"9\" fill=\"#fff\"/></mask>"
+                         "<rect id=\"r\" width=\"9\" height=\"9\" mask=\"url(#m)\"/></defs>";
+    for (int count = 0; count < 300; ++count)
+        masked += "<use href=\"#r\"/>";
     struct Case {
         const char* what;
         std::string face;
@@ -55,6 +66,12 @@ TEST_F(EndToEnd, WhatTheFaceFileRefusesShowsTheMessageScreenAtOnce)
             face(square, "<defs><text id=\"long\" x=\"1\" y=\"50\" font-size=\"1\">" + std::string(4000, 'a')
                     + "</text></defs>" + uses),
             "texts of more than 16384 bytes in all are more than can be drawn" },
+        { "a chain of uses librsvg cannot draw", face(square, chain),
+            "<use id=\"u1489\"> is drawn more than 512 levels deep, through <use> and references, which is more than "
+            "can be drawn" },
+        { "masks drawn too often", face(square, masked),
+            "<svg> number 1 draws masks, filters and patterns more than 256 times, through <use>, markers and "
+            "references, which is more than can be drawn" },
         { "a size too small to draw", face("width=\"0.5\" height=\"0.5\"", ""),
             "the drawing is 0.5 x 0.5 pixels, and each side must be from 1 to 8388608 pixels" },
     };

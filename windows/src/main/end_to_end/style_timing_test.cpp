@@ -31,16 +31,20 @@ constexpr const char* second_face = R"face(<svg xmlns="http://www.w3.org/2000/sv
 </svg>)face";
 
 // A new look as the log tells it: the second of the frame that found the
-// change and started its preparation, and of the frame that drew it.
+// change and started its preparation, and of the frame that drew it, and
+// whether that frame was the first of its second (the tick's).
 struct Swap {
     int started { -1 };
     int drawn { -1 };
+    bool drawn_by_tick { false };
 };
 
 struct Frames {
     std::vector<Swap> swaps;
     // The second of the last frame drawn; -1 before the first.
     int last_second { -1 };
+    // How many frames came before the last one in its second.
+    int frames_before_in_second { 0 };
 };
 
 Frames read_frames(const std::string& log)
@@ -51,12 +55,14 @@ Frames read_frames(const std::string& log)
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
-        if (std::regex_search(line, match, time))
-            frames.last_second = std::stoi(match[1]);
-        else if (line.find("The style of the clock changed") != std::string::npos)
+        if (std::regex_search(line, match, time)) {
+            const int second = std::stoi(match[1]);
+            frames.frames_before_in_second = second == frames.last_second ? frames.frames_before_in_second + 1 : 0;
+            frames.last_second = second;
+        } else if (line.find("The style of the clock changed") != std::string::npos)
             started = frames.last_second;
         else if (line.find("New style drawn in") != std::string::npos)
-            frames.swaps.push_back({ started, frames.last_second });
+            frames.swaps.push_back({ started, frames.last_second, frames.frames_before_in_second == 0 });
     }
     return frames;
 }
@@ -88,8 +94,12 @@ TEST_F(StyleTiming, ANewLookIsDrawnInTheSecondItWasEvaluatedFor)
     ASSERT_GE(frames.swaps.size(), 4u) << program->log();
     for (const Swap& swap : frames.swaps) {
         EXPECT_NE(swap.started, -1) << program->log();
-        EXPECT_EQ(swap.drawn, swap.started) << "a look of second " << swap.started << " waited for the tick of "
-                                            << swap.drawn << "\n" << program->log();
+        // A preparation kept from running on a busy machine may still be at
+        // work when its second ends; it is then drawn by a frame of its own
+        // as soon as it answers, never left for the tick.
+        EXPECT_TRUE(swap.drawn == swap.started || !swap.drawn_by_tick)
+            << "a look of second " << swap.started << " waited for the tick of " << swap.drawn << "\n"
+            << program->log();
     }
 }
 

@@ -169,10 +169,16 @@ public:
     // Tells the job that its answer is no longer wanted (OneShotSender::
     // abandoned), while the receiver can still see when the job ends: its
     // message is dropped on the sending thread, and once it has gone,
-    // try_receive gives SenderGone. A message already sent is dropped here,
-    // and so is the action of on_answer, which may be given again to learn
-    // of the job's end.
-    void abandon() { release(); }
+    // try_receive gives SenderGone and answered() true. A message already
+    // sent is dropped here, and so is the action of on_answer; `on_end`
+    // takes its place: it is called once when the job has ended, on the
+    // job's thread, or here at once when it already has.
+    void abandon(std::function<void()> on_end = {})
+    {
+        release();
+        if (on_end)
+            on_answer(std::move(on_end));
+    }
 
     // Waits for the message or for the sender to go without one; never
     // NothingYet. For worker threads that wait on one another: the

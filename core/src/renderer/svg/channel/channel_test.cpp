@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -106,6 +107,51 @@ TEST(OneShot, AbandonedJobIsToldAndItsEndIsStillSeen)
             const auto ended = std::move(sender);
         }
         EXPECT_TRUE(std::holds_alternative<SenderGone>(receiver.try_receive()));
+    }
+}
+
+// The renderer starts a job only once the one of its kind that it
+// abandoned has ended, and sleeps meanwhile: that end must wake it once,
+// on the job's thread, or at once where the job had already ended.
+TEST(OneShot, AnAbandonedJobsEndCallsItsActionOnce)
+{
+    struct Case {
+        const char* what;
+        bool sent_before;
+        bool ended_before;
+    };
+    const Case cases[] = {
+        { "running", false, false },
+        { "sent, still running", true, false },
+        { "ended after sending", true, true },
+        { "ended without sending", false, true },
+    };
+    for (const Case& c : cases) {
+        auto [sender, receiver] = make_one_shot<int>();
+        int answers = 0;
+        receiver.on_answer([&answers] { ++answers; });
+        if (c.sent_before) {
+            EXPECT_TRUE(sender.send(1)) << c.what;
+        }
+        std::optional<OneShotSender<int>> job(std::move(sender));
+        if (c.ended_before)
+            job.reset();
+        const int answers_before = answers;
+        std::vector<std::thread::id> ends;
+        receiver.abandon([&ends] { ends.push_back(std::this_thread::get_id()); });
+        EXPECT_EQ(receiver.answered(), c.ended_before) << c.what;
+        std::thread::id job_thread = std::this_thread::get_id();
+        if (!c.ended_before) {
+            std::thread([&] {
+                job_thread = std::this_thread::get_id();
+                EXPECT_FALSE(job->send(2)) << c.what;
+                job.reset();
+            }).join();
+        }
+        EXPECT_TRUE(receiver.answered()) << c.what;
+        EXPECT_TRUE(std::holds_alternative<SenderGone>(receiver.try_receive())) << c.what;
+        EXPECT_EQ(ends, std::vector<std::thread::id> { job_thread }) << c.what;
+        EXPECT_EQ(answers, answers_before) << c.what << ": the earlier action is not called after abandon";
     }
 }
 

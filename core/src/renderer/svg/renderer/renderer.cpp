@@ -1,6 +1,5 @@
 #include "core/src/renderer/svg/renderer/renderer.h"
 
-#include <algorithm>
 #include <functional>
 
 #include "core/src/renderer/gpu/setup/setup.h"
@@ -39,28 +38,35 @@ std::optional<T> take_answer(std::optional<OneShotReceiver<Result<T>>>& receiver
     return std::move(*answer).value();
 }
 
-// Abandons a pending job, which is then watched until it ends; its end
-// calls `wake`, since another job may wait for it.
+// Whether a job has answered; for an abandoned one, whose answer is
+// dropped, whether it has ended.
 template<typename T>
-void abandon(std::optional<OneShotReceiver<T>>& receiver, std::vector<OneShotReceiver<T>>& abandoned,
+bool answered(const std::optional<OneShotReceiver<T>>& job)
+{
+    return job && job->answered();
+}
+
+// Abandons a pending job, which is then watched until it ends; its end
+// calls `wake`, since another job of its kind may wait for it.
+template<typename T>
+void abandon(std::optional<OneShotReceiver<T>>& receiver, std::optional<OneShotReceiver<T>>& abandoned,
     std::function<void()> wake)
 {
     if (!receiver)
         return;
-    receiver->abandon();
-    receiver->on_answer(std::move(wake));
-    abandoned.push_back(std::move(*receiver));
+    receiver->abandon(std::move(wake));
+    abandoned = std::move(receiver);
     receiver.reset();
 }
 
-// Whether an abandoned job still runs; those that ended are forgotten.
+// Whether a job of a kind may start: the one abandoned before has ended,
+// and is forgotten, or there is none.
 template<typename T>
-bool still_running(std::vector<OneShotReceiver<T>>& abandoned)
+bool may_start(std::optional<OneShotReceiver<T>>& abandoned)
 {
-    std::erase_if(abandoned, [](OneShotReceiver<T>& receiver) {
-        return std::holds_alternative<SenderGone>(receiver.try_receive());
-    });
-    return !abandoned.empty();
+    if (answered(abandoned))
+        abandoned.reset();
+    return !abandoned;
 }
 
 }
@@ -109,10 +115,10 @@ void SvgClockRenderer::follow_style(const ClockTime& time, Clock::time_point now
             m_unstarted_style = std::move(*changed.value());
         }
     }
-    if (m_unstarted_style && !still_running(m_abandoned_styles))
+    if (m_unstarted_style && may_start(m_abandoned_style))
         start_style_preparation(now);
 
-    if (m_full_size_requested && !still_running(m_abandoned_backgrounds)) {
+    if (m_full_size_requested && may_start(m_abandoned_background)) {
         const PixelSize full = full_size();
         HV_DEBUG(target, "Rendering full size background {}x{}...", full.width, full.height);
         auto started = start_full_size_background(m_texts, full, m_starter);
@@ -195,7 +201,7 @@ void SvgClockRenderer::swap_in(PreparedStyle prepared, LayerTextures layers, Clo
     m_fill_fraction = prepared.fill_fraction;
     if (prepared.budget)
         m_budget = std::move(prepared.budget);
-    abandon(m_background_receiver, m_abandoned_backgrounds, m_waker.handle());
+    abandon(m_background_receiver, m_abandoned_background, m_waker.handle());
     m_full_size_requested = false;
     if (auto written = write_fitted_quad(m_gpu.queue, *m_gpu.pipelines, m_fitted, window_size()); written.is_error())
         HV_ERROR(target, "The clock is not placed anew: {}", written.error());
@@ -223,12 +229,13 @@ void SvgClockRenderer::take_full_size_background(Clock::time_point now)
         }
         image->share = std::move(share).value();
     }
-    // The previews go before the full-size textures are made.
-    m_layers.clear();
+    // The previews stay until the full-size textures are made, so that a
+    // failed upload leaves them on the screen; the budget still counts each
+    // layer once, as both hold one share. Not asked for again: it would
+    // fail the same way at every frame.
     auto layers = upload_layers(std::move(*images), m_fitted);
     if (layers.is_error()) {
         HV_WARN(target, "Full size background failed: {}", layers.error());
-        m_full_size_requested = true;
         return;
     }
     m_layers = std::move(layers).value();
@@ -312,15 +319,24 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
         m_style.last_values.reset();
     else
         m_style.evaluate_again = true;
-    abandon(m_style_receiver, m_abandoned_styles, m_waker.handle());
+    abandon(m_style_receiver, m_abandoned_style, m_waker.handle());
     m_unstarted_style.reset();
     m_crossfade.reset();
-    abandon(m_background_receiver, m_abandoned_backgrounds, m_waker.handle());
+    abandon(m_background_receiver, m_abandoned_background, m_waker.handle());
 
     m_config.width = width;
     m_config.height = height;
     if (auto configured = m_surface.configure(m_gpu.device, m_config); configured.is_error())
         HV_WARN(target, "The surface is not configured for {}x{}: {}", width, height, configured.error());
+
+    // The elements are made again from the drawing: where it does not
+    // parse, they and the layers keep what they have, drawn as at the old
+    // size, rather than vanish.
+    auto tree = parse_svg_tree(m_drawing);
+    if (tree.is_error()) {
+        HV_WARN(target, "Failed to parse SVG on resize: {}", tree.error());
+        return;
+    }
 
     // The old size's textures go before the new ones are made, so that the
     // look's budget counts one of them at a time; nothing is drawn meanwhile.
@@ -351,11 +367,6 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
     if (auto written = write_fitted_quad(m_gpu.queue, *m_gpu.pipelines, m_fitted, window_size()); written.is_error())
         HV_ERROR(target, "The clock is not placed anew: {}", written.error());
 
-    auto tree = parse_svg_tree(m_drawing);
-    if (tree.is_error()) {
-        HV_WARN(target, "Failed to parse SVG on resize: {}", tree.error());
-        return;
-    }
     GlyphSetCache glyph_sets;
     const auto frames = frame_index_for(m_drawing, m_style.metadata.elements);
     const ElementContext context { m_gpu.device, m_gpu.queue, *m_gpu.pipelines, m_drawing, *tree, glyph_sets,
@@ -370,14 +381,10 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height)
 
 bool SvgClockRenderer::answer_waiting() const
 {
-    const auto ended = [](const auto& jobs) {
-        return !jobs.empty() && std::all_of(jobs.begin(), jobs.end(), [](const auto& job) { return job.answered(); });
-    };
-    return (m_style_receiver && m_style_receiver->answered())
-        || (m_background_receiver && m_background_receiver->answered())
+    return answered(m_style_receiver) || answered(m_background_receiver)
         // A job that waits for an abandoned one of its kind may start.
-        || (m_unstarted_style && ended(m_abandoned_styles))
-        || (m_full_size_requested && ended(m_abandoned_backgrounds));
+        || (m_unstarted_style && answered(m_abandoned_style))
+        || (m_full_size_requested && answered(m_abandoned_background));
 }
 
 std::optional<ViewRenderer::Instant> SvgClockRenderer::next_redraw() const

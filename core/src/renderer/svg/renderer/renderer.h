@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/src/renderer/gpu/pipelines/pipelines.h"
 #include "core/src/renderer/svg/clock_pass/clock_pass.h"
@@ -98,11 +97,11 @@ private:
 
     std::optional<BackgroundReceiver> m_background_receiver;
     std::optional<StyleReceiver> m_style_receiver;
-    // Jobs told that their answer is not wanted, until they end: another of
+    // A job told that its answer is not wanted, until it ends: another of
     // the same kind starts only then, so that a burst of resizes never has
     // more than one of each at work.
-    std::vector<BackgroundReceiver> m_abandoned_backgrounds;
-    std::vector<StyleReceiver> m_abandoned_styles;
+    std::optional<BackgroundReceiver> m_abandoned_background;
+    std::optional<StyleReceiver> m_abandoned_style;
     // A style change whose thread could not be started: tried again at the
     // next frame, and meanwhile the style is not evaluated.
     std::optional<StyleChange> m_unstarted_style;

@@ -636,6 +636,51 @@ TEST_F(SvgClockTest, FullSizeBackgroundWhoseThreadCannotStartIsTriedAgainAtTheNe
     EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 90u);
 }
 
+// A full-size background whose textures the device refuses leaves the
+// previews on the screen, counted once, and is not made again at every
+// frame only to fail the same way.
+TEST_F(SvgClockTest, AFullSizeBackgroundThatCannotBeUploadedLeavesThePreviews)
+{
+    // The previews of a 100 x 100 window (30 pixels a side) fit such a
+    // device, the full size (90) does not.
+    platform::gpu::Limits limits;
+    limits.max_texture_dimension_2d = 64;
+    auto small = testing::create_gpu(limits);
+    ASSERT_TRUE(small.has_value()) << small.error();
+    const ClockTime red { 10, 0, 0, 0 };
+    auto made = testing::offscreen_renderer(*small, bars_face, {}, { 100, 100 }, red);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    SvgClockRenderer& renderer = **made;
+    const std::uint64_t counted = renderer.budget()->used();
+
+    platform::log::Capture capture;
+    renderer.follow_style(red, Clock::now());
+    ASSERT_TRUE(renderer.background_pending());
+    while (renderer.background_pending()) {
+        std::this_thread::yield();
+        renderer.follow_style(red, Clock::now());
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+        renderer.follow_style(red, Clock::now());
+        EXPECT_FALSE(renderer.full_size_requested()) << frame;
+        EXPECT_FALSE(renderer.background_pending()) << frame;
+    }
+    EXPECT_EQ(capture.messages(Level::Warn),
+        std::vector<std::string> { "Full size background failed: Texture size 90x90 exceeds the limit of 64 pixels a side" });
+    ASSERT_EQ(renderer.layers().size(), 1u);
+    ASSERT_TRUE(renderer.layers()[0]);
+    EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 30u);
+    EXPECT_EQ(renderer.budget()->used(), counted);
+
+    // A target the device takes, smaller than the window: the clock is
+    // drawn scaled into it.
+    auto target = testing::create_target(small->device, { 60, 60 });
+    ASSERT_TRUE(target.has_value()) << target.error();
+    auto drawn = testing::draw_offscreen(renderer, *small, *target, red);
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    EXPECT_EQ((*drawn)[30 * 60 + 30], (Rgba8 { 255, 0, 0, 255 }));
+}
+
 TEST_F(SvgClockTest, ResizeMakesTheLayersAgainAtTheNewSizeAndSkipsAnUnchangedOne)
 {
     const ClockTime time { 3, 0, 0, 0 };
@@ -736,6 +781,40 @@ TEST_F(SvgClockTest, AResizeCountsTheLookOnceOnItsBudget)
         EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, renderer.fitted().width) << side;
         EXPECT_EQ(renderer.budget()->used(), covering_look_bytes(side)) << side;
     }
+}
+
+// The elements are made again from the drawing at a resize; a drawing that
+// does not parse then leaves the elements and the layers as they were,
+// instead of a clock without its moving parts.
+TEST_F(SvgClockTest, AResizeWhoseDrawingDoesNotParseKeepsTheLook)
+{
+    const ClockTime time { 10, 0, 0, 0 };
+    auto parts = testing::offscreen_parts(m_gpu, covering_face, {}, { 100, 100 }, time);
+    ASSERT_TRUE(parts.has_value()) << parts.error();
+    parts.value().drawing = "<svg";
+    SvgClockRenderer renderer(std::move(parts).value());
+    testing::settle(renderer, time);
+    const std::uint64_t counted = renderer.budget()->used();
+    ASSERT_EQ(renderer.layers().size(), 2u);
+    ASSERT_TRUE(renderer.layers()[0]);
+    EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 90u);
+
+    platform::log::Capture capture;
+    renderer.resize(120, 120);
+    EXPECT_THAT(capture.messages(Level::Warn),
+        ::testing::Contains(::testing::StartsWith("Failed to parse SVG on resize: ")));
+    ASSERT_TRUE(renderer.layers()[0]);
+    EXPECT_EQ(renderer.layers()[0]->binding.texture.size().width, 90u);
+    EXPECT_EQ(renderer.budget()->used(), counted);
+
+    // The veil still lies half over the navy ground.
+    auto target = testing::create_target(m_gpu.device, { 120, 120 });
+    ASSERT_TRUE(target.has_value()) << target.error();
+    auto drawn = testing::draw_offscreen(renderer, m_gpu, *target, time);
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    const Rgba8 centre = (*drawn)[60 * 120 + 60];
+    EXPECT_TRUE(testing::near_rgba(centre, { 0, 128, 64, 255 }, 2))
+        << int { centre.r } << " " << int { centre.g } << " " << int { centre.b };
 }
 
 // Starts the jobs' threads, counting how many run at once; each takes 30 ms

@@ -45,9 +45,6 @@ public:
     // prepared renderer: the SvgClockRenderer, after which the set-up is spent.
     [[nodiscard]] SetupPoll poll();
 
-    // The start-up preparation has answered: the next poll gives its answer.
-    [[nodiscard]] bool answered() const { return m_receiver && m_receiver->answered(); }
-
     // When the loading indicator presented its last frame; none before the first.
     [[nodiscard]] std::optional<LoadingIndicator::Clock::time_point> loading_last_frame() const
     {

@@ -24,14 +24,14 @@ inline SharedGpu shared_gpu(const Gpu& gpu)
         pipelines ? std::make_shared<const ClockPipelines>(std::move(pipelines).value()) : nullptr };
 }
 
-// The renderer of `svg` in a window of `window` pixels, its style first
-// evaluated at `first`, with preview layers as the start-up gives them; its
-// jobs' threads are started with `starter`, their answers call `waker`, and
-// each look's textures may take `budget_limit` bytes, all of them together
-// `clock_limit`.
-inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& gpu, std::string_view svg,
-    const Settings& settings, PixelSize window, const ClockTime& first, StartWorker starter = start_worker,
-    Waker waker = {}, std::uint64_t budget_limit = look_texture_budget, std::uint64_t clock_limit = clock_texture_budget)
+// What the renderer of `svg` in a window of `window` pixels is built from,
+// its style first evaluated at `first`, with preview layers as the start-up
+// gives them; its jobs' threads are started with `starter`, their answers
+// call `waker`, and each look's textures may take `budget_limit` bytes, all
+// of them together `clock_limit`.
+inline Result<SvgClockParts> offscreen_parts(const Gpu& gpu, std::string_view svg, const Settings& settings,
+    PixelSize window, const ClockTime& first, StartWorker starter = start_worker, Waker waker = {},
+    std::uint64_t budget_limit = look_texture_budget, std::uint64_t clock_limit = clock_texture_budget)
 {
     FirstStyle made = HV_TRY(first_style(svg, settings, first));
     StyleState style = std::move(made.state);
@@ -56,10 +56,20 @@ inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& g
     config.format = offscreen_format;
     config.width = window.width;
     config.height = window.height;
-    return std::make_unique<SvgClockRenderer>(SvgClockParts { std::move(shared), platform::gpu::Surface {}, config,
-        clear, std::move(change.svg), std::move(change.layers), std::move(style), change.fill_fraction,
-        std::move(layers), std::move(prepared.renderers), prepared.fitted, std::move(prepared.budget),
-        std::move(starter), std::move(waker) });
+    return SvgClockParts { std::move(shared), platform::gpu::Surface {}, config, clear, std::move(change.svg),
+        std::move(change.layers), std::move(style), change.fill_fraction, std::move(layers),
+        std::move(prepared.renderers), prepared.fitted, std::move(prepared.budget), std::move(starter),
+        std::move(waker) };
+}
+
+// The renderer of offscreen_parts.
+inline Result<std::unique_ptr<SvgClockRenderer>> offscreen_renderer(const Gpu& gpu, std::string_view svg,
+    const Settings& settings, PixelSize window, const ClockTime& first, StartWorker starter = start_worker,
+    Waker waker = {}, std::uint64_t budget_limit = look_texture_budget, std::uint64_t clock_limit = clock_texture_budget)
+{
+    SvgClockParts parts = HV_TRY(
+        offscreen_parts(gpu, svg, settings, window, first, std::move(starter), std::move(waker), budget_limit, clock_limit));
+    return std::make_unique<SvgClockRenderer>(std::move(parts));
 }
 
 // Follows the style at `time` until no preparation is pending any more.
