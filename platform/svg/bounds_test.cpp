@@ -216,6 +216,41 @@ TEST(DrawingBounds, ElementsAndAttributesAreBounded)
     }
 }
 
+// librsvg aborts the process on a convolution past 400 numbers, and takes
+// a tenth of a second for each octave of a turbulence at full screen.
+TEST(DrawingBounds, FilterPrimitivesThatCannotBeDrawnAreRefused)
+{
+    const auto kernel = [](std::string_view order, int numbers) {
+        std::string matrix;
+        for (int number = 0; number < numbers; ++number)
+            matrix += number % 2 == 0 ? "1 " : "1,";
+        return fmt::format(R"(<filter><feConvolveMatrix order="{}" kernelMatrix="{}"/></filter>)", order, matrix);
+    };
+    struct Case {
+        std::string body;
+        std::string failure; // empty: accepted
+    };
+    const std::string convolution = "the <feConvolveMatrix> at line 2 has a kernel of {} numbers, and a kernel may "
+                                    "have at most 400";
+    const Case cases[] = {
+        { kernel("3", 9), "" },
+        { kernel("20", 400), "" },
+        { kernel("1 400", 400), "" },
+        { kernel("21", 441), fmt::format(fmt::runtime(convolution), 441) },
+        { kernel("21", 400), fmt::format(fmt::runtime(convolution), 441) },
+        { kernel("3", 441), fmt::format(fmt::runtime(convolution), 441) },
+        { kernel("2,300", 600), fmt::format(fmt::runtime(convolution), 600) },
+        { kernel("1e9", 9), fmt::format(fmt::runtime(convolution), 1e18) },
+        { R"(<filter><feTurbulence baseFrequency="0.05" numOctaves="24"/></filter>)", "" },
+        { R"(<filter><feTurbulence baseFrequency="0.05" numOctaves="1000000000"/></filter>)",
+            "the <feTurbulence> at line 2 has 1000000000 octaves, and a turbulence may have at most 24" },
+    };
+    for (const Case& c : cases) {
+        const Status<> checked = check(drawing(c.body));
+        EXPECT_EQ(checked.is_error() ? checked.error() : "", c.failure) << c.body.substr(0, 120);
+    }
+}
+
 TEST(DrawingBounds, TheMemoryToHoldTheDrawingIsEstimated)
 {
     std::string rects;

@@ -54,6 +54,12 @@ inline constexpr std::size_t max_attribute_bytes_in_all = std::size_t { 8 } << 2
 inline constexpr std::size_t max_element_attributes = 1000;
 // The named results of one filter: each is an image of the canvas's size.
 inline constexpr std::size_t max_filter_results = 8;
+// The numbers of a convolution's kernel, its order's columns times rows
+// (librsvg panics and aborts the process past 400), and the octaves of a
+// turbulence (at 1080 pixels each takes a tenth of a second; more than a
+// few dozen add nothing a screen shows).
+inline constexpr double max_convolution_cells = 400;
+inline constexpr double max_turbulence_octaves = 24;
 // Drawings and style sheets embedded in one another through data: URLs.
 inline constexpr std::size_t max_embedding_depth = 4;
 // The levels of elements drawn one inside another, counting each <use> and
@@ -84,6 +90,7 @@ inline constexpr std::uint64_t max_offscreen_drawings = 256;
 //    an image of about 1 GB);
 //  - more than the bounds above on what it takes to hold the drawing:
 //    elements, attributes and their bytes, style sheets, filter results,
+//    convolution kernels and turbulence octaves,
 //    and images embedded in data: URLs, whose sizes are read from their
 //    headers without decoding them (an image whose size is not there, a
 //    drawing that does not parse or is compressed, and embeddings deeper

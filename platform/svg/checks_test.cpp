@@ -776,6 +776,23 @@ TEST(Checks, TheDeepestDrawingAcceptedDraws)
     }
 }
 
+TEST(Checks, TheLargestConvolutionAcceptedDraws)
+{
+    for (const std::string_view order : { "20", "1 400", "400 1" }) {
+        std::string matrix;
+        for (int number = 0; number < 400; ++number)
+            matrix += "1 ";
+        auto document = Document::parse(drawing("width='10' height='10'",
+            fmt::format("<filter id='f'><feConvolveMatrix order='{}' kernelMatrix='{}'/></filter>"
+                        "<rect width='10' height='10' filter='url(#f)'/>",
+                order, matrix)));
+        ASSERT_TRUE(document.has_value()) << document.error();
+        auto target = Pixmap::create(50, 50);
+        ASSERT_TRUE(target.has_value());
+        EXPECT_TRUE(document->render(*target, Transform::scale(5, 5)).has_value()) << order;
+    }
+}
+
 TEST(Checks, DocumentParseRefusesWhatTheChecksRefuse)
 {
     auto parsed = Document::parse(drawing("width='100' height='100'", "<text font-size='3e6'>Hello</text>"));

@@ -9,6 +9,7 @@
 #include "platform/svg/checks_internal.h"
 #include "platform/svg/images_internal.h"
 #include "platform/svg/svg.h"
+#include "platform/svg/values_internal.h"
 #include "platform/xml/xml.h"
 
 namespace horavanta::platform::svg::detail {
@@ -202,13 +203,43 @@ private:
     Status<> filter(const xml::Node node, const Place& place)
     {
         std::size_t results = 0;
-        for (const xml::Node child : node.children())
-            results += child.is_element() && child.attribute("result").has_value();
+        for (const xml::Node child : node.children()) {
+            if (!child.is_element())
+                continue;
+            results += child.attribute("result").has_value();
+            HV_TRY(filter_primitive(child, { child, place.text }));
+        }
         if (results > max_filter_results)
             return error(fmt::format(
                 "{} keeps {} results, and a filter may keep at most {}", place.name(), results, max_filter_results));
         return Ok {};
     }
+
+    static Status<> filter_primitive(const xml::Node node, const Place& place)
+    {
+        if (node.local_name() == "feConvolveMatrix") {
+            // A kernel of the order's size, or as many numbers as it holds.
+            const std::vector<std::string_view> order = list_items(node.attribute("order").value_or(""));
+            double cells = static_cast<double>(list_items(node.attribute("kernelMatrix").value_or("")).size());
+            if (!order.empty()) {
+                const std::optional<double> columns = read_number(order.front());
+                const std::optional<double> rows = read_number(order.back());
+                if (columns && rows)
+                    cells = std::max(cells, *columns * *rows);
+            }
+            if (cells > max_convolution_cells)
+                return error(fmt::format("{} has a kernel of {} numbers, and a kernel may have at most {}",
+                    place.name(), cells, max_convolution_cells));
+        }
+        if (node.local_name() == "feTurbulence") {
+            const std::optional<double> octaves = read_number(node.attribute("numOctaves").value_or(""));
+            if (octaves && *octaves > max_turbulence_octaves)
+                return error(fmt::format("{} has {} octaves, and a turbulence may have at most {}", place.name(),
+                    *octaves, max_turbulence_octaves));
+        }
+        return Ok {};
+    }
+
 
     // A data: URL, wherever written: librsvg loads images, drawings and
     // style sheets from them.

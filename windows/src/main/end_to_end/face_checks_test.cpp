@@ -40,6 +40,9 @@ TEST_F(EndToEnd, WhatTheFaceFileRefusesShowsTheMessageScreenAtOnce)
     for (int link = 1; link < 2000; ++link)
         chain += "<use id=\"u" + std::to_string(link) + "\" href=\"#u" + std::to_string(link - 1) + "\"/>";
     chain += "</defs><use href=\"#u1999\"/>";
+    std::string kernel;
+    for (int number = 0; number < 441; ++number)
+        kernel += "1 ";
     // Each mask is drawn on an image of the window's size.
     std::string masked = "<defs><mask id=\"m\"><rect width=\"9\" height=\"9\" fill=\"#fff\"/></mask>"
                          "<rect id=\"r\" width=\"9\" height=\"9\" mask=\"url(#m)\"/></defs>";
@@ -69,6 +72,10 @@ TEST_F(EndToEnd, WhatTheFaceFileRefusesShowsTheMessageScreenAtOnce)
         { "a chain of uses librsvg cannot draw", face(square, chain),
             "<use id=\"u1489\"> is drawn more than 512 levels deep, through <use> and references, which is more than "
             "can be drawn" },
+        { "a convolution librsvg aborts on",
+            face(square, "<filter id=\"f\"><feConvolveMatrix order=\"21\" kernelMatrix=\"" + kernel
+                    + "\"/></filter><rect width=\"100\" height=\"100\" filter=\"url(#f)\"/>"),
+            "the <feConvolveMatrix> at line 1 has a kernel of 441 numbers, and a kernel may have at most 400" },
         { "masks drawn too often", face(square, masked),
             "<svg> number 1 draws masks, filters and patterns more than 256 times, through <use>, markers and "
             "references, which is more than can be drawn" },
