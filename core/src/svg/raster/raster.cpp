@@ -1,7 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -144,20 +142,16 @@ std::optional<InkedPixels> alpha_box(const Pixmap& pixmap, std::uint8_t faint)
 }
 
 // The pixels `box` of the pixmap.
-Pixmap cropped(const Pixmap& pixmap, const InkedPixels& box)
+Result<Pixmap> cropped(const Pixmap& pixmap, const InkedPixels& box)
 {
-    auto part = Pixmap::create(box.width(), box.height());
-    if (part.is_error()) {
-        fmt::print(stderr, "a part of a pixmap is a pixmap\n");
-        std::abort();
-    }
+    auto part = HV_TRY(blank_canvas(box.width(), box.height()));
     const auto from = pixmap.bytes();
-    const auto to = part->bytes();
-    const std::size_t row_bytes = part->stride();
+    const auto to = part.bytes();
+    const std::size_t row_bytes = part.stride();
     for (std::uint32_t row = 0; row < box.height(); ++row)
         std::copy_n(from.begin() + (box.top + row) * pixmap.stride() + std::size_t { box.left } * 4, row_bytes,
             to.begin() + row * row_bytes);
-    return std::move(part).value();
+    return part;
 }
 
 // Whole-pixel offsets: the part's pixels are those of the whole canvas.
@@ -169,7 +163,7 @@ Transform part_transform(std::uint32_t left, std::uint32_t top, float scale)
 // A part drawn through an offscreen surface (opacity, a filter, a mask)
 // is recorded as that whole surface: the part keeps only the pixels that
 // hold ink, with `margin` more each way.
-void trim_to_ink(FittedPart& part, std::uint32_t margin)
+Status<> trim_to_ink(FittedPart& part, std::uint32_t margin)
 {
     const Pixmap& pixmap = part.pixmap;
     const auto ink = alpha_box(pixmap, 0);
@@ -178,10 +172,11 @@ void trim_to_ink(FittedPart& part, std::uint32_t margin)
         kept = { ink->left > margin ? ink->left - margin : 0, ink->top > margin ? ink->top - margin : 0,
             std::min(ink->right + margin, pixmap.width()), std::min(ink->bottom + margin, pixmap.height()) };
     if (kept.width() == pixmap.width() && kept.height() == pixmap.height())
-        return;
-    part.pixmap = cropped(pixmap, kept);
+        return Ok {};
+    part.pixmap = HV_TRY(cropped(pixmap, kept));
     part.left += kept.left;
     part.top += kept.top;
+    return Ok {};
 }
 
 // The pixels of the element with the id (the whole drawing without one) in
@@ -204,7 +199,7 @@ Result<std::optional<FittedPart>> render_inked_part(const SvgTree& tree, std::op
     const auto rendered = id ? tree.render_element(*id, part.pixmap, transform) : tree.render(part.pixmap, transform);
     if (rendered.is_error())
         return render_failure(rendered.error());
-    trim_to_ink(part, ink_margin);
+    HV_TRY(trim_to_ink(part, ink_margin));
     return std::optional<FittedPart> { std::move(part) };
 }
 
@@ -358,7 +353,7 @@ Result<std::optional<ScaledPixels>> render_scaled(
     // Glyphs are drawn texel for pixel: no margin.
     FittedPart part { std::move(pixmap).value(), 0, 0, width, height };
     if (drawn)
-        trim_to_ink(part, 0);
+        HV_TRY(trim_to_ink(part, 0));
     const auto at = [scale](float start, double pixel) { return static_cast<float>(start + pixel / scale); };
     return std::optional<ScaledPixels> { ScaledPixels { std::move(part.pixmap),
         { at(shapes.left, ink->left + part.left), at(shapes.top, ink->top + part.top) }, drawn } };

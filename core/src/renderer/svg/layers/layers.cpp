@@ -1,13 +1,13 @@
 #include "core/src/renderer/svg/layers/layers.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include <fmt/format.h>
 
 #include "core/src/svg/raster/raster.h"
 #include "platform/base/overloaded.h"
+#include "platform/base/verify.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
@@ -139,10 +139,8 @@ PixelSize scaled_size(std::uint32_t width, std::uint32_t height, float fraction)
 
 Result<PixelSize> fitted_size(const LayerTexts& texts, PixelSize scaled)
 {
-    if (texts.empty() || !texts[0]) {
-        fmt::print(stderr, "the layer under the elements is always drawn\n");
-        std::abort();
-    }
+    // split_into_layers always gives layer 0.
+    verify(!texts.empty() && texts[0].has_value(), "the layer under the elements is always drawn");
     auto tree = parse_svg_tree(*texts[0]);
     if (tree.is_error())
         return error(fmt::format("Failed to parse SVG: {}", tree.error()));
