@@ -560,6 +560,38 @@ TEST(RenderElement, ElementsThinnerThanAPixelAreDrawnAsTheyAreOrLeftOut)
     }
 }
 
+// What fails or shows only faintly at a tiny scale is told from what does
+// so at any by drawing it larger; at a scale large enough already, or
+// without shapes, there is nothing to tell it by.
+TEST(DrawnWhenLarger, DrawsWhatIsTooSmallHereAndNothingElse)
+{
+    const std::string faded_whole
+        = svg("width='400' height='200'", "<g opacity='0.5'><rect width='400' height='200' fill='red'/></g>");
+    const std::string thin_in_large = svg("width='4000' height='2000'",
+        "<g id='thin'><path d='M100 50 L100 150' stroke='#0f0' stroke-width='4'/></g><g id='bare'/>");
+    struct Case {
+        const std::string& text;
+        std::optional<std::string_view> id;
+        float scale;
+        bool drawn;
+    };
+    for (const Case& test : { Case { tiny_digits, "faded_0", 0.002f, true }, Case { tiny_digits, "thin_0", 0.01f, true },
+             Case { tiny_digits, "faded_0", 2.0f, false }, Case { faded_whole, std::nullopt, 0.0025f, true },
+             Case { faded_whole, std::nullopt, 0.5f, false }, Case { thin_in_large, "thin", 0.001f, true },
+             Case { thin_in_large, "bare", 0.001f, false } }) {
+        SCOPED_TRACE(fmt::format("{} at {}", test.id.value_or("the drawing"), test.scale));
+        const auto tree = tree_of(test.text);
+        ASSERT_TRUE(tree);
+        const auto larger = drawn_when_larger(*tree, test.id, test.scale);
+        ASSERT_EQ(larger.has_value(), test.drawn);
+        // Drawn larger, each shows clearly: the fallback keeps it.
+        if (larger) {
+            const auto bytes = larger->bytes();
+            EXPECT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte > 15; }));
+        }
+    }
+}
+
 TEST(RenderElementScaled, RefusesACropBeyondTheTextureLimit)
 {
     const auto tree = tree_of(svg("width='100' height='100'", "<g id='wide'><rect width='100' height='1'/></g>"));

@@ -38,16 +38,6 @@ PixelRect grown_within(PixelRect texels, PixelSize image)
         static_cast<std::uint32_t>(bottom - top) };
 }
 
-// Whether a drawing that failed at `size` is drawn fitted into a size where
-// every part of it has pixels.
-bool draws_when_larger(const SvgTree& tree, PixelSize size)
-{
-    constexpr std::uint32_t larger = 256;
-    if (size.width >= larger / 2 && size.height >= larger / 2)
-        return false;
-    return rasterize_to_fit(tree, larger, larger).has_value();
-}
-
 bool is_hidden(std::string_view id, std::span<const std::string> hidden)
 {
     for (const std::string& name : hidden) {
@@ -228,15 +218,13 @@ Result<LayerImages> rasterize_layers(
             images.emplace_back();
             continue;
         }
-        auto rasterized = rasterize_to_fit(*tree, size.width, size.height);
-        // librsvg fails to draw some parts at tiny sizes (an offscreen
-        // surface of no pixel): the layer is left out there, and only there.
-        if (rasterized.is_error() && draws_when_larger(*tree, size)) {
+        auto rasterized = HV_TRY(rasterize_to_fit_or_leave_out(*tree, size.width, size.height));
+        if (!rasterized) {
             HV_DEBUG(target, "Layer {} cannot be drawn at {}x{}: left out", images.size(), size.width, size.height);
             images.emplace_back();
             continue;
         }
-        auto image = HV_TRY(std::move(rasterized));
+        auto image = std::move(*rasterized);
         const ImageCoverage coverage = image_coverage(image);
         // A layer with nothing to show (all its shapes hidden) would hold a
         // texture of the fitted size only to blend in nothing.
