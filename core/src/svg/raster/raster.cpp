@@ -44,11 +44,20 @@ std::pair<std::uint32_t, std::uint32_t> extent_at(DrawingSize size, float scale)
     return { to_pixels(size.width * scale), to_pixels(size.height * scale) };
 }
 
-// The size of a drawing fitted at scale s: refused for a side of 0 and,
-// since the GPU could not take it, for a side over the texture limit.
-Result<std::pair<std::uint32_t, std::uint32_t>> fitted_extent(DrawingSize size, float scale)
+// What becomes of a side thinner than a pixel.
+enum class ThinSide { Refused, KeepsAPixel };
+
+// The size of a drawing fitted at scale s: refused for a side of 0 (unless
+// it keeps a pixel) and, since the GPU could not take it, for a side over
+// the texture limit.
+Result<std::pair<std::uint32_t, std::uint32_t>> fitted_extent(
+    DrawingSize size, float scale, ThinSide thin = ThinSide::Refused)
 {
-    const auto [width, height] = extent_at(size, scale);
+    auto [width, height] = extent_at(size, scale);
+    if (thin == ThinSide::KeepsAPixel) {
+        width = std::max(width, 1u);
+        height = std::max(height, 1u);
+    }
     if (width == 0 || height == 0)
         return error("Failed to create pixmap");
     if (too_large(width, height)) {
@@ -308,11 +317,7 @@ Result<FittedPart> render_element_part(
     HV_TRY(check_group(tree, id));
     const float scale = fit_scale(tree.size(), width, height);
     // A drawing thinner than a pixel keeps one pixel, as the fitted size does.
-    auto [whole_width, whole_height] = extent_at(tree.size(), scale);
-    whole_width = std::max(whole_width, 1u);
-    whole_height = std::max(whole_height, 1u);
-    if (too_large(whole_width, whole_height))
-        return error("Failed to create pixmap");
+    const auto [whole_width, whole_height] = HV_TRY(fitted_extent(tree.size(), scale, ThinSide::KeepsAPixel));
     if (!tree.bounding_box(id))
         return error(no_visible_area(id));
     auto inked = HV_TRY(render_inked_part(tree, id, scale, whole_width, whole_height));

@@ -180,7 +180,7 @@ struct FittedPart {
 // with "Element '{}' not found in SVG", "Element '{}' must be a group <g>",
 // "Element '{}' has no visible area" (a group without shapes, or one that
 // cannot be drawn at any size) and "Failed to create pixmap" (a canvas
-// side over 8192 pixels).
+// side over 8192 pixels, with the debug record of rasterize_to_fit).
 [[nodiscard]] Result<FittedPart> render_element_part(
     const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height);
 

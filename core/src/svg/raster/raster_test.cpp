@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -92,14 +93,25 @@ TEST(RasterizeToFit, ReportsTextsAndSizesItCannotDraw)
         ASSERT_TRUE(pixmap.is_error()) << item.message;
         EXPECT_EQ(pixmap.error(), item.message);
     }
-    // Why a pixmap too large for the GPU is not made goes to a record of its own.
-    platform::log::Capture capture;
-    EXPECT_EQ(error_of(rasterize_to_fit(drawing, 9000, 9000)), "Failed to create pixmap");
-    const auto records = capture.records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].level, platform::log::Level::Debug);
-    EXPECT_EQ(records[0].target, "horavanta_core::svg::raster");
-    EXPECT_EQ(records[0].message, "The pixmap would be 9000 x 9000 pixels, more than 8192 pixels a side");
+    // Why a pixmap too large for the GPU is not made goes to a record of its
+    // own, from every way of fitting the drawing.
+    const auto grouped = tree_of(svg("width='100' height='100'", "<g id='g'><rect width='10' height='10'/></g>"));
+    ASSERT_TRUE(grouped);
+    const std::vector<std::pair<const char*, std::function<std::string()>>> fittings {
+        { "whole", [&] { return error_of(rasterize_to_fit(drawing, 9000, 9000)); } },
+        { "inked part", [&] { return error_of(rasterize_inked_part_to_fit(drawing, 9000, 9000)); } },
+        { "element", [&] { return error_of(render_element(*grouped, "g", 9000, 9000)); } },
+        { "element part", [&] { return error_of(render_element_part(*grouped, "g", 9000, 9000)); } },
+    };
+    for (const auto& [name, fit] : fittings) {
+        platform::log::Capture capture;
+        EXPECT_EQ(fit(), "Failed to create pixmap") << name;
+        const auto records = capture.records();
+        ASSERT_EQ(records.size(), 1u) << name;
+        EXPECT_EQ(records[0].level, platform::log::Level::Debug);
+        EXPECT_EQ(records[0].target, "horavanta_core::svg::raster");
+        EXPECT_EQ(records[0].message, "The pixmap would be 9000 x 9000 pixels, more than 8192 pixels a side");
+    }
     const auto broken = rasterize_to_fit("<svg xmlns='http://www.w3.org/2000/svg'><g>", 10, 10);
     ASSERT_TRUE(broken.is_error());
     const auto unparsed = parse_svg_tree("<svg xmlns='http://www.w3.org/2000/svg'><g>");
