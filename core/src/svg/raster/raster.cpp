@@ -221,6 +221,13 @@ Result<InkedPart> render_inked_part(const SvgTree& tree, std::optional<std::stri
     return InkedPart { std::move(part) };
 }
 
+// What shows nothing in a whole of width x height costs one transparent
+// pixel, not a canvas of the whole.
+Result<FittedPart> blank_part(std::uint32_t width, std::uint32_t height)
+{
+    return FittedPart { HV_TRY(blank_canvas(1, 1)), 0, 0, width, height };
+}
+
 Status<> check_group(const SvgTree& tree, std::string_view id)
 {
     if (!tree.has_element(id))
@@ -296,7 +303,7 @@ Result<FittedPart> rasterize_inked_part_to_fit(std::string_view text, std::uint3
         return error("Failed to create pixmap");
     if (inked.part)
         return std::move(*inked.part);
-    return FittedPart { HV_TRY(blank_canvas(whole_width, whole_height)), 0, 0, whole_width, whole_height };
+    return blank_part(whole_width, whole_height);
 }
 
 Result<Pixmap> render_element(const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height)
@@ -328,7 +335,7 @@ Result<FittedPart> render_element_part(
     // Outside the canvas at this size, painting nothing at all, or too small
     // for librsvg to draw: one transparent pixel.
     HV_DEBUG(log_target, "Element '{}' shows nothing in {} x {} pixels: left out", id, whole_width, whole_height);
-    return FittedPart { HV_TRY(blank_canvas(1, 1)), 0, 0, whole_width, whole_height };
+    return blank_part(whole_width, whole_height);
 }
 
 namespace {

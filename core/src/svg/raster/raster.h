@@ -157,8 +157,9 @@ struct FittedPart {
 
 // rasterize_to_fit, rendering only the pixels the drawing paints (with a
 // margin of transparent pixels for filtering and anti-aliasing), for a
-// drawing that fills a small part of its canvas. The whole image when the
-// drawing shows no ink. Fails as rasterize_to_fit does.
+// drawing that fills a small part of its canvas. One transparent pixel at
+// the top left of the whole when the drawing shows no ink. Fails as
+// rasterize_to_fit does.
 [[nodiscard]] Result<FittedPart> rasterize_inked_part_to_fit(
     std::string_view text, std::uint32_t width, std::uint32_t height);
 

@@ -244,7 +244,7 @@ TEST(RasterizeInkedPartToFit, GivesThePixelsOfTheWholeWhereTheInkIs)
         // Ink at the very edge of the canvas: the part stops there.
         { svg(R"(width="40" height="40")", R"(<rect x="0" y="30" width="10" height="10" fill="#ff0000" opacity="0.5"/>)"),
             97, 97 },
-        // Nothing to show: the whole image.
+        // Nothing to show.
         { svg(R"(width="40" height="40")", ""), 20, 20 },
     };
     for (const Case& c : cases) {
@@ -273,6 +273,16 @@ TEST(RasterizeInkedPartToFit, GivesThePixelsOfTheWholeWhereTheInkIs)
     ASSERT_TRUE(corner.has_value()) << corner.error();
     EXPECT_LT(corner->pixmap.width(), 30u);
     EXPECT_LT(corner->pixmap.height(), 30u);
+    // Nothing to show costs one transparent pixel, however large the whole.
+    const auto nothing = rasterize_inked_part_to_fit(cases[2].text, 8000, 8000);
+    ASSERT_TRUE(nothing.has_value()) << nothing.error();
+    EXPECT_EQ(nothing->whole_width, 8000u);
+    EXPECT_EQ(nothing->whole_height, 8000u);
+    EXPECT_EQ(nothing->left, 0u);
+    EXPECT_EQ(nothing->top, 0u);
+    ASSERT_EQ(nothing->pixmap.width(), 1u);
+    ASSERT_EQ(nothing->pixmap.height(), 1u);
+    EXPECT_EQ(nothing->pixmap.pixel(0, 0), Rgba8 {});
     EXPECT_EQ(error_of(rasterize_inked_part_to_fit("<svg", 10, 10)).rfind("Failed to parse SVG: ", 0), 0u);
     EXPECT_EQ(error_of(rasterize_inked_part_to_fit(cases[1].text, 0, 10)), "Failed to create pixmap");
 }
