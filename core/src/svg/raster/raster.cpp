@@ -1,7 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -46,11 +44,20 @@ std::pair<std::uint32_t, std::uint32_t> extent_at(DrawingSize size, float scale)
     return { to_pixels(size.width * scale), to_pixels(size.height * scale) };
 }
 
-// The size of a drawing fitted at scale s: refused for a side of 0 and,
-// since the GPU could not take it, for a side over the texture limit.
-Result<std::pair<std::uint32_t, std::uint32_t>> fitted_extent(DrawingSize size, float scale)
+// What becomes of a side thinner than a pixel.
+enum class ThinSide { Refused, KeepsAPixel };
+
+// The size of a drawing fitted at scale s: refused for a side of 0 (unless
+// it keeps a pixel) and, since the GPU could not take it, for a side over
+// the texture limit.
+Result<std::pair<std::uint32_t, std::uint32_t>> fitted_extent(
+    DrawingSize size, float scale, ThinSide thin = ThinSide::Refused)
 {
-    const auto [width, height] = extent_at(size, scale);
+    auto [width, height] = extent_at(size, scale);
+    if (thin == ThinSide::KeepsAPixel) {
+        width = std::max(width, 1u);
+        height = std::max(height, 1u);
+    }
     if (width == 0 || height == 0)
         return error("Failed to create pixmap");
     if (too_large(width, height)) {
@@ -144,20 +151,16 @@ std::optional<InkedPixels> alpha_box(const Pixmap& pixmap, std::uint8_t faint)
 }
 
 // The pixels `box` of the pixmap.
-Pixmap cropped(const Pixmap& pixmap, const InkedPixels& box)
+Result<Pixmap> cropped(const Pixmap& pixmap, const InkedPixels& box)
 {
-    auto part = Pixmap::create(box.width(), box.height());
-    if (part.is_error()) {
-        fmt::print(stderr, "a part of a pixmap is a pixmap\n");
-        std::abort();
-    }
+    auto part = HV_TRY(blank_canvas(box.width(), box.height()));
     const auto from = pixmap.bytes();
-    const auto to = part->bytes();
-    const std::size_t row_bytes = part->stride();
+    const auto to = part.bytes();
+    const std::size_t row_bytes = part.stride();
     for (std::uint32_t row = 0; row < box.height(); ++row)
         std::copy_n(from.begin() + (box.top + row) * pixmap.stride() + std::size_t { box.left } * 4, row_bytes,
             to.begin() + row * row_bytes);
-    return std::move(part).value();
+    return part;
 }
 
 // Whole-pixel offsets: the part's pixels are those of the whole canvas.
@@ -169,7 +172,7 @@ Transform part_transform(std::uint32_t left, std::uint32_t top, float scale)
 // A part drawn through an offscreen surface (opacity, a filter, a mask)
 // is recorded as that whole surface: the part keeps only the pixels that
 // hold ink, with `margin` more each way.
-void trim_to_ink(FittedPart& part, std::uint32_t margin)
+Status<> trim_to_ink(FittedPart& part, std::uint32_t margin)
 {
     const Pixmap& pixmap = part.pixmap;
     const auto ink = alpha_box(pixmap, 0);
@@ -178,22 +181,30 @@ void trim_to_ink(FittedPart& part, std::uint32_t margin)
         kept = { ink->left > margin ? ink->left - margin : 0, ink->top > margin ? ink->top - margin : 0,
             std::min(ink->right + margin, pixmap.width()), std::min(ink->bottom + margin, pixmap.height()) };
     if (kept.width() == pixmap.width() && kept.height() == pixmap.height())
-        return;
-    part.pixmap = cropped(pixmap, kept);
+        return Ok {};
+    part.pixmap = HV_TRY(cropped(pixmap, kept));
     part.left += kept.left;
     part.top += kept.top;
+    return Ok {};
 }
+
+// What render_inked_part finds: none when the element paints nothing in the
+// canvas; `render_failed` when librsvg could not draw it there.
+struct InkedPart {
+    std::optional<FittedPart> part;
+    bool render_failed { false };
+};
 
 // The pixels of the element with the id (the whole drawing without one) in
 // a canvas of width x height at `scale`: only those its ink reaches, cut to
-// those that hold ink. None when it paints nothing in the canvas.
-Result<std::optional<FittedPart>> render_inked_part(const SvgTree& tree, std::optional<std::string_view> id,
-    float scale, std::uint32_t width, std::uint32_t height)
+// those that hold ink.
+Result<InkedPart> render_inked_part(const SvgTree& tree, std::optional<std::string_view> id, float scale,
+    std::uint32_t width, std::uint32_t height)
 {
     const platform::svg::Rect canvas { 0, 0, static_cast<double>(width), static_cast<double>(height) };
     const auto ink = tree.ink_extents(id, Transform::scale(scale, scale), canvas);
     if (!ink)
-        return std::optional<FittedPart> {};
+        return InkedPart {};
     const InkedPixels inked = grown_within(*ink, width, height);
     FittedPart part { .pixmap = HV_TRY(blank_canvas(inked.width(), inked.height())),
         .left = inked.left,
@@ -202,10 +213,19 @@ Result<std::optional<FittedPart>> render_inked_part(const SvgTree& tree, std::op
         .whole_height = height };
     const Transform transform = part_transform(inked.left, inked.top, scale);
     const auto rendered = id ? tree.render_element(*id, part.pixmap, transform) : tree.render(part.pixmap, transform);
-    if (rendered.is_error())
-        return render_failure(rendered.error());
-    trim_to_ink(part, ink_margin);
-    return std::optional<FittedPart> { std::move(part) };
+    if (rendered.is_error()) {
+        HV_DEBUG(log_target, "Rendering the drawing failed: {}", rendered.error());
+        return InkedPart { .part = std::nullopt, .render_failed = true };
+    }
+    HV_TRY(trim_to_ink(part, ink_margin));
+    return InkedPart { std::move(part) };
+}
+
+// What shows nothing in a whole of width x height costs one transparent
+// pixel, not a canvas of the whole.
+Result<FittedPart> blank_part(std::uint32_t width, std::uint32_t height)
+{
+    return FittedPart { HV_TRY(blank_canvas(1, 1)), 0, 0, width, height };
 }
 
 Status<> check_group(const SvgTree& tree, std::string_view id)
@@ -234,13 +254,41 @@ Result<Pixmap> rasterize_to_fit(std::string_view text, std::uint32_t width, std:
     return rasterize_to_fit(*tree, width, height);
 }
 
-Result<Pixmap> rasterize_to_fit(const SvgTree& tree, std::uint32_t width, std::uint32_t height)
+namespace {
+
+// What fitting gives: a failure of the render itself (`render_failed`) is
+// told from one of the canvas.
+struct FittedRender {
+    Result<Pixmap> canvas;
+    float scale { 0 };
+    bool render_failed { false };
+};
+
+FittedRender render_fitted(const SvgTree& tree, std::uint32_t width, std::uint32_t height)
 {
     const float scale = fit_scale(tree.size(), width, height);
-    auto canvas = HV_TRY(fitted_canvas(tree.size(), scale));
-    if (const auto status = tree.render(canvas, Transform::scale(scale, scale)); status.is_error())
-        return render_failure(status.error());
-    return canvas;
+    auto canvas = fitted_canvas(tree.size(), scale);
+    if (canvas.is_error())
+        return { std::move(canvas), scale };
+    if (const auto status = tree.render(*canvas, Transform::scale(scale, scale)); status.is_error())
+        return { render_failure(status.error()), scale, true };
+    return { std::move(canvas), scale };
+}
+
+}
+
+Result<Pixmap> rasterize_to_fit(const SvgTree& tree, std::uint32_t width, std::uint32_t height)
+{
+    return render_fitted(tree, width, height).canvas;
+}
+
+Result<std::optional<Pixmap>> rasterize_to_fit_or_leave_out(
+    const SvgTree& tree, std::uint32_t width, std::uint32_t height)
+{
+    auto fitted = render_fitted(tree, width, height);
+    if (fitted.render_failed && drawn_when_larger(tree, std::nullopt, fitted.scale))
+        return std::optional<Pixmap> {};
+    return std::optional<Pixmap> { HV_TRY(std::move(fitted.canvas)) };
 }
 
 Result<FittedPart> rasterize_inked_part_to_fit(std::string_view text, std::uint32_t width, std::uint32_t height)
@@ -250,10 +298,12 @@ Result<FittedPart> rasterize_inked_part_to_fit(std::string_view text, std::uint3
         return error(fmt::format("Failed to parse SVG: {}", tree.error()));
     const float scale = fit_scale(tree->size(), width, height);
     const auto [whole_width, whole_height] = HV_TRY(fitted_extent(tree->size(), scale));
-    auto part = HV_TRY(render_inked_part(*tree, std::nullopt, scale, whole_width, whole_height));
-    if (part)
-        return std::move(*part);
-    return FittedPart { HV_TRY(blank_canvas(whole_width, whole_height)), 0, 0, whole_width, whole_height };
+    auto inked = HV_TRY(render_inked_part(*tree, std::nullopt, scale, whole_width, whole_height));
+    if (inked.render_failed)
+        return error("Failed to create pixmap");
+    if (inked.part)
+        return std::move(*inked.part);
+    return blank_part(whole_width, whole_height);
 }
 
 Result<Pixmap> render_element(const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height)
@@ -268,45 +318,24 @@ Result<Pixmap> render_element(const SvgTree& tree, std::string_view id, std::uin
     return canvas;
 }
 
-namespace {
-
-// Whether the element is drawn with the drawing fitted into a size where
-// every part of it has pixels: librsvg fails to draw some parts at tiny
-// sizes (an offscreen surface of no pixel).
-bool draws_when_larger(const SvgTree& tree, std::string_view id, float scale)
-{
-    constexpr std::uint32_t larger_side = 256;
-    const float larger = fit_scale(tree.size(), larger_side, larger_side);
-    if (!(larger > scale * 2))
-        return false;
-    const auto [width, height] = extent_at(tree.size(), larger);
-    return render_inked_part(tree, id, larger, std::max(width, 1u), std::max(height, 1u)).has_value();
-}
-
-}
-
 Result<FittedPart> render_element_part(
     const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height)
 {
     HV_TRY(check_group(tree, id));
     const float scale = fit_scale(tree.size(), width, height);
     // A drawing thinner than a pixel keeps one pixel, as the fitted size does.
-    auto [whole_width, whole_height] = extent_at(tree.size(), scale);
-    whole_width = std::max(whole_width, 1u);
-    whole_height = std::max(whole_height, 1u);
-    if (too_large(whole_width, whole_height))
-        return error("Failed to create pixmap");
+    const auto [whole_width, whole_height] = HV_TRY(fitted_extent(tree.size(), scale, ThinSide::KeepsAPixel));
     if (!tree.bounding_box(id))
         return error(no_visible_area(id));
-    auto part = render_inked_part(tree, id, scale, whole_width, whole_height);
-    if (part.is_error() && !draws_when_larger(tree, id, scale))
+    auto inked = HV_TRY(render_inked_part(tree, id, scale, whole_width, whole_height));
+    if (inked.render_failed && !drawn_when_larger(tree, id, scale))
         return error(no_visible_area(id));
-    if (part.has_value() && *part)
-        return std::move(**part);
+    if (inked.part)
+        return std::move(*inked.part);
     // Outside the canvas at this size, painting nothing at all, or too small
     // for librsvg to draw: one transparent pixel.
     HV_DEBUG(log_target, "Element '{}' shows nothing in {} x {} pixels: left out", id, whole_width, whole_height);
-    return FittedPart { HV_TRY(blank_canvas(1, 1)), 0, 0, whole_width, whole_height };
+    return blank_part(whole_width, whole_height);
 }
 
 namespace {
@@ -323,7 +352,7 @@ struct ScaledPixels {
 // hold any; none when it paints nothing. `shapes` is the box of its shapes,
 // whose top left the pixels are aligned to.
 Result<std::optional<ScaledPixels>> render_scaled(
-    const SvgTree& tree, std::string_view id, const DrawingBox& shapes, float scale)
+    const SvgTree& tree, std::optional<std::string_view> id, const DrawingBox& shapes, float scale)
 {
     // Its ink may reach past its shapes (markers, filters): looked for
     // around them and the view box, as far again as they reach.
@@ -343,38 +372,27 @@ Result<std::optional<ScaledPixels>> render_scaled(
         return std::optional<ScaledPixels> {};
     const std::uint32_t width = to_pixels(static_cast<float>(ink->width()));
     const std::uint32_t height = to_pixels(static_cast<float>(ink->height()));
+    const std::string_view name = id.value_or("the drawing");
     if (too_large(width, height))
-        return error(fmt::format("Element '{}' is too large: {} x {} pixels, at most {} a side", id, width, height,
+        return error(fmt::format("Element '{}' is too large: {} x {} pixels, at most {} a side", name, width, height,
             platform::svg::max_pixmap_side));
     auto pixmap = Pixmap::create(width, height);
     if (pixmap.is_error())
-        return error(no_visible_area(id));
+        return error(no_visible_area(name));
     // librsvg fails to draw some parts at tiny sizes (an offscreen surface
     // of no pixel): the element is then left transparent.
     const Transform transform = Transform::translate(-ink->left, -ink->top) * placed;
-    const bool drawn = tree.render_element(id, *pixmap, transform).has_value();
+    const bool drawn
+        = (id ? tree.render_element(*id, *pixmap, transform) : tree.render(*pixmap, transform)).has_value();
     if (!drawn)
         pixmap->fill(0, 0, 0, 0);
     // Glyphs are drawn texel for pixel: no margin.
     FittedPart part { std::move(pixmap).value(), 0, 0, width, height };
     if (drawn)
-        trim_to_ink(part, 0);
+        HV_TRY(trim_to_ink(part, 0));
     const auto at = [scale](float start, double pixel) { return static_cast<float>(start + pixel / scale); };
     return std::optional<ScaledPixels> { ScaledPixels { std::move(part.pixmap),
         { at(shapes.left, ink->left + part.left), at(shapes.top, ink->top + part.top) }, drawn } };
-}
-
-// Whether an element that shows nothing more than faintly at `scale` does
-// when drawn larger: it is then thinner than a pixel, not faint itself.
-bool visible_when_larger(const SvgTree& tree, std::string_view id, const DrawingBox& shapes, float scale)
-{
-    constexpr float larger_side = 256;
-    const float side = std::max(shapes.right - shapes.left, shapes.bottom - shapes.top);
-    const float larger = larger_side / side;
-    if (!(larger > scale * 2))
-        return false;
-    const auto pixels = render_scaled(tree, id, shapes, larger);
-    return pixels && *pixels && (*pixels)->drawn && alpha_box((*pixels)->pixmap, 15);
 }
 
 }
@@ -395,7 +413,8 @@ Result<ScaledElement> render_element_scaled(const SvgTree& tree, std::string_vie
     // its visible box that of its ink.
     auto visible = pixels->drawn ? alpha_box(pixmap, 15) : std::nullopt;
     if (!visible) {
-        if (!visible_when_larger(tree, id, *shapes, scale))
+        const auto larger = drawn_when_larger(tree, id, scale);
+        if (!larger || !alpha_box(*larger, 15))
             return error(no_visible_area(id));
         HV_DEBUG(log_target, "Element '{}' is thinner than a pixel at {} pixels a unit: drawn as it is", id, scale);
         visible = InkedPixels { 0, 0, pixmap.width(), pixmap.height() };
@@ -408,6 +427,35 @@ Result<ScaledElement> render_element_scaled(const SvgTree& tree, std::string_vie
         .visible = { at(origin.x, visible->left), at(origin.y, visible->top), at(origin.x, visible->right),
             at(origin.y, visible->bottom) },
     };
+}
+
+std::optional<Pixmap> drawn_when_larger(const SvgTree& tree, std::optional<std::string_view> id, float scale)
+{
+    // librsvg makes its offscreen surfaces as large as the view box (or the
+    // part of it an element is drawn from), and a part shows clearly once
+    // it has pixels: both get this many pixels a side, as far as the view
+    // box stays well within what cairo can make.
+    constexpr float larger_side = 256;
+    constexpr float widest_view = 8192;
+    const auto shapes = id ? tree.bounding_box(*id) : tree.bounding_box();
+    if (!shapes)
+        return std::nullopt;
+    const DrawingSize size = tree.size();
+    const float view = std::max(size.width, size.height);
+    const float side = std::max(shapes->right - shapes->left, shapes->bottom - shapes->top);
+    const float larger = std::min(std::max(larger_side / view, side > 0 ? larger_side / side : 0.0f), widest_view / view);
+    if (!(larger > scale * 2))
+        return std::nullopt;
+    auto pixels = render_scaled(tree, id, *shapes, larger);
+    if (pixels.is_error() || (*pixels && !(*pixels)->drawn))
+        return std::nullopt;
+    if (*pixels)
+        return std::move((*pixels)->pixmap);
+    // It paints nothing, and does so without failing.
+    auto blank = blank_canvas(1, 1);
+    if (blank.is_error())
+        return std::nullopt;
+    return std::move(blank).value();
 }
 
 Result<std::vector<ScaledElement>> render_frames_scaled(

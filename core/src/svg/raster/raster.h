@@ -125,6 +125,24 @@ struct ScaledElement {
 [[nodiscard]] Result<platform::svg::Pixmap> rasterize_to_fit(
     const SvgTree& tree, std::uint32_t width, std::uint32_t height);
 
+// rasterize_to_fit of a parsed drawing, where a drawing that librsvg fails
+// to draw at this size only (drawn_when_larger) gives none: what a tiny
+// window leaves out. Fails as rasterize_to_fit does otherwise.
+[[nodiscard]] Result<std::optional<platform::svg::Pixmap>> rasterize_to_fit_or_leave_out(
+    const SvgTree& tree, std::uint32_t width, std::uint32_t height);
+
+// librsvg fails to draw some parts at tiny sizes (an offscreen surface of
+// no pixel), and a part thinner than a pixel shows only faintly: told from
+// a drawing that cannot be drawn or shows nothing at any size by drawing it
+// larger. The element with the id (the whole drawing without one) at the
+// scale that gives both the drawing and the box of the element's shapes
+// 256 pixels on the longer side (the drawing at most 8192), cropped to its
+// ink (one transparent pixel when it paints nothing). None when that scale
+// is not more than twice `scale` (pixels a drawing unit), when it has no
+// shapes, or when it fails there too.
+[[nodiscard]] std::optional<platform::svg::Pixmap> drawn_when_larger(
+    const SvgTree& tree, std::optional<std::string_view> id, float scale);
+
 // The part of a fitted drawing that holds its ink: pixels `left` to
 // `left + width` and `top` to `top + height` of the whole image that
 // rasterize_to_fit would give (whole_width x whole_height); every pixel of
@@ -139,8 +157,9 @@ struct FittedPart {
 
 // rasterize_to_fit, rendering only the pixels the drawing paints (with a
 // margin of transparent pixels for filtering and anti-aliasing), for a
-// drawing that fills a small part of its canvas. The whole image when the
-// drawing shows no ink. Fails as rasterize_to_fit does.
+// drawing that fills a small part of its canvas. One transparent pixel at
+// the top left of the whole when the drawing shows no ink. Fails as
+// rasterize_to_fit does.
 [[nodiscard]] Result<FittedPart> rasterize_inked_part_to_fit(
     std::string_view text, std::uint32_t width, std::uint32_t height);
 
@@ -162,7 +181,7 @@ struct FittedPart {
 // with "Element '{}' not found in SVG", "Element '{}' must be a group <g>",
 // "Element '{}' has no visible area" (a group without shapes, or one that
 // cannot be drawn at any size) and "Failed to create pixmap" (a canvas
-// side over 8192 pixels).
+// side over 8192 pixels, with the debug record of rasterize_to_fit).
 [[nodiscard]] Result<FittedPart> render_element_part(
     const SvgTree& tree, std::string_view id, std::uint32_t width, std::uint32_t height);
 

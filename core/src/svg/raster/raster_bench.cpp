@@ -1,13 +1,16 @@
 // Rasterising the built-in face for a 1920 x 1080 window at the default
 // fill of 0.9: its still layers at full and at preview size, and its glyph
-// sets cropped at the fitted scale.
+// sets cropped at the fitted scale. Then one busy element, cropped to its
+// ink: measuring what it paints and drawing it.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
-#include <vector>
 #include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +103,54 @@ void BM_FaceGlyphSets(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FaceGlyphSets)->Unit(benchmark::kMillisecond);
+
+// A group of 3,000 small circles and a line of text over a 600 x 400 drawing.
+std::string busy_drawing()
+{
+    std::string circles;
+    for (int index = 0; index < 3000; ++index)
+        circles += fmt::format("<circle cx='{}' cy='{}' r='3' fill='#{:06x}'/>", 10 + (index * 7) % 580,
+            10 + (index * 13) % 380, (index * 2654435761u) & 0xffffffu);
+    return fmt::format("<svg xmlns='http://www.w3.org/2000/svg' width='600' height='400'><g id='busy'>{}"
+                       "<text x='20' y='200' font-size='40'>Twelve past four</text></g></svg>",
+        circles);
+}
+
+void BM_BusyElementScaled(benchmark::State& state)
+{
+    auto tree = parse_svg_tree(busy_drawing());
+    if (tree.is_error()) {
+        state.SkipWithError(tree.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto element = render_element_scaled(*tree, "busy", 2.0f);
+        if (element.is_error()) {
+            state.SkipWithError(element.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(element->pixmap.bytes().data());
+    }
+}
+BENCHMARK(BM_BusyElementScaled)->Unit(benchmark::kMillisecond);
+
+void BM_BusyElementPart(benchmark::State& state)
+{
+    auto tree = parse_svg_tree(busy_drawing());
+    if (tree.is_error()) {
+        state.SkipWithError(tree.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto part = render_element_part(*tree, "busy", 1200, 800);
+        if (part.is_error()) {
+            state.SkipWithError(part.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(part->pixmap.bytes().data());
+    }
+}
+BENCHMARK(BM_BusyElementPart)->Unit(benchmark::kMillisecond);
 
 void BM_ParseFace(benchmark::State& state)
 {

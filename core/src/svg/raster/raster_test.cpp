@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -92,14 +93,25 @@ TEST(RasterizeToFit, ReportsTextsAndSizesItCannotDraw)
         ASSERT_TRUE(pixmap.is_error()) << item.message;
         EXPECT_EQ(pixmap.error(), item.message);
     }
-    // Why a pixmap too large for the GPU is not made goes to a record of its own.
-    platform::log::Capture capture;
-    EXPECT_EQ(error_of(rasterize_to_fit(drawing, 9000, 9000)), "Failed to create pixmap");
-    const auto records = capture.records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].level, platform::log::Level::Debug);
-    EXPECT_EQ(records[0].target, "horavanta_core::svg::raster");
-    EXPECT_EQ(records[0].message, "The pixmap would be 9000 x 9000 pixels, more than 8192 pixels a side");
+    // Why a pixmap too large for the GPU is not made goes to a record of its
+    // own, from every way of fitting the drawing.
+    const auto grouped = tree_of(svg("width='100' height='100'", "<g id='g'><rect width='10' height='10'/></g>"));
+    ASSERT_TRUE(grouped);
+    const std::vector<std::pair<const char*, std::function<std::string()>>> fittings {
+        { "whole", [&] { return error_of(rasterize_to_fit(drawing, 9000, 9000)); } },
+        { "inked part", [&] { return error_of(rasterize_inked_part_to_fit(drawing, 9000, 9000)); } },
+        { "element", [&] { return error_of(render_element(*grouped, "g", 9000, 9000)); } },
+        { "element part", [&] { return error_of(render_element_part(*grouped, "g", 9000, 9000)); } },
+    };
+    for (const auto& [name, fit] : fittings) {
+        platform::log::Capture capture;
+        EXPECT_EQ(fit(), "Failed to create pixmap") << name;
+        const auto records = capture.records();
+        ASSERT_EQ(records.size(), 1u) << name;
+        EXPECT_EQ(records[0].level, platform::log::Level::Debug);
+        EXPECT_EQ(records[0].target, "horavanta_core::svg::raster");
+        EXPECT_EQ(records[0].message, "The pixmap would be 9000 x 9000 pixels, more than 8192 pixels a side");
+    }
     const auto broken = rasterize_to_fit("<svg xmlns='http://www.w3.org/2000/svg'><g>", 10, 10);
     ASSERT_TRUE(broken.is_error());
     const auto unparsed = parse_svg_tree("<svg xmlns='http://www.w3.org/2000/svg'><g>");
@@ -232,7 +244,7 @@ TEST(RasterizeInkedPartToFit, GivesThePixelsOfTheWholeWhereTheInkIs)
         // Ink at the very edge of the canvas: the part stops there.
         { svg(R"(width="40" height="40")", R"(<rect x="0" y="30" width="10" height="10" fill="#ff0000" opacity="0.5"/>)"),
             97, 97 },
-        // Nothing to show: the whole image.
+        // Nothing to show.
         { svg(R"(width="40" height="40")", ""), 20, 20 },
     };
     for (const Case& c : cases) {
@@ -261,6 +273,16 @@ TEST(RasterizeInkedPartToFit, GivesThePixelsOfTheWholeWhereTheInkIs)
     ASSERT_TRUE(corner.has_value()) << corner.error();
     EXPECT_LT(corner->pixmap.width(), 30u);
     EXPECT_LT(corner->pixmap.height(), 30u);
+    // Nothing to show costs one transparent pixel, however large the whole.
+    const auto nothing = rasterize_inked_part_to_fit(cases[2].text, 8000, 8000);
+    ASSERT_TRUE(nothing.has_value()) << nothing.error();
+    EXPECT_EQ(nothing->whole_width, 8000u);
+    EXPECT_EQ(nothing->whole_height, 8000u);
+    EXPECT_EQ(nothing->left, 0u);
+    EXPECT_EQ(nothing->top, 0u);
+    ASSERT_EQ(nothing->pixmap.width(), 1u);
+    ASSERT_EQ(nothing->pixmap.height(), 1u);
+    EXPECT_EQ(nothing->pixmap.pixel(0, 0), Rgba8 {});
     EXPECT_EQ(error_of(rasterize_inked_part_to_fit("<svg", 10, 10)).rfind("Failed to parse SVG: ", 0), 0u);
     EXPECT_EQ(error_of(rasterize_inked_part_to_fit(cases[1].text, 0, 10)), "Failed to create pixmap");
 }
@@ -556,6 +578,38 @@ TEST(RenderElement, ElementsThinnerThanAPixelAreDrawnAsTheyAreOrLeftOut)
             // pixel keeps one pixel.
             EXPECT_EQ(part->whole_width, side) << id;
             EXPECT_EQ(part->whole_height, std::max(1u, side / 2)) << id;
+        }
+    }
+}
+
+// What fails or shows only faintly at a tiny scale is told from what does
+// so at any by drawing it larger; at a scale large enough already, or
+// without shapes, there is nothing to tell it by.
+TEST(DrawnWhenLarger, DrawsWhatIsTooSmallHereAndNothingElse)
+{
+    const std::string faded_whole
+        = svg("width='400' height='200'", "<g opacity='0.5'><rect width='400' height='200' fill='red'/></g>");
+    const std::string thin_in_large = svg("width='4000' height='2000'",
+        "<g id='thin'><path d='M100 50 L100 150' stroke='#0f0' stroke-width='4'/></g><g id='bare'/>");
+    struct Case {
+        const std::string& text;
+        std::optional<std::string_view> id;
+        float scale;
+        bool drawn;
+    };
+    for (const Case& test : { Case { tiny_digits, "faded_0", 0.002f, true }, Case { tiny_digits, "thin_0", 0.01f, true },
+             Case { tiny_digits, "faded_0", 2.0f, false }, Case { faded_whole, std::nullopt, 0.0025f, true },
+             Case { faded_whole, std::nullopt, 0.5f, false }, Case { thin_in_large, "thin", 0.001f, true },
+             Case { thin_in_large, "bare", 0.001f, false } }) {
+        SCOPED_TRACE(fmt::format("{} at {}", test.id.value_or("the drawing"), test.scale));
+        const auto tree = tree_of(test.text);
+        ASSERT_TRUE(tree);
+        const auto larger = drawn_when_larger(*tree, test.id, test.scale);
+        ASSERT_EQ(larger.has_value(), test.drawn);
+        // Drawn larger, each shows clearly: the fallback keeps it.
+        if (larger) {
+            const auto bytes = larger->bytes();
+            EXPECT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte > 15; }));
         }
     }
 }

@@ -60,13 +60,14 @@ public:
     // or the clock's looks more than theirs, "The textures of the looks the
     // clock holds at once may take {} MiB: {} would bring them to {} MiB".
     [[nodiscard]] Status<> reserve(std::uint64_t bytes, std::string_view what);
-    // Gives back what a reserve counted for an image that was not kept.
-    void release(std::uint64_t bytes);
 
     [[nodiscard]] std::uint64_t used() const { return m_used.load(); }
     [[nodiscard]] std::uint64_t limit() const { return m_limit; }
 
 private:
+    // Only a share gives back what it counted, when its image goes.
+    friend class TextureShare;
+    void release(std::uint64_t bytes);
     [[nodiscard]] Status<> reserve_here(std::uint64_t bytes, std::string_view what, std::string_view counted);
     void release_here(std::uint64_t bytes);
 

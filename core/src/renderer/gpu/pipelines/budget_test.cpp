@@ -6,10 +6,13 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include <gtest/gtest.h>
+
+#include "platform/base/result_testing.h"
 
 namespace horavanta::core {
 namespace {
@@ -19,38 +22,45 @@ constexpr std::uint64_t mebibyte = std::uint64_t { 1 } << 20;
 TEST(TextureBudget, CountsUpToItsLimitAndRefusesWhatWouldPassIt)
 {
     struct Step {
-        enum { Reserve, Release } action;
-        std::uint64_t bytes;
+        enum { Reserve, Drop } action;
+        std::uint64_t bytes; // reserved, or the step whose share is dropped
         const char* refusal; // empty when the step is counted
         std::uint64_t used;  // after the step
     };
     const Step steps[] = {
         { Step::Reserve, texture_bytes(512, 256), "", mebibyte / 2 },
-        { Step::Reserve, mebibyte / 2, "", mebibyte },
-        // At the limit exactly; a byte more is refused and not counted.
-        { Step::Reserve, 1, "The textures of one look may take 1 MiB: step 2 would bring them to 1.1 MiB", mebibyte },
-        { Step::Reserve, mebibyte, "The textures of one look may take 1 MiB: step 3 would bring them to 2.0 MiB",
-            mebibyte },
-        { Step::Release, mebibyte / 4, "", mebibyte * 3 / 4 },
+        { Step::Reserve, mebibyte / 4, "", mebibyte * 3 / 4 },
         { Step::Reserve, mebibyte / 4, "", mebibyte },
+        // At the limit exactly; a byte more is refused and not counted.
+        { Step::Reserve, 1, "The textures of one look may take 1 MiB: step 3 would bring them to 1.1 MiB", mebibyte },
+        { Step::Reserve, mebibyte, "The textures of one look may take 1 MiB: step 4 would bring them to 2.0 MiB",
+            mebibyte },
+        // What a share gives back makes room again.
+        { Step::Drop, 1, "", mebibyte * 3 / 4 },
+        { Step::Reserve, mebibyte / 4, "", mebibyte },
+        { Step::Drop, 0, "", mebibyte / 2 },
+        { Step::Drop, 2, "", mebibyte / 4 },
+        { Step::Drop, 6, "", 0 },
         // No wrap-around for a count that does not fit.
-        { Step::Release, mebibyte, "", 0 },
         { Step::Reserve, std::numeric_limits<std::uint64_t>::max(),
-            "The textures of one look may take 1 MiB: step 7 would bring them to 17592186044416.0 MiB", 0 },
+            "The textures of one look may take 1 MiB: step 10 would bring them to 17592186044416.0 MiB", 0 },
     };
-    TextureBudget budget(mebibyte);
+    const auto budget = std::make_shared<TextureBudget>(mebibyte);
+    std::vector<std::optional<TextureShare>> shares(std::size(steps));
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const Step& step = steps[i];
-        if (step.action == Step::Release) {
-            budget.release(step.bytes);
+        if (step.action == Step::Drop) {
+            shares[step.bytes].reset();
         } else {
-            const auto reserved = budget.reserve(step.bytes, fmt::format("step {}", i));
-            if (*step.refusal == '\0')
+            auto reserved = TextureShare::reserve(budget, step.bytes, fmt::format("step {}", i));
+            if (*step.refusal == '\0') {
                 EXPECT_TRUE(reserved.has_value()) << i << ": " << reserved.error();
-            else
+                shares[i] = value_of(std::move(reserved));
+            } else {
                 EXPECT_EQ(reserved.is_error() ? reserved.error() : "counted", step.refusal) << i;
+            }
         }
-        EXPECT_EQ(budget.used(), step.used) << i;
+        EXPECT_EQ(budget->used(), step.used) << i;
     }
 }
 
@@ -62,7 +72,8 @@ TEST(TextureBudget, LooksBesideEachOtherShareTheClocksLimit)
     const auto prepared = shown->beside();
     EXPECT_EQ(prepared->limit(), mebibyte);
 
-    ASSERT_TRUE(shown->reserve(mebibyte, "layer 0").has_value());
+    auto on_screen = TextureShare::reserve(shown, mebibyte, "layer 0");
+    ASSERT_TRUE(on_screen.has_value()) << on_screen.error();
     const auto beside = prepared->reserve(mebibyte * 3 / 4, "layer 1");
     ASSERT_TRUE(beside.is_error());
     EXPECT_EQ(beside.error(),
@@ -72,7 +83,7 @@ TEST(TextureBudget, LooksBesideEachOtherShareTheClocksLimit)
     ASSERT_TRUE(prepared->reserve(mebibyte / 2, "layer 2").has_value());
 
     // The look on the screen goes: the new one may take all of its own.
-    shown->release(mebibyte);
+    *on_screen = TextureShare {};
     ASSERT_TRUE(prepared->reserve(mebibyte / 2, "layer 3").has_value());
     const auto own = prepared->reserve(1, "layer 4");
     ASSERT_TRUE(own.is_error());

@@ -1,13 +1,13 @@
 #include "core/src/renderer/svg/layers/layers.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include <fmt/format.h>
 
 #include "core/src/svg/raster/raster.h"
 #include "platform/base/overloaded.h"
+#include "platform/base/verify.h"
 #include "platform/log/log.h"
 
 namespace horavanta::core {
@@ -36,16 +36,6 @@ PixelRect grown_within(PixelRect texels, PixelSize image)
     const std::int64_t bottom = std::min<std::int64_t>(image.height, std::int64_t { texels.top } + texels.height + 1);
     return { static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::uint32_t>(right - left),
         static_cast<std::uint32_t>(bottom - top) };
-}
-
-// Whether a drawing that failed at `size` is drawn fitted into a size where
-// every part of it has pixels.
-bool draws_when_larger(const SvgTree& tree, PixelSize size)
-{
-    constexpr std::uint32_t larger = 256;
-    if (size.width >= larger / 2 && size.height >= larger / 2)
-        return false;
-    return rasterize_to_fit(tree, larger, larger).has_value();
 }
 
 bool is_hidden(std::string_view id, std::span<const std::string> hidden)
@@ -139,10 +129,8 @@ PixelSize scaled_size(std::uint32_t width, std::uint32_t height, float fraction)
 
 Result<PixelSize> fitted_size(const LayerTexts& texts, PixelSize scaled)
 {
-    if (texts.empty() || !texts[0]) {
-        fmt::print(stderr, "the layer under the elements is always drawn\n");
-        std::abort();
-    }
+    // split_into_layers always gives layer 0.
+    verify(!texts.empty() && texts[0].has_value(), "the layer under the elements is always drawn");
     auto tree = parse_svg_tree(*texts[0]);
     if (tree.is_error())
         return error(fmt::format("Failed to parse SVG: {}", tree.error()));
@@ -230,15 +218,13 @@ Result<LayerImages> rasterize_layers(
             images.emplace_back();
             continue;
         }
-        auto rasterized = rasterize_to_fit(*tree, size.width, size.height);
-        // librsvg fails to draw some parts at tiny sizes (an offscreen
-        // surface of no pixel): the layer is left out there, and only there.
-        if (rasterized.is_error() && draws_when_larger(*tree, size)) {
+        auto rasterized = HV_TRY(rasterize_to_fit_or_leave_out(*tree, size.width, size.height));
+        if (!rasterized) {
             HV_DEBUG(target, "Layer {} cannot be drawn at {}x{}: left out", images.size(), size.width, size.height);
             images.emplace_back();
             continue;
         }
-        auto image = HV_TRY(std::move(rasterized));
+        auto image = std::move(*rasterized);
         const ImageCoverage coverage = image_coverage(image);
         // A layer with nothing to show (all its shapes hidden) would hold a
         // texture of the fitted size only to blend in nothing.

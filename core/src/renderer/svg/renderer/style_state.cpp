@@ -1,14 +1,10 @@
 #include "core/src/renderer/svg/renderer/style_state.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include <fmt/format.h>
-
 #include "core/src/metadata/parser/parser.h"
 #include "core/src/renderer/svg/layers/layers.h"
 #include "core/src/svg/bounds/bounds.h"
 #include "core/src/svg/recolor/recolor.h"
+#include "platform/base/verify.h"
 
 namespace horavanta::core {
 
@@ -51,10 +47,8 @@ Result<FirstStyle> first_style(std::string_view svg, const Settings& settings, c
     std::string framed = metadata.bounds ? HV_TRY(apply_bounds(svg, *metadata.bounds)) : std::string(svg);
     StyleState state(std::move(framed), std::move(metadata));
     std::optional<StyleChange> change = HV_TRY(update_style(state, time));
-    if (!change) {
-        fmt::print(stderr, "the first drawing is always made\n");
-        std::abort();
-    }
+    // A state without last values always gives a change.
+    verify(change.has_value(), "the first drawing is always made");
     return FirstStyle { std::move(state), std::move(*change) };
 }
 

@@ -193,12 +193,6 @@ Result<CountedFrames> render_counted_glyph_frames(const SvgTree& tree, std::stri
 
 }
 
-Result<std::vector<ScaledElement>> render_glyph_frames(const SvgTree& tree, std::string_view drawing,
-    std::string_view prefix, float scale, const LookBudget& budget, const FrameIndex* frames)
-{
-    return HV_TRY(render_counted_glyph_frames(tree, drawing, prefix, scale, budget, frames)).frames;
-}
-
 GlyphFramesAhead GlyphFramesAhead::render(
     const SvgTree& tree, const FrameIndex* frames, const std::vector<ClockElement>& elements, float scale)
 {

@@ -96,14 +96,6 @@ private:
 // (when one quotient is NaN, the other).
 [[nodiscard]] float glyph_scale(DrawingSize drawing, PixelSize scaled);
 
-// The glyphs "{prefix}_0" ... of the drawing at `scale`, each cropped to its
-// box: the count from find_frames of `drawing`, the images from `tree`, the
-// render tree of `drawing` (whose frames `frames` holds, when given); each
-// is counted on `budget` (when given) as it is made. Fails with the texts
-// of find_frames, render_element_scaled and the budget.
-[[nodiscard]] Result<std::vector<ScaledElement>> render_glyph_frames(const SvgTree& tree, std::string_view drawing,
-    std::string_view prefix, float scale, const LookBudget& budget = nullptr, const FrameIndex* frames = nullptr);
-
 // Glyph frames rendered before the preparation that uploads them, so that a
 // preparation can rasterise while the GPU is still being set up. Made and
 // used by one thread at a time.
@@ -113,9 +105,10 @@ public:
 
     GlyphFramesAhead() = default;
 
-    // render_glyph_frames of each glyph prefix of the elements, in element
-    // order and each prefix once, at `scale`, counted through the drawing's
-    // frame index; none without one (a drawing that does not parse). Stops
+    // The glyphs "{prefix}_0" ... of each glyph prefix of the elements, in
+    // element order and each prefix once, at `scale`, each cropped to its box
+    // (render_frames_scaled), counted through the drawing's frame index;
+    // none without one (a drawing that does not parse). Stops
     // after the first prefix that fails, keeping its failure: a preparation
     // meets the failures in the same order.
     [[nodiscard]] static GlyphFramesAhead render(

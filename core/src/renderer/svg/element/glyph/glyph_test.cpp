@@ -349,7 +349,11 @@ TEST(GlyphFramesAhead, EachPrefixOnceAsRenderedApartUpToTheFirstFailure)
 
     for (const char* prefix : { "h", "g" }) {
         SCOPED_TRACE(prefix);
-        const auto apart = render_glyph_frames(tree, drawing, prefix, 3.0f);
+        // What a preparation makes of the prefix alone: its frames counted
+        // in the text, each cropped at the scale.
+        const auto count = find_frames(drawing, prefix);
+        ASSERT_TRUE(count.has_value()) << count.error();
+        const auto apart = render_frames_scaled(tree, prefix, 3.0f, 0, *count);
         ASSERT_TRUE(apart.has_value()) << apart.error();
         EXPECT_FALSE(ahead.take(prefix, 2.0f)) << "made at another scale";
         auto frames = ahead.take(prefix, 3.0f);
@@ -365,7 +369,7 @@ TEST(GlyphFramesAhead, EachPrefixOnceAsRenderedApartUpToTheFirstFailure)
     }
     auto missing = ahead.take("missing", 3.0f);
     ASSERT_TRUE(missing && missing->is_error());
-    EXPECT_EQ(missing->error(), error_of(render_glyph_frames(tree, drawing, "missing", 3.0f)));
+    EXPECT_EQ(missing->error(), error_of(find_frames(drawing, "missing")));
     EXPECT_FALSE(ahead.take("late", 3.0f)) << "rendered after a failure";
 }
 
