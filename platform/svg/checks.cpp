@@ -83,7 +83,7 @@ Status<> check_drawn_content(const Drawing& drawing)
     if (drawing.size)
         HV_TRY(check_drawing_size(*drawing.size));
     HV_TRY(check_text_runs(drawing));
-    return check_drawn_texts(drawing);
+    return check_drawn_elements(drawing);
 }
 
 }

@@ -18,7 +18,7 @@ namespace horavanta::platform::svg {
 
 // librsvg lays out each run of text between two tags as one piece, in time
 // that grows far faster than its length, and lays a text out again wherever
-// it is drawn; see text_checks.cpp for the figures.
+// it is drawn; see drawn_checks.cpp for the figures.
 inline constexpr std::size_t max_text_run = 4096;
 inline constexpr std::size_t max_text_total = 16384;
 

@@ -52,8 +52,9 @@ struct Drawing {
 // The text between two tags inside each <text>.
 [[nodiscard]] Status<> check_text_runs(const Drawing& drawing);
 
-// The text as drawn, through every <use> and reference, and its font sizes.
-[[nodiscard]] Status<> check_drawn_texts(const Drawing& drawing);
+// What is drawn through every <use> and reference: the depth of elements,
+// the masks, filters and patterns, and the text and its font sizes.
+[[nodiscard]] Status<> check_drawn_elements(const Drawing& drawing);
 
 // What the drawing's own XML holds, without the drawings it embeds: its
 // size, its texts and their font sizes.

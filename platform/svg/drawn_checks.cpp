@@ -161,9 +161,9 @@ struct Reference {
 // children, <use> and references, with what it found below each element kept
 // for every other way that reaches it. A reference back into what is being
 // walked is a cycle, which librsvg does not draw.
-class TextWalk {
+class DrawnWalk {
 public:
-    explicit TextWalk(const Drawing& drawing)
+    explicit DrawnWalk(const Drawing& drawing)
         : m_drawing(drawing)
         , m_state(drawing.document.node_count(), 0)
         , m_depth(drawing.document.node_count(), 0)
@@ -443,9 +443,9 @@ Status<> check_text_runs(const Drawing& drawing)
     return Ok {};
 }
 
-Status<> check_drawn_texts(const Drawing& drawing)
+Status<> check_drawn_elements(const Drawing& drawing)
 {
-    TextWalk walk(drawing);
+    DrawnWalk walk(drawing);
     const Summary drawn = walk.run();
     const auto named = [&](std::uint32_t text) { return element_description(drawing.document, node_at(drawing.document, text)); };
     if (const std::optional<std::uint32_t> deep = walk.too_deep())
