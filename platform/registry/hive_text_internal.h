@@ -8,9 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/ascii.h"
+
 namespace horavanta::platform::registry::hive {
 
-inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using platform::ascii_lower;
+using platform::hex_digit;
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -26,16 +29,6 @@ inline std::string_view trim_end(std::string_view text)
     while (!text.empty() && is_blank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-inline int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = ascii_lower(c);
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 inline std::optional<std::uint32_t> parse_hex_number(std::string_view text, std::size_t max_digits)

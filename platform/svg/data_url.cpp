@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "platform/base/ascii.h"
 #include "platform/svg/images_internal.h"
 #include "platform/svg/values_internal.h"
 
@@ -11,16 +12,6 @@ namespace horavanta::platform::svg::detail {
 namespace {
 
 bool starts_with_data(std::string_view text) { return text.size() >= 5 && equals_ignoring_case(text.substr(0, 5), "data:"); }
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = lower(c);
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // "%xx" decoded; a '%' without two hex digits stays as it is.
 std::string percent_decoded(std::string_view text)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/ascii.h"
 #include "platform/svg/values_internal.h"
 
 namespace horavanta::platform::svg::detail {
@@ -266,7 +267,7 @@ bool is_space(char character)
 
 bool is_digit(char character) { return character >= '0' && character <= '9'; }
 
-char lower(char character) { return character >= 'A' && character <= 'Z' ? static_cast<char>(character + 32) : character; }
+char lower(char character) { return ascii_lower(character); }
 
 std::string lowered(std::string_view text)
 {
