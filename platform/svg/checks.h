@@ -73,6 +73,9 @@ inline constexpr std::uint32_t max_drawn_depth = 512;
 // chain of them doubles at each link). 256 masked elements take 4 s to the
 // first frame at 1920 x 1080, 1,000 filtered ones never show the full size.
 inline constexpr std::uint64_t max_offscreen_drawings = 256;
+// Masks drawn inside the content of masks: librsvg holds an image of the
+// window's size for each (240 of them took 1 GB at 1920 x 1080).
+inline constexpr std::uint32_t max_nested_masks = 16;
 
 // Fails, with a message that names what is refused, when `document` holds
 // what librsvg cannot draw or could not draw in bounded time and memory:
@@ -85,7 +88,8 @@ inline constexpr std::uint64_t max_offscreen_drawings = 256;
 //    style sheet may give it: a <style>, or a sheet that one imports or an
 //    <?xml-stylesheet?> links from a data: URL (a rule that may apply counts);
 //  - elements drawn more than max_drawn_depth levels deep, masks, filters
-//    and patterns drawn more than max_offscreen_drawings times, and an
+//    and patterns drawn more than max_offscreen_drawings times, masks
+//    nested more than max_nested_masks deep, and an
 //    <feImage> whose element draws a mask or a filter (librsvg draws it on
 //    an image of about 1 GB);
 //  - more than the bounds above on what it takes to hold the drawing:

@@ -704,6 +704,14 @@ TEST(Checks, MasksFiltersAndPatternsAreCountedAsOftenAsTheyAreDrawn)
                                 "<rect width='1' height='1' mask='url(#e{1})'/></mask>",
             link, link - 1);
     doubling += "</defs><rect width='10' height='10' mask='url(#e8)'/>";
+    // Masks whose content each the one before masks.
+    const auto nested = [](int masks) {
+        std::string text = "<defs><mask id='n0'><rect width='9' height='9' fill='#fff'/></mask>";
+        for (int mask = 1; mask < masks; ++mask)
+            text += fmt::format("<mask id='n{}'><rect width='9' height='9' fill='#fff' mask='url(#n{})'/></mask>", mask,
+                mask - 1);
+        return text + fmt::format("</defs><rect width='10' height='10' mask='url(#n{})'/>", masks - 1);
+    };
     const std::string many = "draws masks, filters and patterns more than 256 times, through <use>, markers and "
                              "references, which is more than can be drawn";
     struct Case {
@@ -718,6 +726,8 @@ TEST(Checks, MasksFiltersAndPatternsAreCountedAsOftenAsTheyAreDrawn)
         { resources + "<polyline points='" + points(300) + "' stroke='#000' marker-mid='url(#k)'/>",
             "<polyline> number 1 " + many },
         { doubling, "<mask id=\"e8\"> " + many },
+        { nested(16), "" },
+        { nested(17), "<mask id=\"n16\"> draws masks inside masks more than 16 deep, which is more than can be drawn" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal(drawing("width='10' height='10'", c.content)), c.refusal) << c.content.substr(0, 300);

@@ -116,6 +116,7 @@ struct Summary {
     std::uint64_t text_bytes { 0 }; // as drawn
     std::uint64_t offscreen { 0 }; // masks, filters and patterns, each time it is drawn
     bool masks_or_filters { false }; // a mask or a filter is drawn below
+    std::uint32_t nested_masks { 0 }; // the most masks drawn one inside another
 };
 
 // The resources librsvg draws apart, on an image of their own, each time
@@ -208,6 +209,13 @@ public:
         return m_result.offscreen > max_offscreen_drawings ? m_too_many_offscreen : std::nullopt;
     }
 
+    // Once run: the first element found that draws more than
+    // max_nested_masks masks one inside another, by its node index.
+    [[nodiscard]] std::optional<std::uint32_t> too_many_nested_masks() const
+    {
+        return m_result.nested_masks > max_nested_masks ? m_too_many_nested_masks : std::nullopt;
+    }
+
     // Once run: the first <feImage> found whose element draws a mask or a
     // filter, by its node index.
     [[nodiscard]] std::optional<std::uint32_t> masked_filter_image() const { return m_masked_filter_image; }
@@ -258,8 +266,12 @@ private:
         m_depth[done.node.index()] = done.levels_below + 1;
         m_deepest[done.node.index()] = done.deepest;
         // What <defs> holds is drawn only where it is referred to.
-        if (summary.offscreen > max_offscreen_drawings && !m_too_many_offscreen && done.node.local_name() != "defs")
-            m_too_many_offscreen = static_cast<std::uint32_t>(done.node.index());
+        if (done.node.local_name() != "defs") {
+            if (summary.offscreen > max_offscreen_drawings && !m_too_many_offscreen)
+                m_too_many_offscreen = static_cast<std::uint32_t>(done.node.index());
+            if (summary.nested_masks > max_nested_masks && !m_too_many_nested_masks)
+                m_too_many_nested_masks = static_cast<std::uint32_t>(done.node.index());
+        }
         if (summary.text_bytes > 0 || summary.offscreen > 0 || summary.masks_or_filters || !summary.font.empty())
             m_summaries.emplace(static_cast<std::uint32_t>(done.node.index()), summary);
         if (m_stack.empty())
@@ -317,6 +329,7 @@ private:
         parent.inner.offscreen
             = saturating_add(parent.inner.offscreen, saturating_times(summary.offscreen, reached.copies));
         parent.inner.masks_or_filters = parent.inner.masks_or_filters || summary.masks_or_filters;
+        parent.inner.nested_masks = std::max(parent.inner.nested_masks, summary.nested_masks);
         if (levels > parent.levels_below) {
             parent.levels_below = levels;
             parent.deepest = static_cast<std::uint32_t>(element.index());
@@ -337,6 +350,8 @@ private:
         const bool offscreen = frame.node.namespace_uri() == m_drawing.root.namespace_uri()
             && draws_offscreen(frame.node.local_name());
         summary.offscreen = saturating_add(frame.inner.offscreen, offscreen ? 1 : 0);
+        const bool mask = offscreen && frame.node.local_name() == "mask";
+        summary.nested_masks = frame.inner.nested_masks + (mask ? 1 : 0);
         summary.masks_or_filters = frame.inner.masks_or_filters
             || (offscreen && (frame.node.local_name() == "mask" || frame.node.local_name() == "filter"));
         // Most elements hold no text: their style is never read.
@@ -407,6 +422,7 @@ private:
     std::vector<std::uint32_t> m_depth;
     std::vector<std::uint32_t> m_deepest;
     std::optional<std::uint32_t> m_too_many_offscreen;
+    std::optional<std::uint32_t> m_too_many_nested_masks;
     std::optional<std::uint32_t> m_masked_filter_image;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> m_unbounded;
     std::vector<Frame> m_stack;
@@ -456,6 +472,9 @@ Status<> check_drawn_elements(const Drawing& drawing)
         return error(fmt::format("{} draws masks, filters and patterns more than {} times, through <use>, markers "
                                  "and references, which is more than can be drawn",
             named(*many), max_offscreen_drawings));
+    if (const std::optional<std::uint32_t> masks = walk.too_many_nested_masks())
+        return error(fmt::format("{} draws masks inside masks more than {} deep, which is more than can be drawn",
+            named(*masks), max_nested_masks));
     // librsvg draws it on an image of about 1 GB for a window of 1080 pixels.
     if (const std::optional<std::uint32_t> image = walk.masked_filter_image())
         return error(fmt::format(
