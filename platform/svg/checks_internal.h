@@ -3,7 +3,9 @@
 // The pieces of check_drawing (checks.h), each over what the drawing's XML
 // says. Internal to the SVG layer.
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,18 @@ namespace horavanta::platform::svg::detail {
 
 // librsvg's font size where nothing sets one.
 inline constexpr double default_font_size = 12;
+
+// Counts that stop at the largest number instead of wrapping: a count past
+// any bound stays past it.
+[[nodiscard]] inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b)
+{
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+[[nodiscard]] inline std::uint64_t saturating_times(std::uint64_t a, std::uint64_t b)
+{
+    return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a ? std::numeric_limits<std::uint64_t>::max()
+                                                                         : a * b;
+}
 
 // Whether `node` starts a part that the SVG layer leaves out before librsvg
 // reads the text: a `metadata` element, or an element of another namespace

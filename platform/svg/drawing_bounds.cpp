@@ -61,13 +61,6 @@ struct Place {
     }
 };
 
-std::uint64_t times(std::uint64_t a, std::uint64_t b)
-{
-    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a)
-        return std::numeric_limits<std::uint64_t>::max();
-    return a * b;
-}
-
 bool is_href(const xml::Attribute& attribute)
 {
     return attribute.local_name == "href"
@@ -93,17 +86,19 @@ Status<> check_memory(const Tally& tally)
         std::string what;
     };
     const std::array<Part, 7> parts { {
-        { times(tally.text_bytes, text_byte_cost), fmt::format("text of {} bytes", tally.text_bytes) },
-        { times(tally.elements, element_cost), fmt::format("{} elements", tally.elements) },
-        { times(tally.attributes, attribute_cost), fmt::format("{} attributes", tally.attributes) },
-        { times(tally.value_bytes, value_byte_cost), fmt::format("{} bytes of attribute values", tally.value_bytes) },
-        { times(tally.href_bytes, href_byte_cost), fmt::format("{} bytes of links", tally.href_bytes) },
-        { times(tally.sheet_bytes, sheet_byte_cost), fmt::format("{} bytes of style sheets", tally.sheet_bytes) },
-        { times(tally.image_pixels, pixel_cost), fmt::format("images of {} pixels", tally.image_pixels) },
+        { saturating_times(tally.text_bytes, text_byte_cost), fmt::format("text of {} bytes", tally.text_bytes) },
+        { saturating_times(tally.elements, element_cost), fmt::format("{} elements", tally.elements) },
+        { saturating_times(tally.attributes, attribute_cost), fmt::format("{} attributes", tally.attributes) },
+        { saturating_times(tally.value_bytes, value_byte_cost),
+            fmt::format("{} bytes of attribute values", tally.value_bytes) },
+        { saturating_times(tally.href_bytes, href_byte_cost), fmt::format("{} bytes of links", tally.href_bytes) },
+        { saturating_times(tally.sheet_bytes, sheet_byte_cost),
+            fmt::format("{} bytes of style sheets", tally.sheet_bytes) },
+        { saturating_times(tally.image_pixels, pixel_cost), fmt::format("images of {} pixels", tally.image_pixels) },
     } };
     std::uint64_t total = 0;
     for (const Part& part : parts)
-        total = std::min(total + part.bytes, std::numeric_limits<std::uint64_t>::max() / 2);
+        total = std::min(saturating_add(total, part.bytes), std::numeric_limits<std::uint64_t>::max() / 2);
     if (total <= max_drawing_memory)
         return Ok {};
     const Part& largest
@@ -309,7 +304,7 @@ private:
 
     Status<> pixels(PixelSize size, const Place& place)
     {
-        const std::uint64_t count = times(size.width, size.height);
+        const std::uint64_t count = saturating_times(size.width, size.height);
         if (count > max_image_pixels)
             return error(fmt::format("{} holds an image of {} x {} pixels, and the images of a drawing may have at "
                                      "most {} pixels in all",

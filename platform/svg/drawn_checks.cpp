@@ -100,17 +100,6 @@ FontBound through(const FontBound& inner, const FontSize& own, double enlargemen
     return outer;
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b)
-{
-    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-std::uint64_t saturating_times(std::uint64_t a, std::uint64_t b)
-{
-    return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a ? std::numeric_limits<std::uint64_t>::max()
-                                                                         : a * b;
-}
-
 struct Summary {
     FontBound font;
     std::uint64_t text_bytes { 0 }; // as drawn
