@@ -18,6 +18,7 @@
 #include "core/src/svg/raster/raster.h"
 #include "platform/base/result_testing.h"
 #include "platform/log/log.h"
+#include "platform/testing/shape_fixtures.h"
 
 namespace horavanta::core {
 namespace {
@@ -287,50 +288,6 @@ TEST(RasterizeInkedPartToFit, GivesThePixelsOfTheWholeWhereTheInkIs)
     EXPECT_EQ(error_of(rasterize_inked_part_to_fit(cases[1].text, 0, 10)), "Failed to create pixmap");
 }
 
-// A 2 x 2 red PNG.
-constexpr const char* tiny_png = "data:image/png;base64,"
-                                 "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII=";
-
-// Every kind of shape a group may hold, each the whole of a drawing of
-// 100 x 100 units.
-struct ShapeCase {
-    const char* what;
-    std::string content;
-};
-
-std::vector<ShapeCase> shape_cases()
-{
-    return {
-        { "line", "<line x1='50' y1='50' x2='50' y2='5' stroke='#f00'/>" },
-        { "diagonal path", "<path d='M40 60 L60 20' stroke='#f00' stroke-width='2'/>" },
-        { "polyline", "<polyline points='40,60 50,40 60,20' stroke='#f00' stroke-width='2' fill='none'/>" },
-        { "open arc", "<path d='M30 50 A20 20 0 0 1 70 50' stroke='#f00' stroke-width='4' fill='none'/>" },
-        { "thick circle", "<circle cx='50' cy='50' r='10' stroke='#f00' stroke-width='16' fill='none'/>" },
-        { "round cap",
-            "<line x1='50' y1='50' x2='50' y2='20' stroke='#f00' stroke-width='6' stroke-linecap='round'/>" },
-        { "miter join",
-            "<path d='M40 60 L50 30 L60 60' stroke='#f00' stroke-width='6' fill='none' stroke-miterlimit='10'/>" },
-        { "markers", "<defs><marker id='m' markerWidth='20' markerHeight='20' markerUnits='userSpaceOnUse' "
-                     "overflow='visible'><circle cx='10' cy='0' r='8' fill='#00f'/></marker></defs>"
-                     "<path d='M40 60 L50 30 L60 60' fill='none' stroke='#f00' marker-mid='url(#m)' "
-                     "marker-end='url(#m)'/>" },
-        { "text", "<text x='30' y='50' font-size='10'>Hi</text>" },
-        { "image", fmt::format("<image x='30' y='30' width='10' height='10' href='{}'/>", tiny_png) },
-        { "use of a line", "<defs><line id='l' x1='50' y1='50' x2='50' y2='5' stroke='#f00'/></defs>"
-                           "<use href='#l' x='10'/>" },
-        { "turned line", "<line x1='50' y1='50' x2='50' y2='5' stroke='#f00' transform='rotate(30 50 50)'/>" },
-        { "blur", "<defs><filter id='f'><feGaussianBlur stdDeviation='3'/></filter></defs>"
-                  "<rect x='40' y='40' width='20' height='20' fill='#f00' filter='url(#f)'/>" },
-        { "offset shadow", "<defs><filter id='f' x='-50%' y='-50%' width='250%' height='250%'>"
-                           "<feOffset dx='15' dy='15'/></filter></defs>"
-                           "<rect x='40' y='40' width='10' height='10' fill='#f00' filter='url(#f)'/>" },
-        { "clip path", "<defs><clipPath id='c'><rect x='45' y='45' width='5' height='5'/></clipPath></defs>"
-                       "<rect x='40' y='40' width='20' height='20' fill='#f00' clip-path='url(#c)'/>" },
-        { "mask", "<defs><mask id='k'><rect x='45' y='45' width='5' height='5' fill='#fff'/></mask></defs>"
-                  "<rect x='40' y='40' width='20' height='20' fill='#f00' mask='url(#k)'/>" },
-        { "group opacity", "<g opacity='0.5'><line x1='50' y1='50' x2='50' y2='5' stroke='#f00'/></g>" },
-    };
-}
 
 // Left, top, right, bottom of the pixels with some alpha, in pixmap
 // coordinates plus the shift; none without any.
@@ -379,7 +336,7 @@ std::size_t missing_pixels(const Pixmap& whole, const Pixmap& part, std::int64_t
 // drawing shows of it, and is at most its margin larger than those pixels.
 TEST(RenderElementPart, HoldsEveryInkedPixelOfEveryKindOfShapeAndLittleMore)
 {
-    for (const ShapeCase& c : shape_cases()) {
+    for (const platform::testing::ShapeKind& c : platform::testing::every_kind_of_shape()) {
         const std::string text = svg("width='100' height='100'", fmt::format("<g id='g'>{}</g>", c.content));
         const auto whole = rasterize_to_fit(text, 400, 400);
         ASSERT_TRUE(whole.has_value()) << c.what << ": " << whole.error();
@@ -401,7 +358,7 @@ TEST(RenderElementPart, HoldsEveryInkedPixelOfEveryKindOfShapeAndLittleMore)
 TEST(RenderElementScaled, HoldsEveryInkedPixelOfEveryKindOfShapeAndNoMore)
 {
     constexpr float scale = 4.0f;
-    for (const ShapeCase& c : shape_cases()) {
+    for (const platform::testing::ShapeKind& c : platform::testing::every_kind_of_shape()) {
         const std::string text = svg("width='100' height='100'", fmt::format("<g id='g'>{}</g>", c.content));
         const auto tree = tree_of(text);
         ASSERT_TRUE(tree) << c.what;
