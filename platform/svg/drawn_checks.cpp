@@ -121,7 +121,7 @@ std::uint64_t vertices_at_most(xml::Node shape)
         const std::string_view data = shape.attribute(name).value_or("");
         bool in_number = false;
         for (const char c : data) {
-            const bool digit = (c >= '0' && c <= '9') || c == '.';
+            const bool digit = is_digit(c) || c == '.';
             vertices += digit && !in_number ? 1 : 0;
             vertices += c == 'z' || c == 'Z' ? 1 : 0;
             in_number = digit;
